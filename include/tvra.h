@@ -64,6 +64,66 @@ typedef struct BandDescriptor {
     int32_t reserved;
 } BandDescriptor;
 
+/* A block of bytes the driver hands with a job (PJL text, an overlay). */
+typedef struct JobBlock {
+    int32_t size;
+    const uint8_t* data;
+} JobBlock;
+
+/* The driver's record of the start-job command of processing mode 4. */
+typedef struct JobRecord {
+    int32_t filterCount;        /* printer-language filters of the job; 0 counts as 1 */
+    int32_t startPageCapacity;  /* out: output capacity each start page needs */
+    int32_t endPageCapacity;    /* out: output capacity each end page needs */
+    int32_t endJobCapacity;     /* out: output capacity the end job needs */
+    uint8_t paperType;
+    uint8_t density;
+    uint8_t reserved4[2];
+    int32_t reserved[7];
+    const JobBlock* pjlBlock1;  /* or null */
+    const JobBlock* pjlBlock2;  /* or null */
+    const JobBlock* overlay;    /* or null */
+} JobRecord;
+
+struct PageGeometry;
+
+/* The driver's record of the start-page command of processing mode 4. */
+typedef struct PageSetup {
+    int32_t paperCodeIsIndex;
+    int32_t paperCode;
+    int32_t mediaSource;
+    int32_t xResolution;         /* resolution of the driver's bands */
+    int32_t yResolution;
+    int32_t pageWidth;           /* 0 asks the library to compute it; written back */
+    int32_t pageHeight;
+    int32_t copies;
+    int32_t passThrough[3];      /* handed on to the printer-language filters */
+    int32_t banded;              /* out: 1 banded, 0 one band per page */
+    int32_t bandBufferSize;      /* out: output capacity each write-band command needs */
+    uint8_t pageFlags[4];        /* out */
+    int32_t orientation;         /* low byte: 1 when the page is turned */
+    int32_t reserved[6];
+    const struct PageGeometry* geometry; /* or null */
+    const void* pageImage;       /* contrast enhancement: the page at one pixel per step */
+} PageSetup;
+
+/* The driver's output buffer of every command of processing mode 4. */
+typedef struct JobOutputBuffer {
+    int32_t format;    /* must equal the conversion's output format */
+    int32_t capacity;  /* bytes */
+    int32_t length;    /* out: bytes written by the command */
+    uint8_t* data;
+} JobOutputBuffer;
+
+/* Output commands of processing mode 4 (BandDescriptor.outputCommand). */
+enum {
+    TVRA_OUTPUT_START_JOB = 1,
+    TVRA_OUTPUT_START_PAGE = 2,
+    TVRA_OUTPUT_WRITE_BAND = 3,
+    TVRA_OUTPUT_END_PAGE = 4,
+    TVRA_OUTPUT_END_JOB = 5
+};
+
 /* Processing modes of TVRA_Process. */
 enum {
     TVRA_MODE_SUBSERVICE = 1,

@@ -88,6 +88,36 @@ struct ServiceContext {
     StageDescriptor* stage = nullptr;
 };
 
+// Information that the stages of one band leave for the later ones.
+struct BandSideRecord {
+    int32_t bandClass = 0;   // read by the halftoning kernels as their edge gate
+    int32_t kEmpty = 0;
+    int32_t cEmpty = 0;
+    int32_t mEmpty = 0;
+    int32_t yEmpty = 0;
+    int32_t kSolid = 0;
+    int32_t cellValues = 0;  // processing mode 4: the halftoning stage's cell values
+};
+
+// The band record that the band engine hands to the print-format stage.
+struct OutputBandRecord {
+    int32_t format = 0;
+    int32_t width = 0;
+    int32_t lines = 0;
+    int32_t bytesPerLine = 0;
+    int32_t bufferSize = 0;
+    uint8_t* data = nullptr;
+    int32_t contextAbove = 0;
+    int32_t contextBelow = 0;
+    intptr_t filterIndex = 0;
+    int32_t bandNumber = 0;       // word 9 of the driver's band
+    int32_t firstDeviceLine = 0;  // the band's first line at the device resolution
+    int32_t reserved11[3] = {};
+    uint8_t* lineTags = nullptr;
+    BandSideRecord* side = nullptr;
+    int32_t reserved16[2] = {};
+};
+
 // A service: non-zero for success (at Create: the service takes part).
 using ServiceEntry = int32_t (*)(int32_t command, void* a, void* b, ServiceContext* context);
 
