@@ -85,7 +85,23 @@ typedef struct JobRecord {
     const JobBlock* overlay;    /* or null */
 } JobRecord;
 
-struct PageGeometry;
+/* The driver's optional page geometry of the start-page command: sizes that
+ * replace the ones the library derives from the paper code. */
+typedef struct PageGeometry {
+    int32_t bandAreaWidth;
+    int32_t bandAreaHeight;
+    int32_t printableWidth;
+    int32_t printableHeight;
+    int32_t leftMargin;
+    int32_t topMargin;
+    int32_t unused6;
+    int32_t values7To8[2];     /* handed on to the printer-language filters */
+    int32_t useOverlay;        /* the page shows the job's overlay */
+    int32_t duplexMode;        /* 0 simplex, 1 and 2 duplex settings */
+    int32_t values11To14[4];   /* handed on to the printer-language filters */
+    char mediaTypeName[32];    /* not necessarily zero-terminated */
+    char mediaSizeName[32];    /* not necessarily zero-terminated */
+} PageGeometry;
 
 /* The driver's record of the start-page command of processing mode 4. */
 typedef struct PageSetup {
@@ -103,9 +119,20 @@ typedef struct PageSetup {
     uint8_t pageFlags[4];        /* out */
     int32_t orientation;         /* low byte: 1 when the page is turned */
     int32_t reserved[6];
-    const struct PageGeometry* geometry; /* or null */
+    const PageGeometry* geometry; /* or null */
     const void* pageImage;       /* contrast enhancement: the page at one pixel per step */
 } PageSetup;
+
+/* The driver's record of the end-page command of processing mode 4. */
+typedef struct EndPageRecord {
+    int32_t reserved0;
+    uint8_t endOfPageBytes[3];
+    uint8_t reserved7;
+    uint16_t endOfPageValue;
+    uint16_t reserved10;
+    int32_t reserved3;
+    int32_t endJobCapacity;    /* out: output capacity the end job needs */
+} EndPageRecord;
 
 /* The driver's output buffer of every command of processing mode 4. */
 typedef struct JobOutputBuffer {

@@ -1,0 +1,29 @@
+#include "output/filter_factory.h"
+
+#include <new>
+
+#include "output/filters/filter_raw.h"
+
+namespace tvra {
+namespace {
+
+template <typename Filter, typename... Args>
+std::unique_ptr<FilterAbstract> Make(Args... args) {
+    return std::unique_ptr<FilterAbstract>(new (std::nothrow) Filter(args...));
+}
+
+}  // namespace
+
+std::unique_ptr<FilterAbstract> CreateFilter(int32_t emulationId) {
+    switch (emulationId) {
+        case 1000: return Make<FilterRAW>(false);  // RAW
+        case 1001: return Make<FilterRAW>(true);   // RAW_BITMAP
+        // Emulations whose filters this build lacks get none, which leaves
+        // the print-format stage disabled for them.
+        default: return nullptr;
+    }
+}
+
+bool IsFilterAvailable(int32_t emulationId) { return CreateFilter(emulationId) != nullptr; }
+
+}  // namespace tvra

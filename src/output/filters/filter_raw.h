@@ -1,0 +1,27 @@
+// Raw output: the band planes passed through unchanged, for RAW_BITMAP
+// preceded per page by the headers of a top-down 24-bit bitmap and with
+// every row padded to the bitmap's 4-byte stride.
+#pragma once
+
+#include "output/filter_abstract.h"
+
+namespace tvra {
+
+class FilterRAW : public FilterAbstract {
+public:
+    explicit FilterRAW(bool bitmap) : bitmap_(bitmap) {}
+
+    void GetBandGeometry(PageRecord* page) override;
+    bool StartJob(int32_t xDpi, int32_t yDpi, const JobHeaderInfo* info) override;
+    bool EndJob(PageRecord*) override { return true; }
+    bool StartPage(PageRecord* page) override;
+    bool EndPage(PageRecord*) override { return true; }
+    bool WriteBand(PageRecord* page, BandBlock* block) override;
+
+    bool Bitmap() const { return bitmap_; }
+
+private:
+    bool bitmap_;
+};
+
+}  // namespace tvra

@@ -1,0 +1,70 @@
+#include "output/filters/raw_bitmap.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "output/page_record.h"
+
+namespace tvra {
+namespace {
+
+void PutLittle16(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutLittle32(uint8_t* at, uint32_t value) {
+    PutLittle16(at, value);
+    PutLittle16(at + 2, value >> 16);
+}
+
+uint32_t PixelsPerMetre(int32_t dpi) {
+    return static_cast<uint32_t>(static_cast<int64_t>(dpi * 39.37 + 1.0));
+}
+
+uint32_t Clamp32(int64_t value) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+int64_t BitmapRowStride(int64_t width, int32_t bitsPerPixel) {
+    if (width <= 0 || bitsPerPixel <= 0) return 0;
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
+
+void SetRawBandGeometry(PageRecord* page) {
+    if (page == nullptr) return;
+    page->bytesPerLine = Clamp32(BitmapRowStride(page->bandAreaWidth, page->outputBitsPerPixel));
+    page->banded = 1;
+    page->bandHeight = 128;
+}
+
+int64_t BitmapPageLines(const PageRecord& page) {
+    if (page.bandHeight <= 0 || page.bandAreaHeight <= 0) return 0;
+    const int64_t bands = (int64_t{page.bandAreaHeight} + page.bandHeight - 1) / page.bandHeight;
+    return bands * page.bandHeight;
+}
+
+BitmapHeader BuildBitmapHeader(const PageRecord& page) {
+    const int64_t lines = std::min<int64_t>(BitmapPageLines(page), std::numeric_limits<int32_t>::max());
+    const uint32_t imageSize =
+        Clamp32(BitmapRowStride(page.bandAreaWidth, page.outputBitsPerPixel) * lines);
+
+    BitmapHeader header{};
+    header[0] = 'B';
+    header[1] = 'M';
+    PutLittle32(&header[2], Clamp32(int64_t{imageSize} + kBitmapHeaderBytes));
+    PutLittle32(&header[10], kBitmapHeaderBytes);
+    PutLittle32(&header[14], 40);
+    PutLittle32(&header[18], Clamp32(page.bandAreaWidth));
+    PutLittle32(&header[22], static_cast<uint32_t>(-static_cast<int32_t>(lines)));
+    PutLittle16(&header[26], 1);
+    PutLittle16(&header[28], static_cast<uint32_t>(page.outputBitsPerPixel));
+    PutLittle32(&header[34], imageSize);
+    PutLittle32(&header[38], PixelsPerMetre(page.xDpi));
+    PutLittle32(&header[42], PixelsPerMetre(page.yDpi));
+    return header;
+}
+
+}  // namespace tvra
