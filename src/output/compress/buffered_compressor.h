@@ -1,0 +1,70 @@
+// The compressor that codes every band as an image of its own, with output
+// and work buffers that only grow, so that after the largest band of a page
+// no allocation happens.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "output/compress/byte_sink.h"
+#include "output/compress/compressor.h"
+#include "output/compress/lz_offsets_codec.h"
+
+namespace tvra {
+
+class BufferedCompressor final : public ICompressor {
+public:
+    // Null for a scheme of the table whose codec this library does not have;
+    // every other number (unknown ones copy the band as scheme 10) is served.
+    static std::unique_ptr<BufferedCompressor> Create(int32_t scheme, int32_t mode);
+    static bool IsSchemeAvailable(int32_t scheme);
+
+    bool Init(int32_t width, int32_t height, int32_t outputSizeHint) override;
+    bool Finish() override;
+    int32_t Compress(const uint8_t* source, int32_t width, int32_t lines,
+                     int32_t bytesPerLine) override;
+    uint8_t* GetOutputPart(int32_t index, int32_t count) override;
+    uint8_t* GetOutput() override { return output_.data; }
+    int32_t GetPlaneSize(int32_t plane) override;
+    int32_t GetSize() override { return output_.length; }
+    bool Reset() override;
+    bool SetParam(int32_t id, int32_t value) override;
+    int32_t GetMode() override { return mode_; }
+
+    int32_t scheme() const { return scheme_; }
+    int32_t outputCapacity() const { return output_.capacity; }
+    int32_t workCapacity() const { return workCapacity_; }
+
+    // The scheme that a band runs under the configured one (100 resolves to
+    // 17 or 18 by the parameters).
+    int32_t ResolveScheme() const;
+    // The LZ level of the band the parameters describe: 100 at 1200 dpi and
+    // above or without a band count, 10 for the page's first and last band,
+    // 50 for every fourth band, else 0 (reuse the tables).
+    int32_t LzLevel() const;
+
+private:
+    BufferedCompressor(int32_t scheme, int32_t mode) : scheme_(scheme), mode_(mode) {}
+
+    // Grows the buffers to what `scheme` needs for the band; false when a
+    // needed buffer could not be had.
+    bool SizeCompressorBuffers(int32_t bytesPerLine, int32_t lines, int32_t scheme);
+
+    int32_t scheme_;
+    std::unique_ptr<uint8_t[]> work_;
+    int32_t workCapacity_ = 0;
+    std::unique_ptr<uint8_t[]> outputStore_;
+    ByteSink output_;
+    int32_t bandNumber_ = 0;
+    int32_t bandHeight_ = 0;
+    LzTables lzTables_;
+    int32_t bandCount_ = 1;
+    int32_t resolution_ = 600;
+    int32_t preferLzw_ = 0;
+    int32_t mode_;
+    int32_t jbigNoTypicalPrediction_ = 0;
+    uint8_t jbigAtOffset_ = 0;
+    int32_t jpegQuality_ = 0;
+};
+
+}  // namespace tvra

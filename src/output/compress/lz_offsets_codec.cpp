@@ -1,0 +1,200 @@
+#include "output/compress/lz_offsets_codec.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
+
+#include "output/compress/lz_band_format.h"
+#include "output/compress/transpose_bytes.h"
+
+namespace tvra {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the match search reads 8 bytes at a time as little-endian words");
+
+constexpr int32_t kLzMaxLiteralRun = 128;
+
+// Length of the common prefix of a and b, at most maxLen.
+inline int32_t MatchLength(const uint8_t* a, const uint8_t* b, int32_t maxLen) {
+    int32_t len = 0;
+    while (len + 8 <= maxLen) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + len, 8);
+        std::memcpy(&y, b + len, 8);
+        if (x != y) {
+            return len + std::countr_zero(x ^ y) / 8;
+        }
+        len += 8;
+    }
+    while (len < maxLen && a[len] == b[len]) {
+        ++len;
+    }
+    return len;
+}
+
+}  // namespace
+
+void AnalyseCopyDistances(LzTables& tables, const uint8_t* data, int32_t rowLength, int32_t rows,
+                          int32_t level) {
+    std::array<int32_t, kLzMaxDistance> counts{};
+    const int64_t n = static_cast<int64_t>(rowLength) * rows;
+    int64_t samples = static_cast<int64_t>(rows) - 1;
+    if (samples > kLzMaxDistance || samples < 1) {
+        samples = kLzMaxDistance;
+    }
+    // Each sample looks 1024 bytes back, so sampling starts at 1024; a band
+    // that short has no sample and keeps the distances 1 to 64. The step is
+    // at least 1 so that a band of fewer than 1024 + samples bytes still ends.
+    if (n > kLzMaxDistance) {
+        const int64_t step = std::max<int64_t>((n - kLzMaxDistance) / samples, 1);
+        for (int64_t p = kLzMaxDistance; p < n; p += step) {
+            const uint8_t value = data[p];
+            const uint8_t* back = data + p - 1;
+            for (int32_t k = 0; k < kLzMaxDistance; ++k) {
+                counts[k] += back[-k] == value;
+            }
+        }
+    }
+
+    // Selection of the 64 largest counts; the exchanges settle ties, and the
+    // candidate list stays a permutation so that the distances are distinct.
+    std::array<int16_t, kLzMaxDistance> candidates;
+    std::iota(candidates.begin(), candidates.end(), int16_t{0});
+    for (int i = 0; i < kLzDistanceSlots; ++i) {
+        int16_t best = candidates[i];
+        for (int j = i + 1; j < kLzMaxDistance; ++j) {
+            if (counts[candidates[j]] > counts[best]) {
+                std::swap(best, candidates[j]);
+            }
+        }
+        candidates[i] = best;
+        tables.distance[i] = best + 1;
+    }
+
+    if (level == 0 || level >= 100) {
+        tables.threshold.fill(kLzMaxCopy);
+        return;
+    }
+    const int32_t drop = (25700 / (64 * level)) % 256;
+    for (int i = 0; i < kLzDistanceSlots; ++i) {
+        tables.threshold[i] = std::max(kLzMaxCopy - i * drop, kLzMinCopy);
+    }
+}
+
+int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* data, int32_t n,
+                        const LzTables& tables) {
+    int32_t prefix = 0;
+    for (int s = 0; s < kLzDistanceSlots; ++s) {
+        StoreLe16(output + kLzDistanceListOffset + 2 * s, static_cast<uint32_t>(tables.distance[s]));
+        prefix = std::max(prefix, tables.distance[s]);
+    }
+    // A band shorter than the prefix is all prefix; the length word then
+    // holds the band length.
+    prefix = std::min({prefix, kLzMaxPrefix, n});
+    StoreLe32(output + 4, static_cast<uint32_t>(prefix));
+    uint8_t* pos = output + kLzPrefixOffset;
+    if (prefix > 0) {
+        std::memcpy(pos, data, static_cast<size_t>(prefix));
+    }
+    pos += prefix;
+
+    // A literal writes at most two bytes before the check, so the give-up
+    // point also keeps two bytes free below the capacity.
+    uint8_t* const end = output + outputCapacity;
+    const uint8_t* const limit =
+        std::min<const uint8_t*>(output + kLzHeaderBytes + LzGiveUpBudget(n), end - 2);
+    uint8_t* literalHead = nullptr;
+    int32_t literals = 0;
+    int32_t p = prefix;
+    while (p < n) {
+        const int32_t remaining = n - p;
+        int32_t best = 0;
+        int32_t bestSlot = 0;
+        if (remaining >= kLzMinCopy) {
+            const int32_t maxLen = std::min(remaining, kLzMaxCopy);
+            const uint8_t* here = data + p;
+            for (int s = 0; s < kLzDistanceSlots; ++s) {
+                const int32_t distance = tables.distance[s];
+                if (distance <= 0 || distance > p || here[-distance] != here[0]) {
+                    continue;
+                }
+                const int32_t len = MatchLength(here, here - distance, maxLen);
+                if (len > best) {
+                    best = len;
+                    bestSlot = s;
+                    if (len >= tables.threshold[s]) {
+                        break;
+                    }
+                }
+            }
+        }
+        if (best >= kLzMinCopy) {
+            if (end - pos < 2) {
+                return kLzGaveUp;
+            }
+            if (literals > 0) {
+                *literalHead = static_cast<uint8_t>(literals - 1);
+                literals = 0;
+            }
+            const int32_t code = best - kLzMinCopy;
+            pos[0] = static_cast<uint8_t>(0x80 | (code & 0x7F));
+            pos[1] = static_cast<uint8_t>(((code >> 7) << 6) | bestSlot);
+            pos += 2;
+            p += best;
+            continue;
+        }
+        if (literals == 0) {
+            literalHead = pos++;
+        }
+        if (++literals == kLzMaxLiteralRun) {
+            *literalHead = static_cast<uint8_t>(kLzMaxLiteralRun - 1);
+            literals = 0;
+        }
+        *pos++ = data[p++];
+        if (pos > limit) {
+            return kLzGaveUp;
+        }
+    }
+    if (literals > 0) {
+        *literalHead = static_cast<uint8_t>(literals - 1);
+    }
+    return static_cast<int32_t>(pos - output);
+}
+
+int32_t CompressLzOffsets(uint8_t* output, int64_t outputCapacity, int32_t bytesPerLine,
+                          const uint8_t* source, int32_t lines, uint8_t* workArea,
+                          int64_t workCapacity, int32_t level, LzTables& tables) {
+    const int32_t size = LzCodableBandSize(output, outputCapacity, bytesPerLine, source, lines);
+    if (size < 0) {
+        return -1;
+    }
+    StoreLe32(output, kLzMagic);
+    const uint8_t* data = source;
+    int32_t rowLength = bytesPerLine;
+    int32_t rows = lines;
+    if (LzBandIsTransposed(bytesPerLine, lines)) {
+        // The receiver knows a band is transposed only from its geometry, so
+        // without room to transpose the band goes raw rather than untransposed.
+        if (workArea == nullptr || workCapacity < size) {
+            return StoreRawLzBand(output, source, size);
+        }
+        TransposeBytes(workArea, bytesPerLine, source, lines);
+        data = workArea;
+        rowLength = lines;
+        rows = bytesPerLine;
+    }
+    if (level != 0 || tables.distance[0] == 0) {
+        AnalyseCopyDistances(tables, data, rowLength, rows, level);
+    }
+    const int32_t written = EncodeLzOffsets(output, outputCapacity, data, size, tables);
+    if (written < 0) {
+        return StoreRawLzBand(output, source, size);
+    }
+    return written;
+}
+
+}  // namespace tvra
