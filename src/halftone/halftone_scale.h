@@ -1,0 +1,31 @@
+// The size ratio of a kernel call (output to input) and the per-band gate by
+// which the colour families lower their edge-enhancement method.
+#pragma once
+
+#include <cstdint>
+
+#include "tvra.h"
+
+namespace tvra {
+
+enum class HalftoneScale {
+    kNone,        // no case: the call fails
+    kSame,        // one output pixel per input pixel
+    kWide,        // two pixels side by side on one line
+    kDouble,      // two by two pixels on two lines
+    kHalfHeight,  // two input lines make one output line
+};
+
+// The case of an output band of 1-, 2- or 4-bit gray or KCMY output for the
+// input band; kNone for other formats, other ratios, and bands without width
+// or lines (which leave the ratio undefined).
+HalftoneScale DecideHalftoneScale(const BandDescriptor& output, const BandDescriptor& input);
+
+// The method a colour kernel family runs for this band: the set-up's method,
+// lowered by element 0 of the output band's side record (1: screening only;
+// 2 without pattern optimisation: screening when edge enhancement is off,
+// else method 2 becomes 1).
+int32_t IemGate(int32_t iemMethod, int32_t edgeEnhance, int32_t patternOpt,
+                const BandDescriptor& output);
+
+}  // namespace tvra
