@@ -1,0 +1,188 @@
+// Band conversion speed: RGB24 to CMYK32 and to KCMY8X4, gray to gray, on
+// photo-like, graphics and white bands of A4 width at 600 dpi, in megapixels
+// per second; LittleCMS 2 runs the same table through its optimised 8-bit
+// path for comparison.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "colour/builtin_colour_tables.h"
+#include "colour/color_conversion_state.h"
+#include "colour/rgb_and_gray_converters.h"
+#include "colour/rgb_to_cmyk_converters.h"
+#include "interface/pipeline_types.h"
+#include "interface/pixel_format.h"
+
+#ifdef TVRA_BENCH_WITH_LCMS
+#include "lcms_reference.h"
+#endif
+
+namespace {
+
+using namespace tvra;
+
+constexpr int32_t kWidth = 4960;  // A4 at 600 dpi
+constexpr int32_t kLines = 64;
+
+enum Content { kPhoto, kGraphics, kWhite };
+const char* const kContentNames[] = {"photo", "graphics", "white"};
+
+// Photo: smooth gradients with sensor-like noise, so neighbouring pixels
+// rarely repeat. Graphics: flat fields of a few colours, text-like strokes.
+std::vector<uint8_t> MakeRgb(Content content) {
+    std::vector<uint8_t> rgb(3 * size_t(kWidth) * kLines, 255);
+    std::mt19937 rng(42);
+    for (int y = 0; y < kLines; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            uint8_t* p = &rgb[3 * (size_t(y) * kWidth + x)];
+            if (content == kPhoto) {
+                const double t = x / double(kWidth);
+                p[0] = uint8_t(std::clamp(128 + 100 * std::sin(6.0 * t + y * 0.05) + int(rng() % 9) - 4.0, 0.0, 254.0));
+                p[1] = uint8_t(std::clamp(128 + 90 * std::cos(4.0 * t) + int(rng() % 9) - 4.0, 0.0, 254.0));
+                p[2] = uint8_t(std::clamp(80 + 150 * t + int(rng() % 9) - 4.0, 0.0, 254.0));
+            } else if (content == kGraphics) {
+                static const uint8_t kColours[4][3] = {{255, 255, 255}, {200, 30, 30}, {0, 0, 0}, {30, 90, 200}};
+                const int field = ((x / 400) + (y / 16)) % 4;
+                const uint8_t* c = kColours[(x % 97 < 3) ? 2 : field];
+                p[0] = c[0], p[1] = c[1], p[2] = c[2];
+            }
+        }
+    }
+    return rgb;
+}
+
+struct Fixture {
+    ColorConversionState state;
+    std::map<Content, std::vector<uint8_t>> rgb;
+    Fixture() {
+        LutSlot& slot = state.luts[kLutCmykObject0];
+        slot.Reset(4);
+        slot.data = AllocateAlignedBytes(kCmykLutBytes);
+        std::copy(DefaultCmykTable().begin(), DefaultCmykTable().end(), slot.data.get());
+        for (int c = 0; c < 5; ++c) {
+            state.curves[c] = std::make_unique<ToneCurve>();
+            for (int i = 0; i < 256; ++i) (*state.curves[c])[i] = uint8_t(i);
+        }
+        for (Content c : {kPhoto, kGraphics, kWhite}) rgb[c] = MakeRgb(c);
+    }
+};
+Fixture& Shared() {
+    static Fixture f;
+    return f;
+}
+
+BandDescriptor MakeBand(int32_t format, std::vector<uint8_t>& buffer, std::vector<uint8_t>& tags) {
+    BandDescriptor band{};
+    band.format = format;
+    band.width = kWidth;
+    band.lines = kLines;
+    band.bytesPerLine = int32_t(GetBytesPerLine(kWidth, format));
+    band.bufferSize = int32_t(GetBandBufferSize(kLines, band.bytesPerLine, kWidth, format));
+    if (buffer.size() < size_t(band.bufferSize)) buffer.resize(band.bufferSize, 255);
+    band.data = buffer.data();
+    tags.assign(kLines, 4);
+    band.lineTags = tags.data();
+    return band;
+}
+
+void Report(benchmark::State& st) {
+    st.counters["MP/s"] = benchmark::Counter(double(kWidth) * kLines * st.iterations() / 1e6,
+                                             benchmark::Counter::kIsRate);
+}
+
+void BM_RgbToCmyk(benchmark::State& st, ColourKernel kernel, int32_t outFormat, Content content) {
+    Fixture& f = Shared();
+    std::vector<uint8_t> out, tags, inTags;
+    BandDescriptor in = MakeBand(kRgb24, f.rgb[content], inTags);
+    BandDescriptor band = MakeBand(outFormat, out, tags);
+    BandSideRecord side;
+    band.side = &side;
+    for (auto _ : st) {
+        std::fill(tags.begin(), tags.end(), 4);
+        benchmark::DoNotOptimize(kernel(in, band, f.state));
+        benchmark::ClobberMemory();
+    }
+    Report(st);
+}
+
+void BM_GrayToGray(benchmark::State& st, Content content) {
+    Fixture& f = Shared();
+    std::vector<uint8_t> gray(size_t(kWidth) * kLines), out, tags, inTags;
+    const std::vector<uint8_t>& rgb = f.rgb[content];
+    for (size_t i = 0; i < gray.size(); ++i) gray[i] = uint8_t(Luminance(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
+    BandDescriptor in = MakeBand(kGray8, gray, inTags);
+    BandDescriptor band = MakeBand(kGray8, out, tags);
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(Gray8ToGray8(in, band, f.state));
+        benchmark::ClobberMemory();
+    }
+    Report(st);
+}
+
+#ifdef TVRA_BENCH_WITH_LCMS
+void BM_LittleCms(benchmark::State& st, Content content) {
+    Fixture& f = Shared();
+    static const test::LcmsTableTransform transform(f.state.luts[kLutCmykObject0].data.get(), 4, true);
+    std::vector<uint8_t> out(4 * size_t(kWidth) * kLines);
+    for (auto _ : st) {
+        transform.Run(f.rgb[content].data(), out.data(), size_t(kWidth) * kLines);
+        benchmark::ClobberMemory();
+    }
+    Report(st);
+}
+#endif
+
+void RegisterAll() {
+    for (Content c : {kPhoto, kGraphics, kWhite}) {
+        const std::string n = kContentNames[c];
+        benchmark::RegisterBenchmark(("Rgb24ToCmyk32/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToCmyk32Fast, kCmyk32, c);
+        benchmark::RegisterBenchmark(("Rgb24ToKcmy8x4/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToKcmy8x4Fast, kKcmy8x4, c);
+        benchmark::RegisterBenchmark(("Rgb24ToCmyk32Generic/" + n).c_str(), BM_RgbToCmyk, &RgbToCmyk32, kCmyk32, c);
+        benchmark::RegisterBenchmark(("Gray8ToGray8/" + n).c_str(), BM_GrayToGray, c);
+#ifdef TVRA_BENCH_WITH_LCMS
+        benchmark::RegisterBenchmark(("LittleCms/" + n).c_str(), BM_LittleCms, c);
+#endif
+    }
+}
+
+// Prints the ratio of the fast converter to LittleCMS per content.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            const auto it = run.counters.find("MP/s");
+            if (it != run.counters.end()) rates_[name] = it->second.value;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const char* content : kContentNames) {
+            const auto ours = rates_.find(std::string("Rgb24ToCmyk32/") + content);
+            const auto lcms = rates_.find(std::string("LittleCms/") + content);
+            if (ours != rates_.end() && lcms != rates_.end() && lcms->second > 0) {
+                std::printf("Rgb24ToCmyk32 / LittleCMS on %s: %.2fx\n", content, ours->second / lcms->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

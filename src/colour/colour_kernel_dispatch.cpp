@@ -1,0 +1,87 @@
+#include "colour/colour_kernel_dispatch.h"
+
+#include "colour/rgb_and_gray_converters.h"
+#include "interface/pixel_format.h"
+
+namespace tvra {
+namespace {
+
+bool InRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
+bool IsRgbFamily(int32_t f) { return InRange(f, 20, 29) || InRange(f, 85, 88); }
+bool IsPlainRgbOutput(int32_t f) {
+    return f == 20 || f == 21 || f == 23 || f == 25 || f == 27 || f == 29;
+}
+
+}  // namespace
+
+int32_t PlainRgbFormat(int32_t format) {
+    switch (format) {
+        case 94: return 20;
+        case 95: return 21;
+        case 96: return 23;
+        case 97: return 25;
+        default: return format;
+    }
+}
+
+ColourKernel SelectColourKernel(int32_t kind, int32_t in, int32_t out) {
+    switch (kind) {
+        case 1:
+            return IsPlainRgbOutput(out) && IsRgbFamily(in) ? &RgbToRgbThroughLut : nullptr;
+        case 2:
+            in = PlainRgbFormat(in);
+            out = PlainRgbFormat(out);
+            if (in == out && IsRgbFamily(in)) return &CopyBandLines;
+            return IsPlainRgbOutput(out) && IsRgbFamily(in) ? &ReorderRgb : nullptr;
+        case 6:
+            if (!InRange(in, 85, 88)) return nullptr;
+            if (in == out) return &CopyBandLines;
+            if (out == 98) return &ExtraRgbToInternalRgb;
+            return InRange(out, 85, 88) ? &ReorderExtraRgb : nullptr;
+        case 7:
+            if (out != kGray8) return nullptr;
+            if (in == kGray8 || in == kGray8Po8) return &Gray8ToGray8;
+            if (in == kGray8Inv) return &Gray8InvToGray8;
+            if (in == kGrayE16) return &GrayE16ToGray8;
+            if (IsRgbFamily(in)) return &RgbToGray8;
+            return nullptr;  // raw gray sources have no kernel in this build
+        case 8:
+            if (out != 93) return nullptr;
+            if (in == kGray8) return &CopyBandLines;
+            if (in == kGray8Inv) return &InvertBandLines;
+            return IsRgbFamily(in) ? &RgbToInternalGray : nullptr;
+        case 9:
+            if (out != kGray8Po8) return nullptr;
+            if (in == kGray8Po8) return &Gray8Po8ToGray8Po8;
+            return (in == 22 || in == 24 || in == 26 || in == 28) ? &RgbObjectToGray8Po8 : nullptr;
+        case 10:
+            if (out != kGray8Pe8) return nullptr;
+            if (in == kGray8Pe8) return &Gray8Pe8ToGray8Pe8;
+            return in == kGrayE16 ? &GrayE16ToGray8Pe8 : nullptr;
+        case 11:
+            return in == kGrayE16 && out == kGrayE16 ? &CopyBandLines : nullptr;
+        case 12:
+        case 16:
+        case 17:
+            return SelectCmykKernel(kind, in, out);
+        default:
+            return nullptr;
+    }
+}
+
+int32_t ConvertColourBand(int32_t kind, const BandDescriptor& in, BandDescriptor& out,
+                          const ColorConversionState& state) {
+    const ColourKernel kernel = SelectColourKernel(kind, in.format, out.format);
+    if (kernel == nullptr) return 0;
+    if (kind == 2 && (PlainRgbFormat(in.format) != in.format || PlainRgbFormat(out.format) != out.format)) {
+        // The kernels know the plain ids only.
+        BandDescriptor plainIn = in, plainOut = out;
+        plainIn.format = PlainRgbFormat(in.format);
+        plainOut.format = PlainRgbFormat(out.format);
+        const int32_t result = kernel(plainIn, plainOut, state);
+        return result;
+    }
+    return kernel(in, out, state);
+}
+
+}  // namespace tvra

@@ -1,0 +1,452 @@
+#include "colour/rgb_to_cmyk_converters.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <type_traits>
+
+#include "colour/colour_band.h"
+#include "colour/pixel_layout.h"
+#include "colour/tetrahedral_interpolation.h"
+#include "interface/pixel_format.h"
+
+namespace tvra {
+namespace {
+
+constexpr uint32_t kWhiteKey = 0xFFFFFF;
+
+// Table evaluation: the fast form needs the standard geometry.
+struct FastCmykLut {
+    const uint8_t* table;
+    void operator()(uint32_t r, uint32_t g, uint32_t b, uint8_t out[4]) const {
+        tetrahedral::InterpolateStandardCmyk(table, r, g, b, out);
+    }
+};
+struct SlotCmykLut {
+    const LutSlot* slot;
+    void operator()(uint32_t r, uint32_t g, uint32_t b, uint8_t out[4]) const {
+        const uint8_t in[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+        InterpolateTetrahedral(*slot, in, out);
+    }
+};
+
+// The AND of every value written per plane and the OR of the K values below
+// 255, from which the band record tells which planes the band uses.
+struct PlaneUse {
+    uint8_t andC = 255, andM = 255, andY = 255, andK = 255;
+    uint8_t kOr = 0;
+
+    void Add(const uint8_t v[4]) {
+        andC &= v[0];
+        andM &= v[1];
+        andY &= v[2];
+        AddK(v[3]);
+    }
+    void AddK(uint8_t k) {
+        andK &= k;
+        if (k < 255) kOr |= k;
+    }
+    void Record(BandSideRecord* side, bool withSolid) const {
+        if (side == nullptr) return;
+        side->cEmpty = andC == 255;
+        side->mEmpty = andM == 255;
+        side->yEmpty = andY == 255;
+        side->kEmpty = andK == 255;
+        if (side->cEmpty + side->mEmpty + side->yEmpty + side->kEmpty == 3) {
+            side->bandClass = 2;
+            if (kOr <= 1 && side->kEmpty == 0) side->bandClass = 1;
+        }
+        if (withSolid && kOr <= 1) side->kSolid = 1;
+    }
+};
+
+// The last colour converted through one table, with its values after the
+// curves. Starts as white, which no pixel that reaches it has.
+template <class Lut>
+struct CachedTable {
+    Lut lut;
+    const uint8_t* curveC;
+    const uint8_t* curveM;
+    const uint8_t* curveY;
+    const uint8_t* curveK;
+    uint32_t key = kWhiteKey;
+    uint8_t value[4] = {255, 255, 255, 255};
+
+    CachedTable(Lut l, const ColorConversionState& state)
+        : lut(l), curveC(state.Curve(kCurveCyan).data()), curveM(state.Curve(kCurveMagenta).data()),
+          curveY(state.Curve(kCurveYellow).data()), curveK(state.Curve(kCurveBlack).data()) {}
+    const uint8_t* Convert(uint32_t r, uint32_t g, uint32_t b, PlaneUse& use) {
+        const uint32_t k = (r << 16) | (g << 8) | b;
+        if (k != key) {
+            uint8_t raw[4];
+            lut(r, g, b, raw);
+            value[0] = curveC[raw[0]];
+            value[1] = curveM[raw[1]];
+            value[2] = curveY[raw[2]];
+            value[3] = curveK[raw[3]];
+            use.Add(value);
+            key = k;
+        }
+        return value;
+    }
+};
+
+// One output line: chunky C, M, Y, K or the planes K, C, M, Y.
+struct ChunkyLine {
+    uint8_t* p;
+    ChunkyLine(const ColourBand& band, int32_t line) : p(band.Line(line)) {}
+    void Put(int32_t x, const uint8_t v[4]) const { std::memcpy(p + 4 * x, v, 4); }
+    void PutK(int32_t x, uint8_t k) const { p[4 * x + 3] = k; }
+};
+struct PlanarLine {
+    uint8_t* k;
+    uint8_t* c;
+    uint8_t* m;
+    uint8_t* y;
+    PlanarLine(const ColourBand& band, int32_t line)
+        : k(band.PlaneLine(0, line)), c(band.PlaneLine(1, line)),
+          m(band.PlaneLine(2, line)), y(band.PlaneLine(3, line)) {}
+    void Put(int32_t x, const uint8_t v[4]) const {
+        c[x] = v[0];
+        m[x] = v[1];
+        y[x] = v[2];
+        k[x] = v[3];
+    }
+    void PutK(int32_t x, uint8_t value) const { k[x] = value; }
+};
+
+// The fast kernels read pixels of their layout's size and write one output
+// format; a band of another shape is refused.
+template <class Layout>
+bool FastInputFits(const BandDescriptor& in) {
+    return GetBitsPerPixel(in.format) == 8 * Layout::bytes;
+}
+template <class Line>
+bool OutputFits(const BandDescriptor& out, int32_t chunky, int32_t planar) {
+    return out.format == (std::is_same_v<Line, PlanarLine> ? planar : chunky);
+}
+
+const LutSlot* TableOf(const ColorConversionState& state, int type) {
+    const LutSlot& slot = state.luts[kLutCmykObject0 + type];
+    return slot.HasData() && slot.channels == 4 ? &slot : nullptr;
+}
+
+// ---- Kind 12: one table ----
+
+template <class Line, class Layout, class Lut>
+int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const ColorConversionState& state) {
+    // Locals, so that the byte stores of the loop do not force reloads.
+    const Layout layout = layoutRef;
+    const int32_t width = b.width;
+    CachedTable<Lut> table(lut, state);
+    PlaneUse use;
+    int32_t written = 0;
+    for (int32_t i = 0; i < b.lines; ++i) {
+        if (TagOf(b.out, i) == 0) continue;
+        const uint8_t* src = b.in.Line(i);
+        const Line dst(b.out, i);
+        bool lineWritten = false;
+        for (int32_t x = 0; x < width; ++x, src += layout.bytes) {
+            const uint32_t r = src[layout.red], g = src[layout.green], bl = src[layout.blue];
+            if ((r & g & bl) == 255) continue;
+            dst.Put(x, table.Convert(r, g, bl, use));
+            lineWritten = true;
+        }
+        SetTag(b.out, i, lineWritten ? kTagEntered : 0);
+        written |= lineWritten;
+    }
+    use.Record(b.out.side, false);
+    return written;
+}
+
+template <class Line, class Layout>
+int32_t FastTableToCmyk(const BandDescriptor& inBand, BandDescriptor& outBand,
+                        const ColorConversionState& state) {
+    BandPair b;
+    const LutSlot* slot = TableOf(state, 0);
+    if (slot == nullptr || !FastInputFits<Layout>(inBand) ||
+        !OutputFits<Line>(outBand, kCmyk32, kKcmy8x4) || !OpenBandPair(inBand, outBand, b)) {
+        return 0;
+    }
+    if (!slot->IsStandardCmyk()) return TableToCmyk<Line>(b, Layout{}, SlotCmykLut{slot}, state);
+    return TableToCmyk<Line>(b, Layout{}, FastCmykLut{slot->data.get()}, state);
+}
+
+template <class Line>
+int32_t GenericTableToCmyk(const BandDescriptor& inBand, BandDescriptor& outBand,
+                           const ColorConversionState& state) {
+    BandPair b;
+    const RuntimeInput input(inBand.format);
+    const LutSlot* slot = TableOf(state, 0);
+    if (!input.ok || slot == nullptr || !OutputFits<Line>(outBand, kCmyk32, kKcmy8x4) ||
+        !OpenBandPair(inBand, outBand, b)) {
+        return 0;
+    }
+    return TableToCmyk<Line>(b, input.layout, SlotCmykLut{slot}, state);
+}
+
+// ---- Kind 16: one table per object type ----
+
+template <bool WithObjectPlane, bool FastTags, class Layout, class Lut>
+int32_t ObjectTablesToCmyk(const BandPair& b, const Layout& layoutRef, const Lut (&luts)[3],
+                           const ColorConversionState& state) {
+    const Layout layout = layoutRef;
+    const int32_t width = b.width;
+    if (b.in.lines == 0) return 0;
+    CachedTable<Lut> tables[3] = {{luts[0], state}, {luts[1], state}, {luts[2], state}};
+    const ToneCurve* grayCurves[3] = {nullptr, &state.Curve(kCurveGrayObject1),
+                                      &state.Curve(kCurveGrayObject2)};
+    PlaneUse unused;
+    int32_t written = 0;
+    for (int32_t i = 0; i < b.lines; ++i) {
+        const uint8_t tag = TagOf(b.out, i);
+        if (tag == 0) continue;
+        const uint8_t* src = b.in.Line(i);
+        const ChunkyLine dst(b.out, i);
+        uint8_t* objects = WithObjectPlane ? b.out.ExtraLine(i) : nullptr;
+        uint8_t result = 0;
+        for (int32_t x = 0; x < width; ++x, src += layout.bytes) {
+            const uint8_t object = src[layout.extra];
+            if constexpr (WithObjectPlane) objects[x] = object;
+            if (object > 2) continue;
+            const uint32_t r = src[layout.red], g = src[layout.green], bl = src[layout.blue];
+            if (object == 0) {
+                if ((r & g & bl) == 255) continue;
+                dst.Put(x, tables[0].Convert(r, g, bl, unused));
+                result = FastTags ? 4 : tag;
+            } else if (r == g && g == bl) {
+                dst.PutK(x, (*grayCurves[object])[r]);
+                result = std::max<uint8_t>(result, object);
+            } else {
+                dst.Put(x, tables[object].Convert(r, g, bl, unused));
+                result = FastTags ? std::max<uint8_t>(result, 2) : tag;
+            }
+            written = 1;
+        }
+        SetTag(b.out, i, result);
+    }
+    return written;
+}
+
+template <bool WithObjectPlane>
+int32_t FastObjectTablesToCmyk(const BandDescriptor& inBand, BandDescriptor& outBand,
+                               const ColorConversionState& state) {
+    BandPair b;
+    const LutSlot* slots[3] = {TableOf(state, 0), TableOf(state, 1), TableOf(state, 2)};
+    const int32_t outFormat = WithObjectPlane ? kCmyk32Po8 : kCmyk32;
+    if (!slots[0] || !slots[1] || !slots[2] || !FastInputFits<Bgrx32Layout>(inBand) ||
+        outBand.format != outFormat || !OpenBandPair(inBand, outBand, b)) {
+        return 0;
+    }
+    if (slots[0]->IsStandardCmyk() && slots[1]->IsStandardCmyk() && slots[2]->IsStandardCmyk()) {
+        const FastCmykLut luts[3] = {{slots[0]->data.get()}, {slots[1]->data.get()}, {slots[2]->data.get()}};
+        return ObjectTablesToCmyk<WithObjectPlane, true>(b, Bgrx32Layout{}, luts, state);
+    }
+    const SlotCmykLut luts[3] = {{slots[0]}, {slots[1]}, {slots[2]}};
+    return ObjectTablesToCmyk<WithObjectPlane, true>(b, Bgrx32Layout{}, luts, state);
+}
+
+template <bool WithObjectPlane>
+int32_t GenericObjectTablesToCmyk(const BandDescriptor& inBand, BandDescriptor& outBand,
+                                  const ColorConversionState& state) {
+    BandPair b;
+    const RuntimeInput input(inBand.format);
+    const LutSlot* slots[3] = {TableOf(state, 0), TableOf(state, 1), TableOf(state, 2)};
+    const int32_t outFormat = WithObjectPlane ? kCmyk32Po8 : kCmyk32;
+    if (!input.ok || input.layout.extra < 0 || !slots[0] || !slots[1] || !slots[2] ||
+        outBand.format != outFormat || !OpenBandPair(inBand, outBand, b)) {
+        return 0;
+    }
+    const SlotCmykLut luts[3] = {{slots[0]}, {slots[1]}, {slots[2]}};
+    return ObjectTablesToCmyk<WithObjectPlane, false>(b, input.layout, luts, state);
+}
+
+// ---- Kind 17: one table per E class, forced K ----
+
+// Object type of an E byte by its low six bits, as the fast kernels read it.
+constexpr std::array<uint8_t, 64> BuildFastETypes() {
+    std::array<uint8_t, 64> t{};
+    t[0x01] = 1;
+    t[0x02] = 2;
+    t[0x1B] = 2;
+    t[0x2B] = 2;
+    t[0x37] = 1;
+    t[0x3B] = 2;
+    t[0x3D] = 1;
+    return t;
+}
+constexpr std::array<uint8_t, 64> kFastETypes = BuildFastETypes();
+
+}  // namespace
+
+int EClass(uint8_t e) {
+    switch (e | 0xC0) {
+        case 0xFE: return 0;
+        case 0xF7: case 0xFD: return 1;
+        case 0xDB: case 0xEB: case 0xFB: return 2;
+        default: return -1;
+    }
+}
+
+namespace {
+
+constexpr uint8_t kForcedKBelow = 0xC0;
+
+template <class Line, bool FastRules, class Layout, class Lut>
+int32_t ExtraTablesToCmyk(const BandPair& b, const Layout& layoutRef, const Lut (&luts)[3],
+                          const ColorConversionState& state) {
+    const Layout layout = layoutRef;
+    const int32_t width = b.width;
+    CachedTable<Lut> tables[3] = {{luts[0], state}, {luts[1], state}, {luts[2], state}};
+    const uint8_t forcedK = state.Curve(kCurveBlack)[0];
+    constexpr bool kPlanar = std::is_same_v<Line, PlanarLine>;
+    PlaneUse use;
+    int32_t written = 0;
+    for (int32_t i = 0; i < b.lines; ++i) {
+        const uint8_t tag = TagOf(b.out, i);
+        if (tag == 0) continue;
+        const uint8_t* src = b.in.Line(i);
+        const Line dst(b.out, i);
+        uint8_t* plane = b.out.ExtraLine(i);
+        uint8_t result = 0;
+        for (int32_t x = 0; x < width; ++x, src += layout.bytes) {
+            const uint8_t e = src[layout.extra];
+            const uint32_t r = src[layout.red], g = src[layout.green], bl = src[layout.blue];
+            const bool white = (r & g & bl) == 255;
+            int type;
+            if constexpr (FastRules) {
+                if (e == 255) continue;
+                type = white ? -1 : kFastETypes[e & 0x3F];
+                if (type >= 0) plane[x] = e;
+            } else {
+                plane[x] = e;
+                type = white ? -1 : EClass(e);
+            }
+            if (type >= 0) {
+                dst.Put(x, tables[type].Convert(r, g, bl, use));
+                result = tag;
+                written = 1;
+            }
+            if (e < kForcedKBelow) {
+                if constexpr (FastRules) plane[x] = e;
+                dst.PutK(x, forcedK);
+                use.AddK(forcedK);
+                result = (FastRules && !kPlanar) ? (result | 1) : tag;
+                written = 1;
+            }
+        }
+        SetTag(b.out, i, result);
+    }
+    use.Record(b.out.side, FastRules && !kPlanar);
+    return written;
+}
+
+template <class Line>
+int32_t FastExtraTablesToCmyk(const BandDescriptor& inBand, BandDescriptor& outBand,
+                              const ColorConversionState& state) {
+    BandPair b;
+    const LutSlot* slots[3] = {TableOf(state, 0), TableOf(state, 1), TableOf(state, 2)};
+    if (!slots[0] || !slots[1] || !slots[2] || !FastInputFits<Bgrx32Layout>(inBand) ||
+        !OutputFits<Line>(outBand, kCmyk32Pe8, kKcmy8x4Pe8) || !OpenBandPair(inBand, outBand, b)) {
+        return 0;
+    }
+    if (slots[0]->IsStandardCmyk() && slots[1]->IsStandardCmyk() && slots[2]->IsStandardCmyk()) {
+        const FastCmykLut luts[3] = {{slots[0]->data.get()}, {slots[1]->data.get()}, {slots[2]->data.get()}};
+        return ExtraTablesToCmyk<Line, true>(b, Bgrx32Layout{}, luts, state);
+    }
+    const SlotCmykLut luts[3] = {{slots[0]}, {slots[1]}, {slots[2]}};
+    return ExtraTablesToCmyk<Line, true>(b, Bgrx32Layout{}, luts, state);
+}
+
+template <class Line>
+int32_t GenericExtraTablesToCmyk(const BandDescriptor& inBand, BandDescriptor& outBand,
+                                 const ColorConversionState& state) {
+    BandPair b;
+    const RuntimeInput input(inBand.format);
+    const LutSlot* slots[3] = {TableOf(state, 0), TableOf(state, 1), TableOf(state, 2)};
+    if (!input.ok || input.layout.extra < 0 || !slots[0] || !slots[1] || !slots[2] ||
+        !OutputFits<Line>(outBand, kCmyk32Pe8, kKcmy8x4Pe8) || !OpenBandPair(inBand, outBand, b)) {
+        return 0;
+    }
+    const SlotCmykLut luts[3] = {{slots[0]}, {slots[1]}, {slots[2]}};
+    return ExtraTablesToCmyk<Line, false>(b, input.layout, luts, state);
+}
+
+}  // namespace
+
+int32_t Rgb24ToCmyk32Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return FastTableToCmyk<ChunkyLine, Rgb24Layout>(in, out, s);
+}
+int32_t Bgrx32ToCmyk32Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return FastTableToCmyk<ChunkyLine, Bgrx32Layout>(in, out, s);
+}
+int32_t RgbToCmyk32(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return GenericTableToCmyk<ChunkyLine>(in, out, s);
+}
+int32_t Rgb24ToKcmy8x4Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return FastTableToCmyk<PlanarLine, Rgb24Layout>(in, out, s);
+}
+int32_t RgbToKcmy8x4(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return GenericTableToCmyk<PlanarLine>(in, out, s);
+}
+int32_t Bgro32ToCmyk32Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return FastObjectTablesToCmyk<false>(in, out, s);
+}
+int32_t RgbObjectToCmyk32(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return GenericObjectTablesToCmyk<false>(in, out, s);
+}
+int32_t Bgro32ToCmyk32Po8Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return FastObjectTablesToCmyk<true>(in, out, s);
+}
+int32_t RgbObjectToCmyk32Po8(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return GenericObjectTablesToCmyk<true>(in, out, s);
+}
+int32_t Bgre32ToCmyk32Pe8Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return FastExtraTablesToCmyk<ChunkyLine>(in, out, s);
+}
+int32_t ExtraRgbToCmyk32Pe8(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return GenericExtraTablesToCmyk<ChunkyLine>(in, out, s);
+}
+int32_t Bgre32ToKcmy8x4Pe8Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return FastExtraTablesToCmyk<PlanarLine>(in, out, s);
+}
+int32_t ExtraRgbToKcmy8x4Pe8(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& s) {
+    return GenericExtraTablesToCmyk<PlanarLine>(in, out, s);
+}
+
+ColourKernel SelectCmykKernel(int32_t kind, int32_t in, int32_t out) {
+    switch (kind) {
+        case 12:
+            if (out == kCmyk32) {
+                if (in == 20) return &Rgb24ToCmyk32Fast;
+                if (in == 22 || in == 23) return &Bgrx32ToCmyk32Fast;
+                if (in == 21 || (in >= 24 && in <= 29)) return &RgbToCmyk32;
+            } else if (out == kKcmy8x4) {
+                if (in == 20) return &Rgb24ToKcmy8x4Fast;
+                if (in >= 21 && in <= 29) return &RgbToKcmy8x4;
+            }
+            return nullptr;
+        case 16:
+            if (out == kCmyk32) {
+                if (in == 22) return &Bgro32ToCmyk32Fast;
+                if (in == 24 || in == 26 || in == 28) return &RgbObjectToCmyk32;
+            } else if (out == kCmyk32Po8) {
+                if (in == 22) return &Bgro32ToCmyk32Po8Fast;
+                if (in == 24 || in == 26 || in == 28) return &RgbObjectToCmyk32Po8;
+            }
+            return nullptr;
+        case 17:
+            if (out == kCmyk32Pe8) {
+                if (in == 85) return &Bgre32ToCmyk32Pe8Fast;
+                if (in >= 86 && in <= 88) return &ExtraRgbToCmyk32Pe8;
+            } else if (out == kKcmy8x4Pe8) {
+                if (in == 85) return &Bgre32ToKcmy8x4Pe8Fast;
+                if (in >= 86 && in <= 88) return &ExtraRgbToKcmy8x4Pe8;
+            }
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace tvra

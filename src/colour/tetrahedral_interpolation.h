@@ -1,0 +1,118 @@
+// Tetrahedral interpolation in the 17x17x17 tables. The cell of a pixel is
+// split into six tetrahedra by the order of the three fractions; the output
+// is the base node plus the fractions times the differences along the path
+// V000 -> A -> B -> V111 that the order picks, rounded up in sixteenths and
+// clamped. `InterpolateTetrahedral` reads any slot geometry; the fast form
+// serves the standard four-channel tables with constant corner offsets. Both
+// run the same body and give the same bytes.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "colour/lut_slot.h"
+
+namespace tvra {
+
+// Writes `slot.channels` bytes to `out`; always 1.
+int32_t InterpolateTetrahedral(const LutSlot& slot, const uint8_t in[3], uint8_t out[]);
+
+namespace tetrahedral {
+
+// Selector of the tetrahedron: [f0 >= f1] + 2 [f0 >= f2] + 4 [f1 >= f2]. The
+// values 5 and 2 cannot arise from consistent comparisons and share the
+// corners of 7 and 3.
+inline uint32_t Selector(uint32_t f0, uint32_t f1, uint32_t f2) {
+    return (f0 >= f1 ? 1u : 0u) + (f0 >= f2 ? 2u : 0u) + (f1 >= f2 ? 4u : 0u);
+}
+
+// The corners A and B of the path for each selector, as bit triples
+// (outer, middle, inner).
+inline constexpr uint8_t kCornerA[8] = {0b001, 0b001, 0b100, 0b100, 0b010, 0b100, 0b010, 0b100};
+inline constexpr uint8_t kCornerB[8] = {0b011, 0b101, 0b101, 0b101, 0b011, 0b110, 0b110, 0b110};
+
+constexpr int32_t CornerOffset(uint32_t corner, int32_t outer, int32_t middle, int32_t inner) {
+    return ((corner & 4) ? outer : 0) + ((corner & 2) ? middle : 0) + ((corner & 1) ? inner : 0);
+}
+
+// Corner offsets of one table geometry: A and B per selector, and V111.
+struct PathOffsets {
+    int32_t a[8];
+    int32_t b[8];
+    int32_t far;
+
+    constexpr PathOffsets(int32_t outer, int32_t middle, int32_t inner) : a{}, b{}, far(outer + middle + inner) {
+        for (int s = 0; s < 8; ++s) {
+            a[s] = CornerOffset(kCornerA[s], outer, middle, inner);
+            b[s] = CornerOffset(kCornerB[s], outer, middle, inner);
+        }
+    }
+};
+
+inline constexpr PathOffsets kStandardCmykPath{1156, 68, 4};
+
+// One cell: `base` is node (i0, i1, i2), f the three fractions, `shift` the
+// bits of the cell index (8 - fraction bits).
+inline void InterpolateCell(const uint8_t* base, uint32_t f0, uint32_t f1, uint32_t f2,
+                            const PathOffsets& path, int shift, int channels, uint8_t* out) {
+    const uint32_t s = Selector(f0, f1, f2);
+    const int fMax = static_cast<int>(std::max({f0, f1, f2}));
+    const int fMin = static_cast<int>(std::min({f0, f1, f2}));
+    const int fMid = static_cast<int>(f0 + f1 + f2) - fMax - fMin;
+    const uint8_t* a = base + path.a[s];
+    const uint8_t* b = base + path.b[s];
+    const uint8_t* v1 = base + path.far;
+    for (int c = 0; c < channels; ++c) {
+        const int v0 = base[c];
+        const int sum = fMax * (a[c] - v0) + fMid * (b[c] - a[c]) + fMin * (v1[c] - b[c]);
+        const int r = v0 + ((sum + 15) >> shift);
+        out[c] = static_cast<uint8_t>(r <= 0 ? 0 : (r >= 255 ? 255 : r));
+    }
+}
+
+// The fast form: 17x17x17 nodes of four bytes, four-bit fractions. The same
+// sum written as weights of the four path nodes, w = (16 - fMax, fMax - fMid,
+// fMid - fMin, fMin), all at least 0 and adding up to 16, so that
+// V0 + ((sum + 15) >> 4) = (w0 V0 + w1 A + w2 B + w3 V111 + 15) >> 4 lies in
+// 0 to 255 without clamping; the four channels go through SSE2 at once.
+// Which fraction is largest, middle and smallest follows from the selector.
+inline constexpr uint8_t kMaxShift[8] = {16, 16, 0, 0, 8, 0, 8, 0};
+inline constexpr uint8_t kMidShift[8] = {8, 0, 16, 16, 16, 8, 0, 8};
+inline constexpr uint8_t kMinShift[8] = {0, 8, 8, 8, 0, 16, 16, 16};
+inline constexpr PathOffsets kStandardPath = kStandardCmykPath;
+
+inline void InterpolateStandardCmyk(const uint8_t* table, uint32_t r, uint32_t g, uint32_t b,
+                                    uint8_t out[4]) {
+    const uint8_t* base = table + (((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * 4;
+    const uint32_t f0 = r & 15, f1 = g & 15, f2 = b & 15;
+    const uint32_t s = Selector(f0, f1, f2);
+    const uint32_t packed = f0 | (f1 << 8) | (f2 << 16);
+    const uint32_t fMax = (packed >> kMaxShift[s]) & 15;
+    const uint32_t fMid = (packed >> kMidShift[s]) & 15;
+    const uint32_t fMin = (packed >> kMinShift[s]) & 15;
+    uint32_t n0, na, nb, n1;
+    std::memcpy(&n0, base, 4);
+    std::memcpy(&na, base + kStandardPath.a[s], 4);
+    std::memcpy(&nb, base + kStandardPath.b[s], 4);
+    std::memcpy(&n1, base + kStandardPath.far, 4);
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes (V0, A) and (B, V111) per channel, as 16-bit pairs.
+    const __m128i first = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(n0)), _mm_cvtsi32_si128(static_cast<int>(na))), zero);
+    const __m128i second = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(nb)), _mm_cvtsi32_si128(static_cast<int>(n1))), zero);
+    const __m128i w01 = _mm_set1_epi32(static_cast<int>((16 - fMax) | ((fMax - fMid) << 16)));
+    const __m128i w23 = _mm_set1_epi32(static_cast<int>((fMid - fMin) | (fMin << 16)));
+    __m128i sum = _mm_add_epi32(_mm_madd_epi16(first, w01), _mm_madd_epi16(second, w23));
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(15)), 4);
+    sum = _mm_packs_epi32(sum, sum);
+    sum = _mm_packus_epi16(sum, sum);
+    const uint32_t result = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+    std::memcpy(out, &result, 4);
+}
+
+}  // namespace tetrahedral
+}  // namespace tvra
