@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "interface/conversion_options.h"
 #include "interface/creation_options.h"
@@ -20,6 +21,10 @@ class CStringDecoder;
 
 // What the library writes to the debugger when a handle is created.
 inline constexpr const char* kVersionBanner = "[TVRA] V4.0.3.38 2014.08.06";
+
+// The most printer-language filters that one job may use: every filter has
+// its own slice of each stage buffer, so the count multiplies their sizes.
+inline constexpr int32_t kMaxFilterCount = 16;
 
 // Formats one line (at most 1022 characters and a line feed) for the
 // debugger output.
@@ -49,6 +54,41 @@ public:
     int32_t ProcessRasterBand(BandDescriptor* a, BandDescriptor* b);
     int32_t ProcessOutputCommand(BandDescriptor* a, void* b);
 
+    // The straight band engine: every enabled stage sees the band's lines.
+    int32_t RunStageChain(BandDescriptor* a, BandDescriptor* b);
+
+    // The library's output buffers of stages 2 to 5 and its line-tag buffer.
+    // A prepared buffer is reused while it holds the band's `bufferSize`
+    // bytes, else replaced; those bytes are set to 0xFF and the buffer is
+    // stored in the band's `data` (null and 0 when none could be had).
+    int32_t PrepareStageBuffer(int32_t stage, BandDescriptor* band);
+    // Always replace the buffer; stage buffers are not filled, line tags
+    // are filled with 4. Null on failure or a size that is not positive.
+    uint8_t* AllocateStageBuffer(int32_t stage, int64_t size);
+    uint8_t* AllocateLineTags(int64_t size);
+    // Slice `index` of `size` bytes (one per printer-language filter), set to
+    // 4 (tags) or 0xFF (stage buffers); null when the size is not positive,
+    // the index negative, or the buffer too small for the slice.
+    uint8_t* GetLineTagSlice(int64_t size, int64_t index);
+    uint8_t* GetStageBufferSlice(int32_t stage, int64_t size, int64_t index);
+
+    // The windowed band engine: each driver band is held until the next call
+    // completes it with that band's first lines; the result comes one call
+    // late, and the page's last call returns both remaining bands.
+    int32_t RunStageChainWindowed(BandDescriptor* a, BandDescriptor* b);
+    BandDescriptor* CompleteInputWindow(const BandDescriptor* a, int32_t pageLine, int32_t count);
+    int32_t StoreInputBand(const BandDescriptor* a, int32_t extraLines, int32_t pageLine);
+    void FreeInputWindow();
+    BandDescriptor* JoinFinalWindow(const BandDescriptor* a, int32_t extraLines);
+    BandDescriptor* AccumulateOutputTarget(const BandDescriptor* b, int32_t pageLine);
+
+    // The output commands of processing mode 4.
+    int32_t StartJob(BandDescriptor* a, JobOutputBuffer* b);
+    int32_t StartPage(BandDescriptor* a, JobOutputBuffer* b);
+    int32_t WriteBand(BandDescriptor* a, JobOutputBuffer* b);
+    int32_t EndPage(BandDescriptor* a, JobOutputBuffer* b);
+    int32_t EndJob(BandDescriptor* a, JobOutputBuffer* b);
+
     // Read access for the driver stand-in's report and for tests.
     const CreationOptions& GetCreationOptions() const { return creationOptions_; }
     const ConversionOptions& GetConversionOptions() const { return conversionOptions_; }
@@ -57,9 +97,32 @@ public:
     const CIPServiceManager& GetServiceManager() const { return serviceManager_; }
     int32_t GetPageLine() const { return pageLine_; }
     int32_t GetRouteCode() const { return routeCode_; }
+    const StageBuffer& GetStageBuffer(int32_t stage) const { return stageBuffers_[stage - 2]; }
+    const StageBuffer& GetLineTagBuffer() const { return lineTagBuffer_; }
+    const BandDescriptor& GetLineWindow(int window) const { return lineWindows_[window]; }
 
 private:
+    enum LineWindowIndex { kInputWindow = 0, kFinalWindow = 1, kOutputTarget = 2 };
+
     void FreeBandEngineBuffers();
+    StageBuffer* StageBufferOf(int32_t stage);
+    // The last enabled stage's output band in the geometry of `target` (the
+    // driver's output band), in that stage's buffer; false when the target's
+    // line length or size is short of what the stage's format needs.
+    bool PrepareLastStageBand(const BandDescriptor& target, BandDescriptor* band);
+    // The bytes the last enabled stage writes for a driver's output band of
+    // this geometry; empty when the band's line length or size is short.
+    std::optional<int32_t> LastStageOutputSize(const BandDescriptor& target) const;
+    // Runs the enabled stages 2 to 5 on `source`, the last one into `last`;
+    // each intermediate band loses its stage's extra lines above and below.
+    int32_t RunEnabledStages(BandDescriptor* source, BandDescriptor* last, uint8_t* tags,
+                             BandSideRecord* side, int32_t lineOffset);
+    // Processing mode 4: the checks that StartJob, StartPage and EndPage share.
+    bool AcceptsJobCommand(const BandDescriptor* a, const JobOutputBuffer* b) const;
+    // Processing mode 4: sizes the geometry and the per-filter buffer of one
+    // stage before the print format; false when a size is out of range or
+    // the buffer cannot be had.
+    bool SizeStageForPage(int32_t stage, int64_t width, int64_t lines, int32_t filters);
 
     CIPServiceManager serviceManager_;
     CreationOptions creationOptions_{};
