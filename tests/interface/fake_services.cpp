@@ -166,10 +166,11 @@ OwnedBand::OwnedBand(int32_t format, int32_t width, int32_t lines, uint8_t first
     band.bufferSize = static_cast<int32_t>(GetBandBufferSize(lines, band.bytesPerLine, width, format));
     bytes.assign(static_cast<size_t>(band.bufferSize), 0);
     band.data = bytes.data();
-    for (const PlaneSpan& plane : PlanesOf(band)) {
+    const std::vector<PlaneSpan> planes = PlanesOf(band);
+    for (size_t p = 0; p < planes.size(); ++p) {
         for (int32_t line = 0; line < lines; ++line) {
-            std::memset(bytes.data() + plane.offset + line * plane.lineBytes,
-                        static_cast<uint8_t>(first + line), plane.lineBytes);
+            std::memset(bytes.data() + planes[p].offset + line * planes[p].lineBytes,
+                        static_cast<uint8_t>(first + line + kPlaneStep * p), planes[p].lineBytes);
         }
     }
 }
@@ -177,6 +178,17 @@ OwnedBand::OwnedBand(int32_t format, int32_t width, int32_t lines, uint8_t first
 uint8_t* OwnedBand::Line(int plane, int line) {
     const std::vector<PlaneSpan> planes = PlanesOf(band);
     return bytes.data() + planes[plane].offset + line * planes[plane].lineBytes;
+}
+
+int LineValue(const std::vector<uint8_t>& bytes, const BandDescriptor& band, int plane,
+              int line) {
+    const std::vector<PlaneSpan> planes = PlanesOf(band);
+    const size_t start = planes[plane].offset + line * planes[plane].lineBytes;
+    const uint8_t value = bytes.at(start);
+    for (size_t i = 1; i < planes[plane].lineBytes; ++i) {
+        if (bytes.at(start + i) != value) return -1;
+    }
+    return value;
 }
 
 BandDescriptor OutputBand(int32_t format, int32_t width, int32_t lines) {

@@ -75,14 +75,19 @@ struct Handle {
 };
 bool MakeHandle(Handle& handle, const char* conversion, const char* creation = "");
 
-// A band of `lines` lines of a format, each byte of line i in every plane set
-// to `first` + i (mod 256); owns its bytes.
+// A band of `lines` lines of a format, each byte of line i of plane p set to
+// `first` + i + kPlaneStep x p (mod 256); owns its bytes.
+inline constexpr int kPlaneStep = 40;
 struct OwnedBand {
     BandDescriptor band{};
     std::vector<uint8_t> bytes;
     OwnedBand(int32_t format, int32_t width, int32_t lines, uint8_t first = 0);
     uint8_t* Line(int plane, int line);
 };
+
+// The value that every byte of a line of one plane holds in a copy of a
+// band's bytes, or -1 when the line's bytes differ.
+int LineValue(const std::vector<uint8_t>& bytes, const BandDescriptor& band, int plane, int line);
 
 // A driver's output band record of a geometry (no buffer: the library's).
 BandDescriptor OutputBand(int32_t format, int32_t width, int32_t lines);
