@@ -1,0 +1,17 @@
+// Scalar bi-level colour screening with edge enhancement.
+// Not built yet: every entry leaves the output band untouched and returns 0.
+#include "halftone/kernel_entries.h"
+
+namespace tvra {
+
+int32_t HalftoneColorBiNo(BandDescriptor*, const BandDescriptor*, const CIEMService*, const HalftoneSettings*,
+        const ScreenSet*) {
+    return 0;
+}
+
+int32_t HalftoneColorBiEx(BandDescriptor*, const BandDescriptor*, const CIEMService*, const HalftoneSettings*,
+        const ScreenSet*) {
+    return 0;
+}
+
+}  // namespace tvra
