@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "output/filters/filter_pwg.h"
 #include "output/filters/filter_raw.h"
 
 namespace tvra {
@@ -16,6 +17,7 @@ std::unique_ptr<FilterAbstract> Make(Args... args) {
 
 std::unique_ptr<FilterAbstract> CreateFilter(int32_t emulationId) {
     switch (emulationId) {
+        case 30: return Make<FilterPWG>(kPwgEncoderSelector);
         case 1000: return Make<FilterRAW>(false);  // RAW
         case 1001: return Make<FilterRAW>(true);   // RAW_BITMAP
         // Emulations whose filters this build lacks get none, which leaves

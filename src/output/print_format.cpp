@@ -1,0 +1,306 @@
+#include "output/print_format.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "interface/conversion_options.h"
+#include "output/filter_factory.h"
+#include "output/format_negotiation.h"
+#include "output/job_comments.h"
+
+namespace tvra {
+namespace {
+
+constexpr int32_t kEmulationPdf = 10;
+constexpr int32_t kEmulationPclm = 20;
+constexpr int32_t kEmulationPwg = 30;
+constexpr int32_t kEmulationContoneSpeed = 43;
+constexpr int32_t kEmulationOrbxPacket = 201;
+constexpr int32_t kEmulationOrbxLevels = 206;
+
+// What StartJob writes back: the capacities that later commands need.
+constexpr int32_t kPwgStartPageCapacity = 2820;
+constexpr int32_t kPdfEndJobReserve = 512;
+constexpr int32_t kPdfPageReserve = 110;
+constexpr int32_t kPclmBandReserve = 64;
+constexpr int32_t kPclmBandStageParam = 96;
+constexpr int32_t kCommentBufferBytes = 1024;
+
+bool HasCapacity(const JobOutputBuffer& buffer, int64_t minimum) {
+    return buffer.data != nullptr && buffer.capacity >= minimum;
+}
+
+// Size of a present job block; -1 for a negative size.
+int64_t BlockSize(const JobBlock* block) {
+    if (block == nullptr) return 0;
+    return block->size < 0 ? -1 : block->size;
+}
+
+void TakeBlock(const JobBlock* block, const uint8_t*& data, int32_t& size) {
+    if (block == nullptr || block->data == nullptr || block->size <= 0) return;
+    data = block->data;
+    size = block->size;
+}
+
+int32_t ClampTo32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+CPrintFormat::CPrintFormat(int32_t emulationId) : emulationId_(emulationId) {
+    ResetPageRecord(page_);
+}
+
+int32_t CPrintFormat::InitializeConversion(const char*, ConversionOptions*,
+                                           StageDescriptor& stage) {
+    stage.enabled = 0;
+    const std::optional<StageFormats> formats =
+        NegotiateStageFormats(emulationId_, stage.pipelineInput, stage.requestedFormat);
+    if (formats && IsFilterAvailable(emulationId_)) {
+        stage.enabled = 1;
+        stage.inputFormat = formats->input;
+        stage.outputFormat = formats->output;
+    }
+    stage.extraLines = 0;
+    return stage.enabled;
+}
+
+void CPrintFormat::Begin(int32_t index, const JobOutputBuffer& buffer) {
+    filters_[index]->BeginCommand(buffer.data, buffer.capacity);
+}
+
+int32_t CPrintFormat::Finish(int32_t index, JobOutputBuffer& buffer) {
+    if (filters_[index]->Failed()) return 0;
+    buffer.length = filters_[index]->BytesWritten();
+    return 1;
+}
+
+bool CPrintFormat::CreateFilters(int32_t count) {
+    try {
+        filters_.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        filters_.clear();
+        return false;
+    }
+    for (std::unique_ptr<FilterAbstract>& filter : filters_) {
+        filter = CreateFilter(emulationId_);
+        if (filter == nullptr) {
+            filters_.clear();
+            return false;
+        }
+        filter->SetOutput(&FilterAbstract::AppendToOutput, filter.get());
+    }
+    return true;
+}
+
+int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const char*,
+                               const char*, const ConversionOptions* options) {
+    if (emulationId_ == 0 || buffer.data == nullptr) return 0;
+    const int64_t block1 = BlockSize(job.pjlBlock1);
+    const int64_t block2 = BlockSize(job.pjlBlock2);
+    const int64_t overlay = BlockSize(job.overlay);
+    if (block1 < 0 || block2 < 0 || overlay < 0 || job.filterCount < 0) return 0;
+    if (!HasCapacity(buffer, kStartJobCapacity + block1 + block2 + overlay)) return 0;
+
+    std::array<uint8_t, kCommentBufferBytes> comments{};
+    int32_t commentsLength = 0;
+    if (options != nullptr) {
+        commentsLength = FormatJobComments(comments.data(), kJobCommentCapacity, {}, *options);
+    }
+
+    // A job started without the previous one ended replaces its filters.
+    filters_.clear();
+    if (!CreateFilters(std::max(job.filterCount, 1))) return 0;
+
+    JobHeaderInfo info;
+    TakeBlock(job.pjlBlock1, info.pjlBlock1, info.pjlBlock1Size);
+    TakeBlock(job.pjlBlock2, info.pjlBlock2, info.pjlBlock2Size);
+    if (commentsLength > 0) {
+        info.comments = comments.data();
+        info.commentsLength = commentsLength;
+    }
+    info.paperType = job.paperType;
+    info.tonerSave = options != nullptr ? options->tonerSave : 0;
+    info.density = job.density;
+
+    FilterAbstract& first = *filters_[0];
+    Begin(0, buffer);
+    first.StartJob(options != nullptr ? options->xDpi : 0, options != nullptr ? options->yDpi : 0,
+                   &info);
+    if (job.overlay != nullptr && job.overlay->data != nullptr && job.overlay->size > 0) {
+        first.WriteOverlay(job.overlay->data, job.overlay->size);
+    }
+    if (first.Failed()) {
+        filters_.clear();
+        return 0;
+    }
+
+    job.startPageCapacity = kStartPageCapacity;
+    job.endPageCapacity = kEndPageCapacity;
+    job.endJobCapacity = kEndJobCapacity;
+    if (emulationId_ == kEmulationPdf) {
+        endJobReserve_ = kPdfEndJobReserve;
+    } else if (emulationId_ == kEmulationPclm) {
+        const int64_t bands = page_.bandHeight > 0 ? page_.bandAreaHeight / page_.bandHeight : 0;
+        job.startPageCapacity = ClampTo32(kStartPageCapacity + kPclmBandStageParam * bands);
+        endJobReserve_ = 0;
+    } else if (emulationId_ == kEmulationPwg) {
+        job.startPageCapacity = kPwgStartPageCapacity;
+    }
+    return Finish(0, buffer);
+}
+
+int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
+                                const ConversionOptions* options, StageDescriptor& stage) {
+    if (!HasCapacity(buffer, kStartPageCapacity) || filters_.empty()) return 0;
+    if (!BuildPageRecord(emulationId_, &page_, &setup, options, &stage)) return 0;
+
+    FilterAbstract& first = *filters_[0];
+    first.GetBandGeometry(&page_);
+    first.AttachPageContext(&page_);
+
+    stage.width = page_.bandAreaWidth;
+    if (page_.banded == 0) {
+        setup.banded = 0;
+        stage.lines = page_.bandAreaHeight;
+    } else {
+        setup.banded = 1;
+        stage.lines = page_.bandHeight;
+    }
+
+    stage.stageParam = 0;
+    switch (emulationId_) {
+        case 2: case 6: case 7: {
+            const int64_t bandBytes = int64_t{page_.bandHeight} * page_.bytesPerLine;
+            stage.stageParam = ClampTo32(bandBytes + (bandBytes >> 1));
+            break;
+        }
+        case kEmulationPdf:
+            stage.runAlways = 1;
+            endJobReserve_ = ClampTo32(int64_t{endJobReserve_} + kPdfPageReserve);
+            break;
+        case kEmulationPclm: {
+            const int64_t bands = stage.lines > 0 ? page_.bandAreaHeight / stage.lines : 0;
+            endJobReserve_ = ClampTo32(endJobReserve_ + kPclmBandReserve * bands);
+            stage.stageParam = ClampTo32(kPclmBandStageParam * bands);
+            stage.runAlways = 1;
+            break;
+        }
+        case kEmulationPwg:
+            stage.runAlways = 1;
+            break;
+        case kEmulationOrbxPacket:
+            stage.stageParam =
+                ClampTo32((int64_t{page_.packetCapacity} + 128) * page_.outputPlanes);
+            break;
+        default:
+            break;
+    }
+
+    // Every filter writes its page start from the start of the buffer.
+    bool lost = false;
+    for (size_t i = 0; i < filters_.size(); ++i) {
+        Begin(static_cast<int32_t>(i), buffer);
+        filters_[i]->StartPage(&page_);
+        lost = lost || filters_[i]->Failed();
+    }
+    if (lost) return 0;
+    std::copy(pageFlags_.begin(), pageFlags_.end(), setup.pageFlags);
+    return Finish(0, buffer);
+}
+
+int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& buffer,
+                                const ConversionOptions*, const StageDescriptor& stage) {
+    if (!HasCapacity(buffer, stage.bufferSize) || filters_.empty()) return 0;
+    if (band.filterIndex < 0 || band.filterIndex >= FilterCount()) return 0;
+    if (band.width < 0 || band.lines < 0 || band.bytesPerLine < 0 || band.bufferSize < 0 ||
+        stage.bitsPerPixel < 0 || stage.planes < 0) {
+        return 0;
+    }
+    const int64_t rowBytes = std::max<int64_t>(
+        (int64_t{band.width} * stage.bitsPerPixel + 7) / 8, band.bytesPerLine);
+    if (rowBytes > std::numeric_limits<int32_t>::max()) return 0;
+
+    uint8_t planeMask = 7;
+    if (band.lineTags != nullptr) {
+        planeMask = 0;
+        for (int32_t line = 0; line < band.lines; ++line) planeMask |= band.lineTags[line];
+    }
+
+    BandBlock block;
+    ResetBandBlock(block);
+    block.data = band.data;
+    block.dataSize = band.data != nullptr ? static_cast<size_t>(band.bufferSize) : 0;
+    block.width = band.width;
+    block.lines = band.lines;
+    block.rowBytes = static_cast<int32_t>(rowBytes);
+    block.bitsPerPixel = stage.bitsPerPixel;
+    block.bandNumber = band.bandNumber;
+    block.planeGap = 0;
+    block.format = band.format;
+    block.planes = stage.planes;
+    block.planeMask = planeMask;
+    block.firstDeviceLine = band.firstDeviceLine;
+
+    if (emulationId_ == kEmulationContoneSpeed) {
+        block.contentHint = 2;
+    } else if (emulationId_ == kEmulationOrbxLevels && band.side != nullptr && planeMask != 1) {
+        uint8_t cells[4];
+        std::memcpy(cells, &band.side->cellValues, sizeof cells);
+        block.bandBytes[3] = band.side->kSolid != 0 ? 0 : cells[0];
+        block.bandBytes[0] = cells[1];
+        block.bandBytes[1] = cells[2];
+        block.bandBytes[2] = cells[3];
+    }
+
+    const int32_t index = static_cast<int32_t>(band.filterIndex);
+    Begin(index, buffer);
+    filters_[index]->WriteBand(&page_, &block);
+    return Finish(index, buffer);
+}
+
+int32_t CPrintFormat::EndPage(EndPageRecord& record, JobOutputBuffer& buffer) {
+    if (!HasCapacity(buffer, kEndPageCapacity) || filters_.empty()) return 0;
+    FilterAbstract& first = *filters_[0];
+    Begin(0, buffer);
+    std::copy_n(record.endOfPageBytes, 3, page_.endOfPageBytes.begin());
+    page_.endOfPageBytes[3] = 0;
+    page_.endOfPageValue = record.endOfPageValue;
+
+    int64_t total = int64_t{first.GetPageDataBytes()} + first.GetPageOverheadBytes();
+    std::array<int32_t, 4> coverage{};
+    for (int32_t plane = 0; plane < page_.outputPlanes; ++plane) {
+        for (size_t i = 1; i < filters_.size(); ++i) {
+            int32_t a = 0;
+            int32_t b = 0;
+            filters_[i]->GetCoverage(plane, &a, &b, &coverage[plane]);
+            first.AddCoverage(plane, a, b, coverage[plane]);
+            total += filters_[i]->GetPageDataBytes();
+        }
+        int32_t covered = 0;
+        first.GetCoverage(plane, nullptr, nullptr, &covered);
+        const int64_t remaining = int64_t{first.GetCoveredLines(&page_)} - covered;
+        first.FinishCoverage(plane, &page_, ClampTo32(std::max<int64_t>(remaining, 0)));
+        first.SetPageTotalBytes(ClampTo32(total));
+    }
+
+    first.EndPage(&page_);
+    record.endJobCapacity =
+        (emulationId_ == kEmulationPdf || emulationId_ == kEmulationPclm) ? endJobReserve_ : 0;
+    return Finish(0, buffer);
+}
+
+int32_t CPrintFormat::EndJob(JobOutputBuffer& buffer) {
+    if (!HasCapacity(buffer, std::max(kEndJobCapacity, endJobReserve_)) || filters_.empty()) {
+        return 0;
+    }
+    Begin(0, buffer);
+    filters_[0]->EndJob(&page_);
+    return Finish(0, buffer);
+}
+
+}  // namespace tvra

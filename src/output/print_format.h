@@ -1,0 +1,71 @@
+// The print-format stage's state: the emulation, the printer-language
+// filters of the current job and the page record. Negotiates the stage's
+// formats at set-up and drives the filters per job, page and band, each
+// command writing into the driver's job buffer from its start.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "interface/pipeline_types.h"
+#include "output/filter_abstract.h"
+#include "output/page_record.h"
+#include "tvra.h"
+
+namespace tvra {
+
+struct ConversionOptions;
+
+// Minimum capacities of the job buffer per command.
+inline constexpr int32_t kStartJobCapacity = 512;
+inline constexpr int32_t kStartPageCapacity = 1024;
+inline constexpr int32_t kEndPageCapacity = 128;
+inline constexpr int32_t kEndJobCapacity = 128;
+
+class CPrintFormat {
+public:
+    explicit CPrintFormat(int32_t emulationId);
+    virtual ~CPrintFormat() = default;
+    CPrintFormat(const CPrintFormat&) = delete;
+    CPrintFormat& operator=(const CPrintFormat&) = delete;
+
+    // Sets the stage's formats for the emulation; returns the enabled flag.
+    int32_t InitializeConversion(const char* ctsPath, ConversionOptions* options,
+                                 StageDescriptor& stage);
+
+    // The job commands: 1 on success, 0 when a check fails or output was
+    // lost (the buffer overflowed, an allocation or an encoder failed).
+    int32_t StartJob(JobRecord& job, JobOutputBuffer& buffer, const char* ctsPath,
+                     const char* ucsPath, const ConversionOptions* options);
+    int32_t StartPage(PageSetup& setup, JobOutputBuffer& buffer, const ConversionOptions* options,
+                      StageDescriptor& stage);
+    int32_t WriteBand(const OutputBandRecord& band, JobOutputBuffer& buffer,
+                      const ConversionOptions* options, const StageDescriptor& stage);
+    int32_t EndPage(EndPageRecord& record, JobOutputBuffer& buffer);
+    int32_t EndJob(JobOutputBuffer& buffer);
+
+    int32_t EmulationId() const { return emulationId_; }
+    int32_t FilterCount() const { return static_cast<int32_t>(filters_.size()); }
+    FilterAbstract* Filter(int32_t index) const { return filters_[index].get(); }
+    const PageRecord& Page() const { return page_; }
+    const std::array<uint8_t, 4>& PageFlags() const { return pageFlags_; }
+    void SetPageFlags(const std::array<uint8_t, 4>& flags) { pageFlags_ = flags; }
+    int32_t EndJobReserve() const { return endJobReserve_; }
+
+private:
+    bool CreateFilters(int32_t count);
+    // Starts a command of filter `index` on the job buffer.
+    void Begin(int32_t index, const JobOutputBuffer& buffer);
+    // Writes the filter's byte count back; 0 when the filter lost output.
+    int32_t Finish(int32_t index, JobOutputBuffer& buffer);
+
+    int32_t emulationId_;
+    std::vector<std::unique_ptr<FilterAbstract>> filters_;
+    int32_t endJobReserve_ = 0;
+    std::array<uint8_t, 4> pageFlags_{0x00, 0x01, 0x01, 0x01};
+    PageRecord page_;
+};
+
+}  // namespace tvra

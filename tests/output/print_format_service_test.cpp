@@ -1,0 +1,225 @@
+#include "output/print_format.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "interface/service_entries.h"
+#include "output/format_negotiation.h"
+#include "output/print_format_driver.h"
+
+namespace tvra {
+namespace {
+
+using testing::PrintFormatDriver;
+
+PageSetup SmallPage() {
+    PageSetup setup{};
+    setup.paperCode = 9;
+    setup.xResolution = setup.yResolution = 600;
+    setup.pageWidth = 300;
+    setup.pageHeight = 500;
+    return setup;
+}
+
+TEST(PrintFormatServiceTest, CreateNegotiateAndRelease) {
+    {
+        PrintFormatDriver driver(1000);
+        ASSERT_TRUE(driver.Created());
+        ASSERT_NE(driver.Slot().state, nullptr);
+        EXPECT_EQ(static_cast<CPrintFormat*>(driver.Slot().state)->EmulationId(), 1000);
+        EXPECT_EQ(driver.Stage().enabled, 1);
+        EXPECT_EQ(driver.Stage().inputFormat, kGray8);
+        EXPECT_EQ(driver.Stage().outputFormat, kGray8);
+        // Command 2 reports 0 although the stage takes part; command 3 is not taken.
+        EXPECT_EQ(driver.Call(kCommandInitializeConversion, nullptr, nullptr, &driver.Stage()), 0);
+        EXPECT_EQ(driver.Stage().enabled, 1);
+        EXPECT_EQ(driver.Call(kCommandProcessBand, nullptr, nullptr, &driver.Stage()), 0);
+        EXPECT_EQ(driver.Call(42, nullptr, nullptr, &driver.Stage()), 0);
+        EXPECT_EQ(driver.Call(kCommandRelease, nullptr, nullptr, nullptr), 1);
+        EXPECT_EQ(driver.Slot().state, nullptr);
+    }
+    EXPECT_EQ(PrintFormatService(kCommandCreate, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(PrintFormatService(kCommandRelease, nullptr, nullptr, nullptr), 0);
+
+    // No raster emulation, and emulations whose filters this build lacks,
+    // leave the stage out so that the driver receives raster.
+    for (int32_t id : {0, 1, 8, 150, 99999}) {
+        PrintFormatDriver driver(id);
+        EXPECT_TRUE(driver.Created());
+        EXPECT_EQ(driver.Stage().enabled, 0) << id;
+    }
+}
+
+TEST(FormatNegotiationTest, FormatsByEmulation) {
+    struct Case {
+        int32_t emulation, input, requested;
+        bool enabled;
+        int32_t wanted, produced;
+    };
+    const Case cases[] = {
+        {1000, 20, 44, true, 44, 44},  {30, 20, 20, true, 20, 20},   {2, 21, 40, true, 40, 40},
+        {166, 20, 0, true, 0, 0},      {904, 10, 0, true, 0, 0},     {41, 10, 44, true, 10, 10},
+        {40, 27, 0, true, 20, 20},     {42, 81, 0, true, 80, 80},    {43, 86, 0, true, 98, 98},
+        {41, 30, 0, false, 0, 0},      {300, 21, 44, true, 95, 92},  {300, 21, 10, false, 0, 0},
+        {300, 10, 4, true, 93, 10},    {300, 81, 0, true, 81, 90},   {300, 86, 47, true, 86, 91},
+        {300, 24, 40, true, 85, 91},   {300, 25, 47, true, 97, 92},  {0, 20, 20, false, 0, 0},
+        {1, 20, 20, false, 0, 0},      {44, 20, 20, false, 0, 0},    {1003, 20, 20, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto formats = NegotiateStageFormats(c.emulation, c.input, c.requested);
+        ASSERT_EQ(formats.has_value(), c.enabled) << c.emulation << " " << c.input;
+        if (!formats) continue;
+        EXPECT_EQ(formats->input, c.wanted) << c.emulation << " " << c.input;
+        EXPECT_EQ(formats->output, c.produced) << c.emulation << " " << c.input;
+    }
+}
+
+TEST(PrintFormatServiceTest, StartJobNeedsRoomForItsBlocks) {
+    std::vector<uint8_t> bytes(100, 'x');
+    const JobBlock block1{100, bytes.data()};
+    const JobBlock overlay{50, bytes.data()};
+    for (const auto& [capacity, result] : {std::pair{662, 1}, std::pair{661, 0}}) {
+        PrintFormatDriver driver(1000);
+        JobRecord job{};
+        job.pjlBlock1 = &block1;
+        job.overlay = &overlay;
+        EXPECT_EQ(driver.StartJob(job, capacity), result) << capacity;
+        EXPECT_EQ(job.startPageCapacity, result ? 1024 : 0);
+        EXPECT_EQ(job.endPageCapacity, result ? 128 : 0);
+        EXPECT_EQ(job.endJobCapacity, result ? 128 : 0);
+    }
+
+    PrintFormatDriver driver(1000);
+    JobRecord job{};
+    const JobBlock negative{-1, bytes.data()};
+    job.pjlBlock2 = &negative;
+    EXPECT_EQ(driver.StartJob(job), 0);
+    job = JobRecord{};
+    job.filterCount = -1;
+    EXPECT_EQ(driver.StartJob(job), 0);
+    job.filterCount = 0;
+    EXPECT_EQ(driver.Command(kCommandStartJob, &job, 0, nullptr), 0);  // buffer without room
+    EXPECT_EQ(driver.Call(kCommandStartJob, &job, nullptr, nullptr), 0);
+}
+
+TEST(PrintFormatServiceTest, StartJobRefusesEmulationZero) {
+    PrintFormatDriver driver(0);
+    JobRecord job{};
+    EXPECT_EQ(driver.StartJob(job), 0);
+}
+
+TEST(PrintFormatServiceTest, FilterIndexMustBeBelowTheJobsCount) {
+    PrintFormatDriver driver(1000);
+    JobRecord job{};  // 0 counts as one filter
+    ASSERT_EQ(driver.StartJob(job), 1);
+    auto* state = static_cast<CPrintFormat*>(driver.Slot().state);
+    EXPECT_EQ(state->FilterCount(), 1);
+    PageSetup setup = SmallPage();
+    ASSERT_EQ(driver.StartPage(setup), 1);
+    auto fill = [](int32_t, int32_t) { return uint8_t{0x33}; };
+    EXPECT_EQ(driver.WriteBand(0, fill, 0), 1);
+    EXPECT_EQ(driver.WriteBand(0, fill, 1), 0);
+    EXPECT_EQ(driver.WriteBand(0, fill, -1), 0);
+
+    // A second job without an end replaces the filters.
+    job.filterCount = 3;
+    ASSERT_EQ(driver.StartJob(job), 1);
+    EXPECT_EQ(state->FilterCount(), 3);
+    ASSERT_EQ(driver.StartPage(setup), 1);
+    EXPECT_EQ(driver.WriteBand(0, fill, 2), 1);
+    EXPECT_EQ(driver.WriteBand(0, fill, 3), 0);
+    job.filterCount = 1;
+    ASSERT_EQ(driver.StartJob(job), 1);
+    EXPECT_EQ(state->FilterCount(), 1);
+    EXPECT_EQ(driver.WriteBand(0, fill, 2), 0);
+}
+
+TEST(PrintFormatServiceTest, PageAndBandCommandsCheckTheirCapacities) {
+    PrintFormatDriver driver(1000);
+    PageSetup setup = SmallPage();
+    EndPageRecord end{};
+    auto fill = [](int32_t, int32_t) { return uint8_t{0x33}; };
+    // Without a job there are no filters.
+    EXPECT_EQ(driver.StartPage(setup), 0);
+    EXPECT_EQ(driver.EndPage(end), 0);
+    EXPECT_EQ(driver.EndJob(), 0);
+
+    JobRecord job{};
+    ASSERT_EQ(driver.StartJob(job), 1);
+    EXPECT_EQ(driver.StartPage(setup, 1023), 0);
+    EXPECT_EQ(driver.StartPage(setup, 1024), 1);
+    EXPECT_EQ(setup.banded, 1);
+    EXPECT_EQ(setup.pageFlags[0], 0);
+    EXPECT_EQ(setup.pageFlags[1], 1);
+    EXPECT_EQ(setup.pageFlags[3], 1);
+    EXPECT_EQ(driver.WriteBand(0, fill, 0, driver.Stage().bufferSize - 1), 0);
+    EXPECT_EQ(driver.WriteBand(0, fill, 0, driver.Stage().bufferSize), 1);
+    EXPECT_EQ(driver.EndPage(end, 127), 0);
+    EXPECT_EQ(driver.EndPage(end, 128), 1);
+    EXPECT_EQ(end.endJobCapacity, 0);
+    EXPECT_EQ(driver.EndJob(127), 0);
+    EXPECT_EQ(driver.EndJob(128), 1);
+    EXPECT_EQ(driver.LastBuffer().length, 0);
+}
+
+TEST(PrintFormatServiceTest, OutputThatOverflowsTheBufferFailsTheCommand) {
+    // The PWG page header (1796 bytes) needs the written-back capacity, not
+    // the fixed minimum of a page start.
+    PrintFormatDriver driver(30);
+    JobRecord job{};
+    ASSERT_EQ(driver.StartJob(job), 1);
+    ASSERT_EQ(job.startPageCapacity, 2820);
+    PageSetup setup = SmallPage();
+    EXPECT_EQ(driver.StartPage(setup, 1024), 0);
+    EXPECT_EQ(driver.StartPage(setup, 2820), 1);
+    EXPECT_EQ(driver.LastBuffer().length, 1796);
+}
+
+TEST(PrintFormatServiceTest, EndPageTakesTheEndOfPageValues) {
+    PrintFormatDriver driver(1000);
+    JobRecord job{};
+    ASSERT_EQ(driver.StartJob(job), 1);
+    PageSetup setup = SmallPage();
+    ASSERT_EQ(driver.StartPage(setup), 1);
+    EndPageRecord end{};
+    end.endOfPageBytes[0] = 1;
+    end.endOfPageBytes[1] = 2;
+    end.endOfPageBytes[2] = 3;
+    end.reserved7 = 9;
+    end.endOfPageValue = 0x1234;
+    end.endJobCapacity = 77;
+    ASSERT_EQ(driver.EndPage(end), 1);
+    const PageRecord& page = static_cast<CPrintFormat*>(driver.Slot().state)->Page();
+    EXPECT_EQ(page.endOfPageBytes, (std::array<uint8_t, 4>{1, 2, 3, 0}));
+    EXPECT_EQ(page.endOfPageValue, 0x1234);
+    EXPECT_EQ(end.endJobCapacity, 0);
+}
+
+TEST(PrintFormatServiceTest, RawJobCarriesExactlyTheBands) {
+    PrintFormatDriver driver(1000);
+    JobRecord job{};
+    ASSERT_EQ(driver.StartJob(job), 1);
+    std::vector<uint8_t> expected;
+    for (int32_t p = 0; p < 2; ++p) {
+        PageSetup setup = SmallPage();
+        ASSERT_EQ(driver.StartPage(setup), 1);
+        for (int32_t band = 0; band < 3; ++band) {
+            auto fill = [&](int32_t x, int32_t y) { return static_cast<uint8_t>(x * 3 + y + p); };
+            ASSERT_EQ(driver.WriteBand(band, fill), 1);
+            for (int32_t y = 0; y < driver.Stage().lines; ++y) {
+                for (int32_t x = 0; x < driver.Stage().bytesPerLine; ++x) {
+                    expected.push_back(fill(x, band * driver.Stage().lines + y));
+                }
+            }
+        }
+        EndPageRecord end{};
+        ASSERT_EQ(driver.EndPage(end), 1);
+    }
+    ASSERT_EQ(driver.EndJob(), 1);
+    EXPECT_EQ(driver.Stream(), expected);
+}
+
+}  // namespace
+}  // namespace tvra
