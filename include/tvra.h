@@ -164,6 +164,38 @@ TVRA_API int32_t TVRA_InitializeConversion(void* handle, const char* conversionS
 TVRA_API int32_t TVRA_Process(void* handle, int32_t mode, void* a, void* b);
 TVRA_API int32_t TVRA_ReleaseHandle(void* handle);
 
+/* ---- Colour-table files ------------------------------------------------
+ * A driver opens the colour-table file (with an optional override file) or a
+ * memory image of one, fetches tables by id and key and frees each table with
+ * TVRA_ReleaseCTSTable; tables stay valid after the handle is released. */
+
+/* Filled by TVRA_CreateCTSHandle when the caller passes one. */
+typedef struct CtsFileInfo {
+    uint32_t lowestTableId;      /* the file header's lowest table id */
+    uint32_t lowestTableIdCopy;  /* the same value again */
+    char description[256];       /* "<name's third word>(<time stamp>)" */
+} CtsFileInfo;
+
+/* The tables fetched through a handle: for each, in order, its index in the
+ * colour-table file's directory plus 1; at most 48 are recorded. */
+typedef struct CtsTableUsage {
+    uint16_t entries[48];
+    int32_t count;
+} CtsTableUsage;
+
+/* The memory image, when given with a non-zero size and valid, replaces the
+ * files; its header's length may not exceed `memorySize`. Any source may be
+ * null, as may the override path and the info. Null when nothing opens. */
+TVRA_API void* TVRA_CreateCTSHandle(const char* ctsPath, const char* overridePath,
+                                    const void* memoryImage, size_t memorySize, CtsFileInfo* info);
+/* A new buffer holding the table, or null. `usage` may be null. */
+TVRA_API uint8_t* TVRA_GetCTSService(void* handle, uint32_t tableId, const uint8_t* key,
+                                     int32_t keyLength, CtsTableUsage* usage);
+/* Frees a table buffer (null is allowed); always 1. */
+TVRA_API int32_t TVRA_ReleaseCTSTable(void* table);
+/* Closes the files and frees the handle; 0 for a null handle. */
+TVRA_API int32_t TVRA_ReleaseCTSHandle(void* handle);
+
 #ifdef __cplusplus
 }
 #endif
