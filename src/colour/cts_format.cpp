@@ -139,7 +139,7 @@ CtsDirectory DecodeCtsDirectory(const uint8_t* entryBytes, size_t count, uint16_
         const uint8_t* bytes = entryBytes + i * entrySize;
         CtsDirectoryEntry& entry = directory.entries[i];
         entry.id = LoadCtsU32(bytes, order);
-        std::memcpy(directory.keys.data() + i * keyWidth, bytes + 4, keyWidth);
+        if (keyWidth != 0) std::memcpy(directory.keys.data() + i * keyWidth, bytes + 4, keyWidth);
         entry.offset = LoadCtsU32(bytes + entrySize - 8, order);
         entry.length = LoadCtsU32(bytes + entrySize - 4, order);
     }

@@ -110,6 +110,20 @@ TEST_F(CtsDecoderTest, VersionTwoUsesTwentyByteEntriesWhateverIsStored) {
     EXPECT_EQ(Fetch(decoder, CTS_IEM_PARAMS, Bytes({3, 3})), SampleTables()[8].payload);
 }
 
+TEST_F(CtsDecoderTest, EntriesWithoutKeyBytesMatchAnyKey) {
+    for (CtsByteOrder order : kOrders) {
+        CCTSWriter writer;
+        writer.SetVersion("0006");
+        writer.SetEntrySize(12);
+        writer.AddTable(CTS_PRINT_CURVE, {}, Bytes({1, 2, 3}));
+        const std::string path = Write("keyless.cts", writer, order);
+        CCTSDecoder decoder;
+        ASSERT_EQ(decoder.Open(path.c_str(), nullptr, 0, nullptr, nullptr), 1);
+        EXPECT_EQ(Fetch(decoder, CTS_PRINT_CURVE, Bytes({7, 7, 7})), Bytes({1, 2, 3}))
+            << test::OrderName(order);
+    }
+}
+
 TEST_F(CtsDecoderTest, RefusesBadHeaders) {
     const auto good = SampleWriter().Write(CtsByteOrder::Native);
     struct Case {
