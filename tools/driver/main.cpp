@@ -1,37 +1,66 @@
 // A stand-in for the printer driver that loads the library: creates a handle
 // from a creation string, sets up a conversion from a conversion string and
-// reports what the library returned.
+// sends a page, as raster bands (processing mode 3) or as a printing job
+// (processing mode 4), reporting what the library returned.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "band_runs.h"
+#include "conversion_string.h"
+#include "page_image.h"
 #include "tvra.h"
 
 namespace {
 
 struct DriverOptions {
     std::string creation = "S_LIBFULLPATH=\"/tmp\",S_LIBPREFIXNAME=\"TV\",ID_SIMD=ON";
-    std::string conversion =
-        "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=6600,N_XRES=600,N_YRES=600";
+    std::string conversion = "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_XRES=600,N_YRES=600";
+    std::string input;
+    std::string output;
+    int32_t bandLines = 128;
+    int32_t mode = 3;
 };
+
+constexpr int32_t kSampleWidth = 640;
+constexpr int32_t kSampleHeight = 800;
 
 void PrintUsage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--create STRING] [--convert STRING]\n"
+                 "usage: %s [--create STRING] [--convert STRING] [--mode 3|4]\n"
+                 "          [--input FILE] [--output FILE] [--band-lines N]\n"
                  "  --create STRING   the creation string of the handle\n"
-                 "  --convert STRING  the conversion string\n",
+                 "  --convert STRING  the conversion string (ID_INPUTFORMAT and N_SOURCEHEIGHT\n"
+                 "                    are added from the page when it lacks them)\n"
+                 "  --mode 3|4        raster bands (3, the default) or a printing job (4)\n"
+                 "  --input FILE      the page: a binary PGM or PPM; a sample page without it\n"
+                 "  --output FILE     where to write what the library returned\n"
+                 "  --band-lines N    lines per band in mode 3 (default 128); in mode 4 the\n"
+                 "                    library chooses\n",
                  program);
 }
 
 bool ParseArguments(int argc, char** argv, DriverOptions& options) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argument, "--create") == 0 && hasValue) {
-            options.creation = argv[++i];
-        } else if (std::strcmp(argument, "--convert") == 0 && hasValue) {
-            options.conversion = argv[++i];
+        if (i + 1 >= argc) return false;
+        const char* value = argv[++i];
+        if (std::strcmp(argument, "--create") == 0) {
+            options.creation = value;
+        } else if (std::strcmp(argument, "--convert") == 0) {
+            options.conversion = value;
+        } else if (std::strcmp(argument, "--input") == 0) {
+            options.input = value;
+        } else if (std::strcmp(argument, "--output") == 0) {
+            options.output = value;
+        } else if (std::strcmp(argument, "--band-lines") == 0) {
+            options.bandLines = std::atoi(value);
+            if (options.bandLines <= 0) return false;
+        } else if (std::strcmp(argument, "--mode") == 0) {
+            options.mode = std::atoi(value);
+            if (options.mode != 3 && options.mode != 4) return false;
         } else {
             return false;
         }
@@ -47,6 +76,35 @@ int main(int argc, char** argv) {
         PrintUsage(argv[0]);
         return 2;
     }
+
+    // The page, and the input format that goes with it.
+    std::optional<int32_t> inputFormat =
+        driver::FormatOf(options.conversion, "ID_INPUTFORMAT", "N_INPUTFORMAT");
+    driver::PageImage page;
+    if (!options.input.empty()) {
+        std::optional<driver::PageImage> read = driver::ReadPnm(options.input);
+        if (!read) {
+            std::fprintf(stderr, "%s: not a binary PGM or PPM file\n", options.input.c_str());
+            return 2;
+        }
+        page = std::move(*read);
+    } else {
+        const int32_t channels = inputFormat == driver::kGray8 ? 1 : 3;
+        page = driver::MakeSamplePage(kSampleWidth, kSampleHeight, channels);
+    }
+    if (!inputFormat) {
+        inputFormat = page.channels == 1 ? driver::kGray8 : driver::kRgb24;
+        options.conversion += page.channels == 1 ? ",ID_INPUTFORMAT=GRAY8" : ",ID_INPUTFORMAT=RGB24";
+    }
+    if (*inputFormat != driver::kGray8 && *inputFormat != driver::kRgb24) {
+        std::fprintf(stderr, "the stand-in sends GRAY8 or RGB24 bands only\n");
+        return 2;
+    }
+    if (!driver::ValueOf(options.conversion, "N_SOURCEHEIGHT")) {
+        options.conversion += ",N_SOURCEHEIGHT=" + std::to_string(page.height);
+    }
+    std::printf("page:              %d x %d, %s\n", page.width, page.height,
+                page.channels == 1 ? "gray" : "RGB");
 
     std::printf("creation string:   %s\n", options.creation.c_str());
     HandleInfo handleInfo{};
@@ -68,6 +126,25 @@ int main(int argc, char** argv) {
     std::printf("  extra lines:         %d\n", conversionInfo.extraLines);
     std::printf("  contrast line step:  %d\n", conversionInfo.ibceLineStep);
 
+    driver::RunSettings settings;
+    settings.inputFormat = *inputFormat;
+    settings.outputFormat =
+        driver::FormatOf(options.conversion, "ID_OUTPUTFORMAT", "N_OUTPUTFORMAT").value_or(0);
+    settings.bandLines = options.bandLines;
+    settings.xResolution = driver::NumberOf(options.conversion, "N_XRES", 600);
+    settings.yResolution = driver::NumberOf(options.conversion, "N_YRES", 600);
+    settings.outputPath = options.output;
+    int status = 0;
+    if (initialized != 0) {
+        if (options.mode == 3) {
+            std::printf("TVRA_Process mode 3, bands of %d lines:\n", options.bandLines);
+            status = driver::RunRasterPage(handle, page, conversionInfo, settings);
+        } else {
+            std::printf("TVRA_Process mode 4, one job of one page:\n");
+            status = driver::RunPrintJob(handle, page, settings);
+        }
+    }
+
     std::printf("TVRA_ReleaseHandle: %d\n", TVRA_ReleaseHandle(handle));
-    return initialized ? 0 : 1;
+    return status;
 }

@@ -1,0 +1,194 @@
+#include "band_runs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+
+namespace driver {
+namespace {
+
+constexpr uint8_t kWhite = 0xFF;
+
+int32_t BytesPerPixel(int32_t format) { return format == kRgb24 ? 3 : 1; }
+
+// A band of the page in the driver's input format: `lines` lines from page
+// line `firstLine` on (lines outside the page and columns beyond it white).
+std::vector<uint8_t> CutBand(const PageImage& page, int32_t format, int32_t width,
+                             int32_t firstLine, int32_t lines) {
+    const int32_t pixelBytes = BytesPerPixel(format);
+    std::vector<uint8_t> band(static_cast<size_t>(width) * pixelBytes * lines, kWhite);
+    const int32_t columns = std::min(width, page.width);
+    for (int32_t line = 0; line < lines; ++line) {
+        const int32_t y = firstLine + line;
+        if (y < 0 || y >= page.height) continue;
+        const uint8_t* in = page.Row(y);
+        uint8_t* out = band.data() + static_cast<size_t>(line) * width * pixelBytes;
+        for (int32_t x = 0; x < columns; ++x, in += page.channels, out += pixelBytes) {
+            if (pixelBytes == page.channels) {
+                std::memcpy(out, in, static_cast<size_t>(pixelBytes));
+            } else if (pixelBytes == 1) {
+                out[0] = static_cast<uint8_t>((in[0] * 30 + in[1] * 59 + in[2] * 11) / 100);
+            } else {
+                out[0] = out[1] = out[2] = in[0];
+            }
+        }
+    }
+    return band;
+}
+
+BandDescriptor DriverBand(int32_t format, int32_t width, int32_t lines, std::vector<uint8_t>& bytes) {
+    BandDescriptor band{};
+    band.format = format;
+    band.width = width;
+    band.lines = lines;
+    band.bytesPerLine = width * BytesPerPixel(format);
+    band.bufferSize = static_cast<int32_t>(bytes.size());
+    band.data = bytes.data();
+    return band;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
+}
+
+}  // namespace
+
+int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& info,
+                  const RunSettings& settings) {
+    const int32_t extra = info.extraLines;
+    const int32_t bits = info.outputBitsPerPixel;
+    const int32_t planes = std::max(info.outputPlanes, 1);
+    const int32_t bandLines = std::max(settings.bandLines, 1);
+    std::vector<uint8_t> received;
+    int32_t receivedLines = 0;
+    int32_t bytesPerLine = 0;
+    int failures = 0;
+    for (int32_t y = 0; y < page.height; y += bandLines) {
+        const int32_t lines = std::min(bandLines, page.height - y);
+        // A page of one band carries its context lines itself.
+        const bool wholePage = y == 0 && lines == page.height;
+        const int32_t context = wholePage ? extra : 0;
+        std::vector<uint8_t> bytes =
+            CutBand(page, settings.inputFormat, page.width, y - context, lines + 2 * context);
+        BandDescriptor a = DriverBand(settings.inputFormat, page.width, lines + 2 * context, bytes);
+        a.contextAbove = context;
+        a.contextBelow = context;
+        BandDescriptor b{};
+        b.format = settings.outputFormat;
+        b.width = page.width;
+        b.lines = lines;
+        b.bytesPerLine = (page.width * bits + 7) / 8;
+        b.bufferSize = planes * b.bytesPerLine * lines;
+        const int32_t result = TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &a, &b);
+        std::printf("  band at line %5d, %4d lines: result %d, %d lines returned\n", y, lines,
+                    result, b.data != nullptr ? b.lines : 0);
+        if (result == 0) ++failures;
+        if (b.data != nullptr && b.lines > 0 && b.bufferSize > 0) {
+            received.insert(received.end(), b.data, b.data + b.bufferSize);
+            receivedLines += b.lines;
+            bytesPerLine = b.bytesPerLine;
+        }
+    }
+    std::printf("  %d lines received\n", receivedLines);
+    std::printf("  %d of the library's calls returned 0\n", failures);
+    if (settings.outputPath.empty()) return 0;
+    bool written = false;
+    if (planes == 1 && (bits == 8 || bits == 24) && receivedLines > 0) {
+        const int32_t channels = bits / 8;
+        written = WritePnm(settings.outputPath, bytesPerLine / channels, receivedLines, channels,
+                           received.data());
+    } else {
+        written = WriteBytes(settings.outputPath, received);
+    }
+    std::printf("  %s %s (%zu bytes)\n", written ? "wrote" : "could not write",
+                settings.outputPath.c_str(), received.size());
+    return written ? 0 : 1;
+}
+
+int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings) {
+    std::vector<uint8_t> buffer(1 << 22);
+    std::vector<uint8_t> stream;
+    JobOutputBuffer output{settings.outputFormat, static_cast<int32_t>(buffer.size()), 0,
+                           buffer.data()};
+    int failures = 0;
+    // Sends one command and keeps what it wrote into the job buffer.
+    auto send = [&](BandDescriptor& a) {
+        output.length = 0;
+        const int32_t result = TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &a, &output);
+        const int32_t length = std::clamp(output.length, 0, output.capacity);
+        stream.insert(stream.end(), buffer.data(), buffer.data() + length);
+        if (result == 0) ++failures;
+        return std::make_pair(result, length);
+    };
+    auto report = [](const char* name, std::pair<int32_t, int32_t> outcome) {
+        std::printf("  %-10s result %d, %d bytes\n", name, outcome.first, outcome.second);
+    };
+
+    JobRecord job{};
+    job.filterCount = 1;
+    BandDescriptor command{};
+    command.format = settings.inputFormat;
+    command.commandFlag = 1;
+    command.outputCommand = TVRA_OUTPUT_START_JOB;
+    command.commandRecord = &job;
+    report("start job", send(command));
+
+    PageSetup setup{};
+    setup.xResolution = settings.xResolution;
+    setup.yResolution = settings.yResolution;
+    setup.copies = 1;
+    BandDescriptor told = command;
+    told.outputCommand = TVRA_OUTPUT_START_PAGE;
+    told.commandRecord = &setup;
+    const auto started = send(told);
+    report("start page", started);
+
+    const int32_t context = told.contextAbove;
+    const int32_t ownLines = told.lines - 2 * context;
+    if (started.first != 0 && told.width > 0 && ownLines > 0) {
+        std::printf("  bands asked for: %d x %d lines (%d context above and below)\n",
+                    told.width, told.lines, context);
+        if (setup.bandBufferSize > output.capacity) {
+            buffer.resize(static_cast<size_t>(setup.bandBufferSize));
+            output.data = buffer.data();
+            output.capacity = setup.bandBufferSize;
+        }
+        int32_t bands = 0, written = 0;
+        for (int32_t first = 0; first < page.height; first += ownLines, ++bands) {
+            std::vector<uint8_t> bytes =
+                CutBand(page, settings.inputFormat, told.width, first - context, told.lines);
+            BandDescriptor band = DriverBand(settings.inputFormat, told.width, told.lines, bytes);
+            band.contextAbove = context;
+            band.contextBelow = context;
+            band.filterIndex = 0;
+            band.firstLine = first;
+            band.outputCommand = TVRA_OUTPUT_WRITE_BAND;
+            const auto outcome = send(band);
+            if (outcome.first != 0) ++written;
+        }
+        std::printf("  write band %d of %d bands written\n", written, bands);
+    }
+
+    BandDescriptor end = command;
+    end.outputCommand = TVRA_OUTPUT_END_PAGE;
+    end.commandRecord = &setup;
+    report("end page", send(end));
+    end.outputCommand = TVRA_OUTPUT_END_JOB;
+    end.commandRecord = nullptr;
+    end.commandFlag = 0;
+    report("end job", send(end));
+
+    std::printf("  job stream: %zu bytes; %d of the library's calls returned 0\n", stream.size(),
+                failures);
+    if (settings.outputPath.empty()) return 0;
+    const bool writtenFile = WriteBytes(settings.outputPath, stream);
+    std::printf("  %s %s\n", writtenFile ? "wrote" : "could not write", settings.outputPath.c_str());
+    return writtenFile ? 0 : 1;
+}
+
+}  // namespace driver

@@ -1,0 +1,35 @@
+// The two ways the driver stand-in sends a page: as raster bands through
+// processing mode 3, or as a printing job through processing mode 4.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "conversion_string.h"
+#include "page_image.h"
+#include "tvra.h"
+
+namespace driver {
+
+struct RunSettings {
+    int32_t inputFormat = kGray8;
+    int32_t outputFormat = 0;
+    int32_t bandLines = 128;     // processing mode 3
+    int32_t xResolution = 600;   // of the driver's bands, processing mode 4
+    int32_t yResolution = 600;
+    std::string outputPath;      // nothing is written when empty
+};
+
+// Sends the page in bands of `bandLines` lines and writes what came back:
+// a PGM or PPM for one 8- or 24-bit plane, else the bands' bytes as they
+// arrived. 0 when the run was made (whatever the library returned, which
+// it reports), 1 when the output could not be written.
+int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& info,
+                  const RunSettings& settings);
+
+// Starts a job and a page, sends the bands the library asks for, ends the
+// page and the job, and writes the job output buffer's bytes of every
+// command. 0 when the run was made, 1 when the output could not be written.
+int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings);
+
+}  // namespace driver

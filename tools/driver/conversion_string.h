@@ -1,0 +1,27 @@
+// What the driver stand-in reads back from its own conversion string: which
+// keys it holds, their values, and the pixel format ids it names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace driver {
+
+// The value of KEY=VALUE in a comma-separated string (keys compared without
+// regard to case, blanks around them dropped); empty when the key is absent.
+std::optional<std::string> ValueOf(const std::string& items, const std::string& key);
+
+// The format that `idKey` names (one of the formats the stand-in knows) or
+// `numberKey` gives as a number; empty when neither is there.
+std::optional<int32_t> FormatOf(const std::string& items, const std::string& idKey,
+                                const std::string& numberKey);
+
+// A number value of the string; `fallback` when the key is absent or bad.
+int32_t NumberOf(const std::string& items, const std::string& key, int32_t fallback);
+
+// The format ids the stand-in can make bands of.
+inline constexpr int32_t kGray8 = 10;
+inline constexpr int32_t kRgb24 = 20;
+
+}  // namespace driver

@@ -1,0 +1,34 @@
+// The page the driver stand-in sends: read from a binary PGM or PPM file,
+// or generated, and written back the same way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace driver {
+
+struct PageImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t channels = 0;  // 1 gray, 3 RGB
+    std::vector<uint8_t> pixels;  // rows top to bottom, channels interleaved
+
+    const uint8_t* Row(int32_t y) const {
+        return pixels.data() + static_cast<size_t>(y) * width * channels;
+    }
+};
+
+// A binary PGM (P5) or PPM (P6) of at most 255 levels; empty when the file
+// cannot be read or is not one.
+std::optional<PageImage> ReadPnm(const std::string& path);
+
+// Writes rows of 1 (P5) or 3 (P6) bytes per pixel; false on failure.
+bool WritePnm(const std::string& path, int32_t width, int32_t height, int32_t channels,
+              const uint8_t* pixels);
+
+// A test page: gradients, a grid and solid patches on white.
+PageImage MakeSamplePage(int32_t width, int32_t height, int32_t channels);
+
+}  // namespace driver
