@@ -173,8 +173,26 @@ int32_t FindCtsEntry(const CtsDirectory* directory, uint32_t id, const uint8_t* 
 
 namespace {
 
+template <class Word>
+void ReverseWordsOf(uint8_t* bytes, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i, bytes += sizeof(Word)) {
+        Word word;
+        std::memcpy(&word, bytes, sizeof word);
+        if constexpr (sizeof(Word) == 2) {
+            word = __builtin_bswap16(word);
+        } else {
+            word = __builtin_bswap32(word);
+        }
+        std::memcpy(bytes, &word, sizeof word);
+    }
+}
+
 void ReverseWords(uint8_t* bytes, uint64_t count, size_t width) {
-    for (uint64_t i = 0; i < count; ++i, bytes += width) std::reverse(bytes, bytes + width);
+    if (width == 2) {
+        ReverseWordsOf<uint16_t>(bytes, count);
+    } else {
+        ReverseWordsOf<uint32_t>(bytes, count);
+    }
 }
 
 // Which fields of one payload change with the byte order: a head of
