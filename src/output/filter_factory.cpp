@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "output/filters/filter_orbx.h"
 #include "output/filters/filter_pwg.h"
 #include "output/filters/filter_raw.h"
 
@@ -20,9 +21,10 @@ std::unique_ptr<FilterAbstract> CreateFilter(int32_t emulationId) {
         case 30: return Make<FilterPWG>(kPwgEncoderSelector);
         case 1000: return Make<FilterRAW>(false);  // RAW
         case 1001: return Make<FilterRAW>(true);   // RAW_BITMAP
-        // Emulations whose filters this build lacks get none, which leaves
-        // the print-format stage disabled for them.
-        default: return nullptr;
+        // Every emulation without a language of its own writes ORBX; those
+        // whose filters this build lacks get none, which leaves the
+        // print-format stage disabled for them.
+        default: return CreateOrbxFilter(emulationId);
     }
 }
 

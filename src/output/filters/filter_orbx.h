@@ -1,0 +1,99 @@
+// The ORBX printer language: a PJL job wrapper around big-endian byte
+// records: per page a page-start record, band records closed by a 32-bit
+// byte sum, coverage records and an end-of-page record; per job a trailer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "output/compress/buffered_compressor.h"
+#include "output/filter_abstract.h"
+#include "output/filters/orbx_coverage.h"
+
+namespace tvra {
+
+// How GetBandGeometry widens a line: 1 fixed widths by resolution, 2 the next
+// multiple of 64 bits plus 64, 3 a multiple of 256 bits, 4 the next multiple
+// of 512 bits above, any other 7 bits more.
+using OrbxGeometryMode = int32_t;
+
+// Band record layout: 0 plain, 1 one record per band with a segment per
+// plane, 2 one record per plane (JBIG), 3 one record per byte component.
+enum OrbxRecordMode : int32_t {
+    kOrbxRecordPlain = 0,
+    kOrbxRecordSegmented = 1,
+    kOrbxRecordPerPlane = 2,
+    kOrbxRecordMultiPart = 3,
+};
+
+struct OrbxConfig {
+    int32_t generation;  // `PlatformGeneration`, 0 to 7
+    OrbxGeometryMode geometryMode;
+    int32_t scheme;      // `CompressionScheme` of the page's compressor
+    OrbxRecordMode recordMode;
+    bool coverageA;      // sample of the middle band, whole percent
+    bool coverageB;      // the job's first page, hundredths
+    bool coverageC;      // the page from its middle band down, hundredths
+};
+
+// The configuration an emulation gives the ORBX filter; empty for the
+// emulations that have a printer language of their own.
+std::optional<OrbxConfig> OrbxConfigFor(int32_t emulationId);
+
+// The ORBX filter of an emulation; null when the emulation has a language of
+// its own, when its configuration needs a scheme or record layout this build
+// lacks, or when memory is exhausted.
+std::unique_ptr<FilterAbstract> CreateOrbxFilter(int32_t emulationId);
+
+class FilterORBX : public FilterAbstract {
+public:
+    explicit FilterORBX(const OrbxConfig& config) : config_(config) {}
+    // Whether this build can write the configuration.
+    static bool IsSupported(const OrbxConfig& config);
+
+    void GetBandGeometry(PageRecord* page) override;
+    bool StartJob(int32_t xDpi, int32_t yDpi, const JobHeaderInfo* info) override;
+    bool EndJob(PageRecord* page) override;
+    bool StartPage(PageRecord* page) override;
+    bool EndPage(PageRecord* page) override;
+    bool WriteBand(PageRecord* page, BandBlock* block) override;
+    void GetCoverage(int32_t plane, int32_t* ink, int32_t* total, int32_t* lines) override;
+    void AddCoverage(int32_t plane, int32_t ink, int32_t total, int32_t lines) override;
+    void FinishCoverage(int32_t plane, PageRecord* page, int32_t remainingLines) override;
+    int32_t GetCoveredLines(PageRecord* page) override;
+
+    // The ORBX compression code of a scheme: the scheme number itself.
+    virtual int32_t MapCompressionCode(int32_t scheme) { return scheme; }
+    // The media code of the page record.
+    virtual int32_t MapMediaSource(int32_t paperCodeIsIndex, int32_t mediaSource);
+    // Paper entry and printable size at the device resolution.
+    virtual int32_t GetPaperInfo(PageRecord* page, int32_t* width, int32_t* height);
+
+    const OrbxConfig& config() const { return config_; }
+    int32_t pageCount() const { return pageCount_; }
+
+protected:
+    // A tagged data record: short form when id and length fit a byte.
+    void WriteOrbxDataRecord(int32_t id, int32_t type, std::span<const uint8_t> data);
+
+private:
+    void WriteOrbxPageStart(const PageRecord& page);
+    void RebuildCoverage(const PageRecord& page);
+    void CountCoverage(const PageRecord& page, const BandBlock& block, int32_t plane,
+                       std::span<const uint8_t> bytes, bool blank);
+    void WriteCoverageReport(const PageRecord& page, std::unique_ptr<OrbxCoverageRecord>& record);
+    // Writes one plane's header (full or segment), data and sum.
+    void WritePlaneRecord(const BandBlock& block, int32_t bandCount, int32_t plane, int32_t code,
+                          std::span<const uint8_t> data, bool segment);
+
+    OrbxConfig config_;
+    std::unique_ptr<OrbxCoverageSample> coverageA_;
+    std::unique_ptr<OrbxCoverageRecord> coverageB_;
+    std::unique_ptr<OrbxCoverageRecord> coverageC_;
+    int32_t pageCount_ = 0;
+    std::unique_ptr<BufferedCompressor> compressor_;
+};
+
+}  // namespace tvra
