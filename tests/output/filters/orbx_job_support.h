@@ -1,0 +1,86 @@
+// Runs ORBX filters through whole jobs the way the print-format stage
+// drives them, and decodes band payloads by their compression code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "output/compress/lz_stream_decoders.h"
+#include "output/filter_output.h"
+#include "output/filters/filter_orbx.h"
+#include "output/page_record.h"
+
+namespace tvra::testing {
+
+// One band as the stage hands it: its planes one after another.
+struct OrbxTestBand {
+    std::vector<std::vector<uint8_t>> planes;
+    int32_t width = 0;
+    int32_t lines = 0;
+    int32_t rowBytes = 0;
+    int32_t bitsPerPixel = 1;
+    int32_t bandNumber = 0;
+    int32_t firstLine = 0;
+    uint8_t planeMask = 7;
+};
+
+// Collects every command's output into one stream.
+class OrbxJobRecorder {
+public:
+    explicit OrbxJobRecorder(FilterAbstract& filter) : filter_(filter), output_(filter) {}
+
+    template <typename Command>
+    bool Run(Command command) {
+        output_.Begin();
+        const bool result = command();
+        const auto bytes = output_.Bytes();
+        stream_.insert(stream_.end(), bytes.begin(), bytes.end());
+        failed_ = failed_ || filter_.Failed();
+        return result;
+    }
+
+    bool WriteBand(PageRecord& page, const OrbxTestBand& band) {
+        std::vector<uint8_t> data;
+        for (const auto& plane : band.planes) data.insert(data.end(), plane.begin(), plane.end());
+        BandBlock block = MakeBandBlock(data, band.width, band.lines, band.rowBytes, band.bitsPerPixel,
+                                        static_cast<int32_t>(band.planes.size()));
+        block.bandNumber = band.bandNumber;
+        block.firstDeviceLine = band.firstLine;
+        block.planeMask = band.planeMask;
+        return Run([&] { return filter_.WriteBand(&page, &block); });
+    }
+
+    const std::vector<uint8_t>& stream() const { return stream_; }
+    bool anyFailed() const { return failed_; }
+
+private:
+    FilterAbstract& filter_;
+    FilterOutput output_;
+    std::vector<uint8_t> stream_;
+    bool failed_ = false;
+};
+
+// The page commands' output framed as a whole job, for the parser.
+inline std::vector<uint8_t> WrapAsJob(const std::vector<uint8_t>& pages) {
+    const std::string start = "\x1b%-12345X@PJL ENTER LANGUAGE = ORBX\r\n";
+    const std::string end = "\x09\x1b%-12345X";
+    std::vector<uint8_t> job(start.begin(), start.end());
+    job.insert(job.end(), pages.begin(), pages.end());
+    job.insert(job.end(), end.begin(), end.end());
+    return job;
+}
+
+inline std::optional<std::vector<uint8_t>> DecodeOrbxPayload(int32_t code,
+                                                              const std::vector<uint8_t>& data,
+                                                              int32_t rowBytes, int32_t lines) {
+    switch (code) {
+        case 17: return DecodeLzOffsetsStream(data, rowBytes, lines);
+        case 18: return DecodeLzw12Stream(data, rowBytes, lines);
+        case 10: return data;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace tvra::testing

@@ -1,0 +1,168 @@
+#include "output/filters/orbx_stream_parser.h"
+
+#include <cstring>
+
+namespace tvra::testing {
+
+namespace {
+
+const std::string kExit = "\x1b%-12345X";
+const std::string kLanguage = "@PJL ENTER LANGUAGE = ORBX\r\n";
+
+class Reader {
+public:
+    Reader(const std::vector<uint8_t>& bytes, size_t at) : bytes_(bytes), at_(at) {}
+
+    bool Has(size_t n) const { return bytes_.size() - at_ >= n; }
+    size_t at() const { return at_; }
+    uint32_t Get(int width) {
+        uint32_t value = 0;
+        for (int i = 0; i < width; ++i) value = value << 8 | bytes_[at_++];
+        return value;
+    }
+    std::vector<uint8_t> Take(size_t n) {
+        std::vector<uint8_t> out(bytes_.begin() + static_cast<long>(at_),
+                                 bytes_.begin() + static_cast<long>(at_ + n));
+        at_ += n;
+        return out;
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+    size_t at_;
+};
+
+struct Failure {
+    std::string what;
+};
+
+void Need(Reader& in, size_t n, const char* what) {
+    if (!in.Has(n)) throw Failure{std::string("truncated ") + what};
+}
+
+// Data of `length` (sum included when `withSum`), then the sum checked.
+std::vector<uint8_t> ReadPayload(Reader& in, uint32_t length, bool withSum) {
+    const size_t dataSize = withSum ? length - 4 : length;
+    if (withSum && length < 4) throw Failure{"length below the sum"};
+    Need(in, length, "band data");
+    std::vector<uint8_t> data = in.Take(dataSize);
+    if (withSum) {
+        uint32_t sum = 0;
+        for (const uint8_t byte : data) sum += byte;
+        if (in.Get(4) != sum) throw Failure{"byte sum"};
+    }
+    return data;
+}
+
+OrbxPageRead& OpenPage(std::vector<OrbxPageRead>& pages) {
+    if (pages.empty() || pages.back().copies >= 0) throw Failure{"record outside a page"};
+    return pages.back();
+}
+
+void ReadBand(Reader& in, bool longForm, int32_t recordMode, int32_t generation, OrbxPageRead& page) {
+    OrbxBandRecordRead band;
+    band.longForm = longForm;
+    const size_t head = (longForm ? 2 : 1) + (recordMode == 0 ? 9 : 10);
+    Need(in, head, "band header");
+    band.bandNumber = static_cast<int32_t>(in.Get(longForm ? 2 : 1));
+    band.extent = static_cast<int32_t>(in.Get(2));
+    band.lines = static_cast<int32_t>(in.Get(2));
+    if (recordMode != 0) band.colourId = static_cast<int32_t>(in.Get(1));
+    band.code = static_cast<int32_t>(in.Get(1));
+    const bool withSum = !(recordMode == 0 && generation == 0);
+    band.data = ReadPayload(in, in.Get(4), withSum);
+    page.bands.push_back(band);
+    if (recordMode != 1) return;
+    // Segments of the further planes, then 0x00.
+    for (;;) {
+        Need(in, 1, "segment");
+        const auto colourId = static_cast<int32_t>(in.Get(1));
+        if (colourId == 0) return;
+        Need(in, 5, "segment header");
+        OrbxBandRecordRead segment = band;
+        segment.segment = true;
+        segment.colourId = colourId;
+        segment.code = static_cast<int32_t>(in.Get(1));
+        segment.data = ReadPayload(in, in.Get(4), true);
+        page.bands.push_back(segment);
+    }
+}
+
+}  // namespace
+
+std::optional<OrbxJobRead> ParseOrbxJob(const std::vector<uint8_t>& stream, int32_t recordMode,
+                                        int32_t generation, std::string* error) {
+    OrbxJobRead job;
+    try {
+        const std::string text(stream.begin(), stream.end());
+        if (text.compare(0, kExit.size(), kExit) != 0) throw Failure{"no universal exit first"};
+        const size_t language = text.find(kLanguage);
+        if (language == std::string::npos) throw Failure{"no language line"};
+        job.pjl = text.substr(kExit.size(), language - kExit.size());
+        Reader in(stream, language + kLanguage.size());
+        bool turned = false;
+        for (;;) {
+            Need(in, 1, "record");
+            const uint32_t tag = in.Get(1);
+            if (tag == 0x09) break;
+            switch (tag) {
+                case 0x05:
+                    Need(in, 1, "orientation");
+                    if (in.Get(1) != 0x01) throw Failure{"orientation record"};
+                    turned = true;
+                    break;
+                case 0x00: {
+                    if (!job.pages.empty() && job.pages.back().copies < 0) throw Failure{"page not ended"};
+                    Need(in, 16, "page record");
+                    OrbxPageRead page;
+                    page.turned = turned;
+                    turned = false;
+                    const std::vector<uint8_t> rest = in.Take(16);
+                    std::memcpy(page.pageRecord.data() + 1, rest.data(), 16);
+                    job.pages.push_back(page);
+                    break;
+                }
+                case 0x14:
+                case 0x15: {
+                    OrbxPageRead& page = OpenPage(job.pages);
+                    const bool longForm = tag == 0x15;
+                    Need(in, longForm ? 7 : 3, "data record header");
+                    OrbxDataRecordRead record;
+                    record.longForm = longForm;
+                    record.id = static_cast<int32_t>(in.Get(longForm ? 2 : 1));
+                    record.type = static_cast<int32_t>(in.Get(1));
+                    const uint32_t length = in.Get(longForm ? 4 : 1);
+                    Need(in, length, "data record");
+                    record.data = in.Take(length);
+                    page.dataRecords.push_back(record);
+                    break;
+                }
+                case 0x0C:
+                    ReadBand(in, false, recordMode, generation, OpenPage(job.pages));
+                    break;
+                case 0x16: {
+                    Need(in, 1, "long band tag");
+                    if (in.Get(1) != (recordMode == 0 ? 0x01u : 0x02u)) throw Failure{"long band tag"};
+                    ReadBand(in, true, recordMode, generation, OpenPage(job.pages));
+                    break;
+                }
+                case 0x01: {
+                    OrbxPageRead& page = OpenPage(job.pages);
+                    Need(in, 2, "end of page");
+                    page.copies = static_cast<int32_t>(in.Get(2));
+                    break;
+                }
+                default:
+                    throw Failure{"unknown record tag " + std::to_string(tag)};
+            }
+        }
+        if (!job.pages.empty() && job.pages.back().copies < 0) throw Failure{"last page not ended"};
+        if (text.compare(in.at(), std::string::npos, kExit) != 0) throw Failure{"no universal exit last"};
+    } catch (const Failure& failure) {
+        if (error != nullptr) *error = failure.what;
+        return std::nullopt;
+    }
+    return job;
+}
+
+}  // namespace tvra::testing

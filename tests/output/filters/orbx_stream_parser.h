@@ -1,0 +1,51 @@
+// Reads an ORBX job back into its records, written from the language's
+// description alone: the PJL wrapper, page-start, tagged data, band and
+// end-of-page records, with every length and byte sum checked. The judge of
+// the ORBX filter tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tvra::testing {
+
+struct OrbxBandRecordRead {
+    bool longForm = false;
+    bool segment = false;   // a later plane of a segmented band record
+    int32_t bandNumber = 0;
+    int32_t extent = 0;     // width in pixels (plain layout) or row bytes
+    int32_t lines = 0;
+    int32_t colourId = 0;   // 0 in the plain layout
+    int32_t code = 0;
+    std::vector<uint8_t> data;
+};
+
+struct OrbxDataRecordRead {
+    bool longForm = false;
+    int32_t id = 0;
+    int32_t type = 0;
+    std::vector<uint8_t> data;
+};
+
+struct OrbxPageRead {
+    bool turned = false;
+    std::array<uint8_t, 17> pageRecord{};
+    std::vector<OrbxBandRecordRead> bands;
+    std::vector<OrbxDataRecordRead> dataRecords;
+    int32_t copies = -1;  // from the end-of-page record; -1 while the page is open
+};
+
+struct OrbxJobRead {
+    std::string pjl;  // between the universal exit and the language line
+    std::vector<OrbxPageRead> pages;
+};
+
+// recordMode 0 (plain), 1 (segmented) or 2 (a record per plane); in the plain
+// layout a generation of 0 has lengths without the sum and no sums.
+std::optional<OrbxJobRead> ParseOrbxJob(const std::vector<uint8_t>& stream, int32_t recordMode,
+                                        int32_t generation, std::string* error = nullptr);
+
+}  // namespace tvra::testing
