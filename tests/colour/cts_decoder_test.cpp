@@ -228,6 +228,46 @@ TEST_F(CtsDecoderTest, PayloadsOutsideTheFileAreMissing) {
     }
 }
 
+TEST_F(CtsDecoderTest, AnyMarkButTheNativeOneMeansSwapped) {
+    // Marked 0x1234: every number is read reversed, except that the length
+    // check reverses the length only for the exact mark 0x7856.
+    auto bytes = SampleWriter().Write(CtsByteOrder::Swapped);
+    bytes[0] = 0x34;
+    bytes[1] = 0x12;
+    StoreCtsU32(bytes.data() + 4, static_cast<uint32_t>(bytes.size()), CtsByteOrder::Native);
+    const std::string path = Write("odd-mark.cts", bytes);
+    CCTSDecoder decoder;
+    ASSERT_EQ(decoder.Open(path.c_str(), nullptr, 0, nullptr, nullptr), 1);
+    for (const test::SampleTable& table : SampleTables()) {
+        EXPECT_EQ(Fetch(decoder, table.id, table.key), table.payload) << "id " << table.id;
+    }
+    // With the length stored reversed, as the other order writes it, the
+    // length check fails.
+    StoreCtsU32(bytes.data() + 4, static_cast<uint32_t>(bytes.size()), CtsByteOrder::Swapped);
+    const std::string refused = Write("odd-mark-refused.cts", bytes);
+    EXPECT_EQ(decoder.Open(refused.c_str(), nullptr, 0, nullptr, nullptr), 0);
+}
+
+TEST_F(CtsDecoderTest, TruncatedFilesAreRefusedOrLoseTheTablesPastTheirEnd) {
+    for (CtsByteOrder order : kOrders) {
+        SCOPED_TRACE(test::OrderName(order));
+        const auto whole = SampleWriter().Write(order);
+        auto cut = std::vector<uint8_t>(whole.begin(), whole.end() - 20);
+        const std::string refused = Write("cut.cts", cut);
+        CCTSDecoder decoder;
+        EXPECT_EQ(decoder.Open(refused.c_str(), nullptr, 0, nullptr, nullptr), 0);
+        // The length made to fit the cut: only the last table reached past it.
+        StoreCtsU32(cut.data() + 4, static_cast<uint32_t>(cut.size()), order);
+        const std::string path = Write("cut-fitted.cts", cut);
+        ASSERT_EQ(decoder.Open(path.c_str(), nullptr, 0, nullptr, nullptr), 1);
+        const auto samples = SampleTables();
+        for (size_t i = 0; i + 1 < samples.size(); ++i) {
+            EXPECT_EQ(Fetch(decoder, samples[i].id, samples[i].key), samples[i].payload) << i;
+        }
+        EXPECT_TRUE(Fetch(decoder, samples.back().id, samples.back().key).empty());
+    }
+}
+
 TEST_F(CtsDecoderTest, FileShortenedAfterOpenGivesMissingTables) {
     const std::string path = Write("shrink.cts", SampleWriter(), CtsByteOrder::Native);
     CCTSDecoder decoder;
