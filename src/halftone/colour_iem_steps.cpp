@@ -57,17 +57,20 @@ int IemNeighbourMean(const IemNeighbourhood& n, int p) {
     return Avg(Avg(Avg(dl, l), Avg(dr, d)), Avg(Avg(r, ur), Avg(ul, u)));
 }
 
+bool IemMarkEdgeColorant(const IemNeighbourhood& n, int p, IemPixelState& state) {
+    if (!IemActionIsEdge(state.codes[p])) return false;
+    state.active[p] = 1;
+    const uint8_t k = IemCodeClass(state.codes[p]);
+    if ((k == kIemClassDot || k == kIemClassLine) && IemActivity(n, p) < kIemLowActivity) {
+        state.flags[p] = 1;
+    }
+    return true;
+}
+
 template <bool kObject>
 int ColorIemCorrectPixel(const IemNeighbourhood& n, const ColourIemTables& tables, int e,
                          IemPixelState& state) {
-    for (int p = 0; p < 4; ++p) {
-        if (!IemActionIsEdge(state.codes[p])) continue;
-        state.active[p] = 1;
-        const uint8_t k = IemCodeClass(state.codes[p]);
-        if ((k == kIemClassDot || k == kIemClassLine) && IemActivity(n, p) < kIemLowActivity) {
-            state.flags[p] = 1;
-        }
-    }
+    for (int p = 0; p < 4; ++p) IemMarkEdgeColorant(n, p, state);
     const uint8_t planeSet = ActiveSet(state);
     uint8_t result[4] = {0, 0, 0, 0};
     for (int p = 0; p < 4; ++p) {

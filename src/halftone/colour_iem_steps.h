@@ -53,6 +53,10 @@ int ColorIem3DotLevels(const IemNeighbourhood& n, const IemPixelState& state,
                        const ColourIemTables& tables, uint8_t objectCode, int e,
                        uint8_t* result);
 
+// For a colorant whose code asks for edge work: marks it active and, for a
+// dot or line of low activity, flags it; false for any other colorant.
+bool IemMarkEdgeColorant(const IemNeighbourhood& n, int p, IemPixelState& state);
+
 // The activity of colorant p in its 3 x 3 window (smaller is smoother).
 int IemActivity(const IemNeighbourhood& n, int p);
 inline constexpr int kIemLowActivity = 101;

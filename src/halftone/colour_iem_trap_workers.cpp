@@ -111,12 +111,7 @@ private:
 
     void EdgePath() {
         for (int p = 0; p < 4; ++p) {
-            if (!IemActionIsEdge(s_.codes[p])) continue;
-            s_.active[p] = 1;
-            const uint8_t k = IemCodeClass(s_.codes[p]);
-            if ((k == kIemClassDot || k == kIemClassLine) && IemActivity(n_, p) < kIemLowActivity) {
-                s_.flags[p] = 1;
-            }
+            if (!IemMarkEdgeColorant(n_, p, s_)) continue;
             if (t1_[2] != 0 && s_.flags[p] == 0) {
                 s_.flags[p] = ColorIemVerifyEdge<kObject>(n_, tables_, p, s_.centre, 1, s_.codes);
             }
