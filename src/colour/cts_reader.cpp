@@ -35,6 +35,7 @@ bool CtsFileSource::Read(uint64_t offset, uint8_t* out, size_t length) const {
     if (file_ == nullptr || offset > size_ || length > size_ - offset) return false;
     if (length == 0) return true;
     if (offset > static_cast<uint64_t>(LONG_MAX)) return false;
+    std::clearerr(file_);  // an earlier short read does not spoil this one
     if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return false;
     return std::fread(out, 1, length, file_) == length;
 }
