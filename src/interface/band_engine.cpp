@@ -107,14 +107,17 @@ int32_t CInterfaceManager::RunStageChain(BandDescriptor* a, BandDescriptor* b) {
     BandDescriptor input{};
     CopyBandGeometry(input, *a);
     if (pipeline_.inputFormat != a->format || pipeline_.outputFormat != b->format) return 0;
-    if (!IsConsistentBand(input)) return 0;
+    if (!IsConsistentBand(input) || !LastStageOutputSize(*b)) return 0;
 
+    // One tag per line of the longer of the two bands: a stage whose output
+    // has more lines than its input reads the tags of all of them.
+    const int32_t tagCount = std::max(a->lines, b->lines);
     uint8_t* tags = nullptr;
-    if (lineTagBuffer_.data != nullptr && lineTagBuffer_.size >= static_cast<size_t>(a->lines)) {
+    if (lineTagBuffer_.data != nullptr && lineTagBuffer_.size >= static_cast<size_t>(tagCount)) {
         tags = lineTagBuffer_.data;
-        std::memset(tags, kLineTagInitial, static_cast<size_t>(a->lines));
+        std::memset(tags, kLineTagInitial, static_cast<size_t>(tagCount));
     } else {
-        tags = AllocateLineTags(a->lines);
+        tags = AllocateLineTags(tagCount);
     }
     if (tags == nullptr) return 0;
 

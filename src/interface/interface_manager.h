@@ -136,6 +136,9 @@ private:
     RawSourceInfo rawSource_{};
     std::array<StageBuffer, 4> stageBuffers_{};  // outputs of stages 2 to 5
     StageBuffer lineTagBuffer_{};
+    // Processing mode 4: the tags of one filter's band, at least one per
+    // line of the driver's band.
+    int32_t tagSliceLines_ = 0;
 };
 
 }  // namespace tvra

@@ -2,6 +2,7 @@
 // need lines above and below each band, every driver band is held in the
 // input window until the next call brings the lines below it; the result
 // comes one call late, and the page's last call returns both remaining bands.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -50,9 +51,12 @@ int32_t CInterfaceManager::RunStageChainWindowed(BandDescriptor* a, BandDescript
 
     BandDescriptor last{};
     int32_t result = 0;
-    if (source != nullptr && target != nullptr) {
-        uint8_t* tags = GetLineTagSlice(source->lines, 0);
-        if (tags == nullptr) tags = AllocateLineTags(source->lines);
+    if (source != nullptr && target != nullptr && LastStageOutputSize(*target)) {
+        // One tag per source line, and as many as the last stage's output
+        // has lines from where its tags start.
+        const int64_t tagCount = std::max<int64_t>(source->lines, int64_t{extra} + target->lines);
+        uint8_t* tags = GetLineTagSlice(tagCount, 0);
+        if (tags == nullptr) tags = AllocateLineTags(tagCount);
         if (tags != nullptr && source->contextAbove == extra && source->contextBelow == extra) {
             BandSideRecord side{};
             const BandDescriptor& held = lineWindows_[kInputWindow];

@@ -92,6 +92,7 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
     if (filters < 1 || filters > kMaxFilterCount) return 0;  // no job started
     // The bands of the previous page have no slices any more.
     pipeline_.inputLines = 0;
+    tagSliceLines_ = 0;
     StageDescriptor& halftone = pipeline_.Stage(kStageHalftone);
     // The stages before halftoning work at the driver's resolution: both
     // ratios must be defined.
@@ -150,7 +151,22 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
         FitsInt32(width) && FitsInt32(inputLines)
             ? ComputeBandSize(inputLines, inputBytesPerLine, width, pipeline_.inputFormat)
             : std::nullopt;
-    if (!inputSize || AllocateLineTags(inputLines * filters) == nullptr) return 0;
+    // Each filter's tags: one per input line, and as many as every stage's
+    // output has lines from where its tags start (the halftoning stage's
+    // output can have more lines than the driver's band).
+    int64_t tagLines = inputLines;
+    int64_t tagOffset = 0;
+    for (int32_t stage = kStageEmpty; stage <= kStageHalftone; ++stage) {
+        const StageDescriptor& descriptor = pipeline_.Stage(stage);
+        if (descriptor.enabled == 0) continue;
+        tagOffset += descriptor.extraLines + (stage == kStageHalftone ? pipeline_.halftoneLines : 0);
+        tagLines = std::max(tagLines, tagOffset + descriptor.lines);
+    }
+    if (!inputSize || !FitsInt32(tagLines) ||
+        AllocateLineTags(tagLines * filters) == nullptr) {
+        return 0;
+    }
+    tagSliceLines_ = static_cast<int32_t>(tagLines);
     a->format = pipeline_.inputFormat;
     a->width = static_cast<int32_t>(width);
     a->lines = static_cast<int32_t>(inputLines);
@@ -170,7 +186,7 @@ int32_t CInterfaceManager::WriteBand(BandDescriptor* a, JobOutputBuffer* b) {
     const int32_t lines = pipeline_.inputLines;
     const int32_t extra = pipeline_.extraLines;
     if (filter < 0 || filter >= pipeline_.filterCount) return 0;
-    uint8_t* tags = GetLineTagSlice(lines, filter);
+    uint8_t* tags = GetLineTagSlice(tagSliceLines_, filter);
     if (tags == nullptr || !IsConsistentBand(*a)) return 0;
     // The band must have the width that start page asked for.
     const StageDescriptor* first = nullptr;
@@ -248,7 +264,7 @@ int32_t CInterfaceManager::WriteBand(BandDescriptor* a, JobOutputBuffer* b) {
             break;
         }
         if (stage != kStageHalftone && pipeline_.halftoneLines != 0) {
-            if (tags - input.lineTags + int64_t{output.lines} > lines) {
+            if (tags - input.lineTags + int64_t{output.lines} > tagSliceLines_) {
                 failed = true;
                 break;
             }

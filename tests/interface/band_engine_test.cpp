@@ -123,6 +123,21 @@ TEST_F(BandEngineTest, StageThatWritesNothingEndsTheChain) {
     EXPECT_EQ(handle->GetPageLine(), 4);
 }
 
+TEST_F(BandEngineTest, OutputWithMoreLinesThanTheInputHasATagForEachLine) {
+    fakes.Stage(kStageHalftone).enables = true;
+    fakes.Stage(kStageHalftone).inputFormat = kGray8;
+    fakes.Stage(kStageHalftone).outputFormat = kBlack1;
+    Handle handle;
+    ASSERT_TRUE(MakeHandle(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1"));
+    OwnedBand band(kGray8, 16, 4);
+    BandDescriptor out = OutputBand(kBlack1, 32, 8);  // doubled both ways
+    ASSERT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &band.band, &out), 1);
+    const BandCall& call = fakes.Stage(kStageHalftone).calls.at(0);
+    EXPECT_EQ(call.inputTags, std::vector<uint8_t>(4, 4));
+    EXPECT_EQ(call.outputTags, std::vector<uint8_t>(8, 4));
+    EXPECT_EQ(call.output.bufferSize, 32);
+}
+
 TEST_F(BandEngineTest, StageBuffersCarryBlankGuards) {
     fakes.Stage(kStageColour).enables = true;
     fakes.Stage(kStageHalftone).enables = true;

@@ -84,6 +84,9 @@ int32_t FakeEntry(int32_t command, void* a, void* b, ServiceContext* context) {
                 call.inputBytes.assign(in->data, in->data + in->bufferSize);
             }
             if (in->lineTags != nullptr) call.inputTags.assign(in->lineTags, in->lineTags + in->lines);
+            if (out->lineTags != nullptr) {
+                call.outputTags.assign(out->lineTags, out->lineTags + out->lines);
+            }
             if (in->side != nullptr) call.side = *static_cast<BandSideRecord*>(in->side);
             fake.calls.push_back(std::move(call));
             if (fake.copies) CopyOwnLines(fake, *in, *out);

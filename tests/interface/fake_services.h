@@ -20,6 +20,7 @@ struct BandCall {
     int32_t pageLine = 0;
     std::vector<uint8_t> inputBytes;  // the whole input band
     std::vector<uint8_t> inputTags;   // one per input line
+    std::vector<uint8_t> outputTags;  // one per output line
     BandSideRecord side{};
 };
 

@@ -110,6 +110,7 @@ TEST_F(OutputCommandsTest, PageGeometryRunsFromTheDeviceBackToTheDriver) {
     halftone.outputFormat = kKcmy1x4;
     halftone.extraLines = 1;
     halftone.stageParam = 0x04030201;
+    fakes.Stage(kStagePrintFormat).recordTagCount = 128;
     Handle handle;
     ASSERT_TRUE(MakeHandle(handle, "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4"));
     ASSERT_EQ(handle->GetRouteCode(), 24);
@@ -176,6 +177,12 @@ TEST_F(OutputCommandsTest, PageGeometryRunsFromTheDeviceBackToTheDriver) {
     EXPECT_EQ(record.data, toHalftone.output.data);
     EXPECT_EQ(record.filterIndex, 1);
     EXPECT_EQ(record.firstDeviceLine, 68);
+    // The print format reads a tag for each of the band's 128 lines; they
+    // start 2 into the 68 tags of the driver's lines, whose last one the
+    // colour stage's band had turned off.
+    std::vector<uint8_t> recordTags(128, 4);
+    recordTags[65] = 0;
+    EXPECT_EQ(fakes.Stage(kStagePrintFormat).recordTags.at(0), recordTags);
     EXPECT_EQ(Write(handle, band, 2), 0);
 }
 
