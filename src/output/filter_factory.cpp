@@ -5,6 +5,7 @@
 #include "output/filters/filter_orbx.h"
 #include "output/filters/filter_pwg.h"
 #include "output/filters/filter_raw.h"
+#include "output/filters/filter_raw_bopobj.h"
 
 namespace tvra {
 namespace {
@@ -21,6 +22,7 @@ std::unique_ptr<FilterAbstract> CreateFilter(int32_t emulationId) {
         case 30: return Make<FilterPWG>(kPwgEncoderSelector);
         case 1000: return Make<FilterRAW>(false);  // RAW
         case 1001: return Make<FilterRAW>(true);   // RAW_BITMAP
+        case 1002: return Make<FilterRAWBOPOBJ>();
         // Every emulation without a language of its own writes ORBX; those
         // whose filters this build lacks get none, which leaves the
         // print-format stage disabled for them.

@@ -14,7 +14,7 @@ bool FilterRAW::StartJob(int32_t, int32_t, const JobHeaderInfo*) { return true; 
 bool FilterRAW::StartPage(PageRecord* page) {
     if (!bitmap_ || page == nullptr) return true;
     page->outputBitsPerPixel = 24;
-    Write(BuildBitmapHeader(*page));
+    Write(BuildBitmapHeader(*page, page->outputBitsPerPixel));
     return true;
 }
 

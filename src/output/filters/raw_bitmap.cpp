@@ -46,10 +46,10 @@ int64_t BitmapPageLines(const PageRecord& page) {
     return bands * page.bandHeight;
 }
 
-BitmapHeader BuildBitmapHeader(const PageRecord& page) {
+BitmapHeader BuildBitmapHeader(const PageRecord& page, int32_t bitsPerPixel) {
     const int64_t lines = std::min<int64_t>(BitmapPageLines(page), std::numeric_limits<int32_t>::max());
     const uint32_t imageSize =
-        Clamp32(BitmapRowStride(page.bandAreaWidth, page.outputBitsPerPixel) * lines);
+        Clamp32(BitmapRowStride(page.bandAreaWidth, bitsPerPixel) * lines);
 
     BitmapHeader header{};
     header[0] = 'B';
@@ -60,7 +60,7 @@ BitmapHeader BuildBitmapHeader(const PageRecord& page) {
     PutLittle32(&header[18], Clamp32(page.bandAreaWidth));
     PutLittle32(&header[22], static_cast<uint32_t>(-static_cast<int32_t>(lines)));
     PutLittle16(&header[26], 1);
-    PutLittle16(&header[28], static_cast<uint32_t>(page.outputBitsPerPixel));
+    PutLittle16(&header[28], static_cast<uint32_t>(bitsPerPixel));
     PutLittle32(&header[34], imageSize);
     PutLittle32(&header[38], PixelsPerMetre(page.xDpi));
     PutLittle32(&header[42], PixelsPerMetre(page.yDpi));

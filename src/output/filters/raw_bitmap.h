@@ -24,7 +24,7 @@ int64_t BitmapRowStride(int64_t width, int32_t bitsPerPixel);
 int64_t BitmapPageLines(const PageRecord& page);
 
 // The 14-byte file header and the 40-byte information header (little-endian)
-// of a top-down bitmap of the page at the page's output bits per pixel.
-BitmapHeader BuildBitmapHeader(const PageRecord& page);
+// of a top-down bitmap of the page's band area at `bitsPerPixel`.
+BitmapHeader BuildBitmapHeader(const PageRecord& page, int32_t bitsPerPixel);
 
 }  // namespace tvra

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "output/filter_output.h"
 #include "output/filters/raw_bitmap.h"
 #include "output/page_record.h"
+#include "support/temp_dir.h"
 
 namespace tvra {
 namespace {
@@ -110,6 +115,37 @@ TEST(FilterRawTest, BitmapRowsArePaddedToTheStride) {
     std::vector<uint8_t> expected = row;
     expected.insert(expected.end(), row.begin(), row.end());
     EXPECT_EQ(out.Bytes(), expected);
+}
+
+TEST(FilterRawTest, NetpbmReadsARawBitmapPage) {
+    FilterRAW filter(true);
+    testing::FilterOutput out(filter);
+    PageRecord page;
+    page.bandAreaWidth = 3;
+    page.bandAreaHeight = 200;
+    std::vector<uint8_t> file;
+    out.Begin();
+    filter.StartPage(&page);
+    file = out.Bytes();
+    std::vector<uint8_t> data(9 * 128);
+    std::iota(data.begin(), data.end(), 0);
+    for (int32_t band = 0; band < 2; ++band) {
+        BandBlock block = testing::MakeBandBlock(data, 3, 128, 9, 24, 1);
+        out.Begin();
+        filter.WriteBand(&page, &block);
+        const std::vector<uint8_t> bytes = out.Bytes();
+        file.insert(file.end(), bytes.begin(), bytes.end());
+    }
+
+    testing::TempDir dir;
+    const std::string bmp = dir.Write("page.bmp", std::string(file.begin(), file.end()));
+    const std::string pnm = dir.File("page.pnm");
+    ASSERT_EQ(std::system(("bmptopnm '" + bmp + "' > '" + pnm + "' 2>/dev/null").c_str()), 0);
+    std::ifstream in(pnm, std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(image.substr(0, 13), "P6\n3 256\n255\n");
+    // The first pixel: bytes 0, 1, 2 in blue, green, red order.
+    EXPECT_EQ(image.substr(13, 3), std::string("\x02\x01\x00", 3));
 }
 
 }  // namespace

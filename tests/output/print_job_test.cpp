@@ -1,0 +1,189 @@
+// Whole jobs through the exported functions in processing mode 4: the
+// driver's bands come out as the emulation's printer stream.
+#include <cups/raster.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dump_folder.h"
+#include "support/temp_dir.h"
+#include "tvra.h"
+
+namespace tvra {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A driver running one job of `pages` pages of A4 at 100 dpi gray.
+class ModeFourJob {
+public:
+    ModeFourJob(int32_t emulation, const std::string& format) {
+        const std::string creation = "N_EMULID=" + std::to_string(emulation);
+        handle_ = TVRA_CreateHandle(creation.c_str(), &info_);
+        const std::string conversion = "ID_INPUTFORMAT=" + format + ",ID_OUTPUTFORMAT=" + format +
+                                       ",N_XRES=100,N_YRES=100";
+        ConversionInfo conversionInfo{};
+        initialized_ = handle_ != nullptr &&
+                       TVRA_InitializeConversion(handle_, conversion.c_str(), &conversionInfo) == 1;
+        format_ = format == "GRAY8" ? 10 : 20;
+    }
+    ~ModeFourJob() {
+        if (handle_ != nullptr) TVRA_ReleaseHandle(handle_);
+    }
+
+    bool Ready() const { return initialized_; }
+
+    int32_t Command(int32_t command, void* record, BandDescriptor* band = nullptr) {
+        BandDescriptor a{};
+        BandDescriptor& use = band != nullptr ? *band : a;
+        use.format = format_;
+        use.outputCommand = command;
+        use.commandFlag = 1;
+        use.commandRecord = record;
+        Bytes data(static_cast<size_t>(capacity_));
+        JobOutputBuffer b{format_, capacity_, 0, data.data()};
+        const int32_t result = TVRA_Process(handle_, TVRA_MODE_OUTPUT_COMMAND, &use, &b);
+        if (result == 1) stream_.insert(stream_.end(), data.begin(), data.begin() + b.length);
+        return result;
+    }
+
+    // Runs the job; byte x of page line y of page p is fill(p, x, y).
+    template <typename Fill>
+    bool Run(int32_t pages, Fill fill, const JobBlock* pjl = nullptr) {
+        JobRecord job{};
+        job.pjlBlock1 = pjl;
+        if (Command(TVRA_OUTPUT_START_JOB, &job) != 1) return false;
+        capacity_ = std::max(job.startPageCapacity, 4096);
+        for (int32_t p = 0; p < pages; ++p) {
+            PageSetup setup{};
+            setup.paperCode = 9;
+            setup.xResolution = setup.yResolution = 100;
+            BandDescriptor told{};
+            if (Command(TVRA_OUTPUT_START_PAGE, &setup, &told) != 1) return false;
+            width_ = told.width;
+            capacity_ = std::max(setup.bandBufferSize, capacity_);
+            const int32_t bands = (1137 + told.lines - 1) / told.lines;
+            for (int32_t n = 0; n < bands; ++n) {
+                Bytes data(static_cast<size_t>(told.bufferSize));
+                for (int32_t y = 0; y < told.lines; ++y) {
+                    for (int32_t x = 0; x < told.bytesPerLine; ++x) {
+                        data[static_cast<size_t>(y) * told.bytesPerLine + x] =
+                            fill(p, x, n * told.lines + y);
+                    }
+                }
+                BandDescriptor band = told;
+                band.data = data.data();
+                band.filterIndex = 0;
+                band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n));
+                band.firstLine = n * told.lines;
+                band.driverLineTags = nullptr;
+                if (Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band) != 1) return false;
+                bandBytes_.insert(bandBytes_.end(), data.begin(), data.end());
+            }
+            EndPageRecord end{};
+            if (Command(TVRA_OUTPUT_END_PAGE, &end) != 1) return false;
+        }
+        return Command(TVRA_OUTPUT_END_JOB, nullptr) == 1;
+    }
+
+    const Bytes& Stream() const { return stream_; }
+    const Bytes& BandBytes() const { return bandBytes_; }
+    int32_t Width() const { return width_; }
+
+private:
+    HandleInfo info_{};
+    void* handle_ = nullptr;
+    bool initialized_ = false;
+    int32_t format_ = 10;
+    int32_t capacity_ = 4096;
+    int32_t width_ = 0;
+    Bytes stream_;
+    Bytes bandBytes_;
+};
+
+uint8_t Pattern(int32_t page, int32_t x, int32_t y) {
+    return static_cast<uint8_t>(x / 3 + (y / 5) * 11 + page * 29);
+}
+
+TEST(PrintJobTest, PwgJobReadsBackWithLibcups) {
+    for (const auto& [format, pixelBytes] : {std::pair{"GRAY8", 1}, std::pair{"RGB24", 3}}) {
+        ModeFourJob job(30, format);
+        ASSERT_TRUE(job.Ready()) << format;
+        ASSERT_TRUE(job.Run(3, Pattern)) << format;
+
+        testing::TempDir dir;
+        const std::string path =
+            dir.Write("job.pwg", std::string(job.Stream().begin(), job.Stream().end()));
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+        ASSERT_NE(raster, nullptr);
+        cups_page_header2_t header;
+        int32_t pages = 0;
+        while (cupsRasterReadHeader2(raster, &header)) {
+            EXPECT_EQ(header.cupsWidth, 826u);
+            EXPECT_EQ(header.cupsHeight, 1169u);
+            EXPECT_EQ(header.cupsBitsPerPixel, 8u * pixelBytes);
+            Bytes line(header.cupsBytesPerLine);
+            int mismatches = 0;
+            for (int32_t y = 0; y < 1169; ++y) {
+                ASSERT_EQ(cupsRasterReadPixels(raster, line.data(), header.cupsBytesPerLine),
+                          header.cupsBytesPerLine);
+                for (int32_t x = 0; x < 826 * pixelBytes; ++x) {
+                    const bool inside = y >= 16 && y < 16 + 1137 && x >= 16 * pixelBytes &&
+                                        x < (16 + 794) * pixelBytes;
+                    const uint8_t expected =
+                        inside ? Pattern(pages, x - 16 * pixelBytes, y - 16) : 0xFF;
+                    mismatches += line[x] != expected;
+                }
+            }
+            EXPECT_EQ(mismatches, 0) << format << " page " << pages;
+            ++pages;
+        }
+        EXPECT_EQ(pages, 3) << format;
+        cupsRasterClose(raster);
+        ::close(fd);
+    }
+}
+
+TEST(PrintJobTest, RawJobsCarryTheBands) {
+    ModeFourJob raw(1000, "GRAY8");
+    ASSERT_TRUE(raw.Ready());
+    ASSERT_TRUE(raw.Run(2, Pattern));
+    EXPECT_EQ(raw.Stream(), raw.BandBytes());
+
+    ModeFourJob bitmap(1001, "RGB24");
+    ASSERT_TRUE(bitmap.Ready());
+    ASSERT_TRUE(bitmap.Run(2, Pattern));
+    // Per page a bitmap header and the rows padded to 4 bytes.
+    const size_t stride = (static_cast<size_t>(bitmap.Width()) * 3 + 3) / 4 * 4;
+    EXPECT_EQ(bitmap.Stream().size(), 2 * (54 + stride * 9 * 128));
+    EXPECT_EQ(bitmap.Stream()[0], 'B');
+    EXPECT_EQ(bitmap.Stream()[54 + stride * 9 * 128], 'B');
+}
+
+TEST(PrintJobTest, DumpJobWritesOnlyTheDumpFiles) {
+    testing::TempDir dir;
+    platform::SetDumpFolderForTesting(dir.File("GDIRAW"));
+    ModeFourJob job(1002, "GRAY8");
+    ASSERT_TRUE(job.Ready());
+    const std::string pjl = "@PJL COMMENT DOCNAME=\"job\"\r\n";
+    const JobBlock block{static_cast<int32_t>(pjl.size()),
+                         reinterpret_cast<const uint8_t*>(pjl.data())};
+    ASSERT_TRUE(job.Run(2, Pattern, &block));
+    platform::SetDumpFolderForTesting({});
+    EXPECT_TRUE(job.Stream().empty());
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("GDIRAW"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.rfind("job.000", 0) == 0) << name;
+        ++files;
+    }
+    EXPECT_EQ(files, 4);
+}
+
+}  // namespace
+}  // namespace tvra
