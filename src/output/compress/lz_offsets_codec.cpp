@@ -36,6 +36,13 @@ inline int32_t MatchLength(const uint8_t* a, const uint8_t* b, int32_t maxLen) {
     return len;
 }
 
+// The three bytes at `at` as a word; reads four, so one more byte must exist.
+inline uint32_t Load3(const uint8_t* at) {
+    uint32_t word;
+    std::memcpy(&word, at, 4);
+    return word & 0x00FFFFFF;
+}
+
 }  // namespace
 
 void AnalyseCopyDistances(LzTables& tables, const uint8_t* data, int32_t rowLength, int32_t rows,
@@ -117,9 +124,16 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
         if (remaining >= kLzMinCopy) {
             const int32_t maxLen = std::min(remaining, kLzMaxCopy);
             const uint8_t* here = data + p;
+            // Slots whose match is shorter than a copy cannot change the
+            // choice, so a 3-byte compare rules most of them out at once.
+            const bool wordReadable = remaining >= 4;
+            const uint32_t head = wordReadable ? Load3(here) : 0;
             for (int s = 0; s < kLzDistanceSlots; ++s) {
                 const int32_t distance = tables.distance[s];
-                if (distance <= 0 || distance > p || here[-distance] != here[0]) {
+                if (distance <= 0 || distance > p) {
+                    continue;
+                }
+                if (wordReadable ? Load3(here - distance) != head : here[-distance] != here[0]) {
                     continue;
                 }
                 const int32_t len = MatchLength(here, here - distance, maxLen);
