@@ -127,14 +127,23 @@ int32_t RunBandSlot(CHalftoningService& service, const BandSlot& slot, const Ban
     if (slot.objectPlane == O::kAfterChunkyPlane) objectPlane = input->data + planeBytes;
     if (slot.objectPlane == O::kAfterFourPlanes) objectPlane = input->data + 4 * planeBytes;
 
-    // Context lines that the output does not carry are not screened.
+    // Context lines that the output does not carry are not screened; the
+    // copy's context words then say how many lines lie before and after its
+    // lines, which the edge steps may read. Context lines that the output
+    // carries are screened as lines of their own, with none beyond them.
     if (input->contextAbove != 0 && output->contextAbove == 0) {
         band.lines -= input->contextAbove;
         band.data += int64_t{input->contextAbove} * input->bytesPerLine;
         if (objectPlane != nullptr) objectPlane += int64_t{input->contextAbove} * input->width;
         if (band.lineTags != nullptr) band.lineTags += input->contextAbove;
+    } else {
+        band.contextAbove = 0;
     }
-    if (input->contextBelow != 0 && output->contextBelow == 0) band.lines -= input->contextBelow;
+    if (input->contextBelow != 0 && output->contextBelow == 0) {
+        band.lines -= input->contextBelow;
+    } else {
+        band.contextBelow = 0;
+    }
 
     ScreenSet screens;
     int indices[kScreenCount];

@@ -105,6 +105,8 @@ TEST_F(BandSlotTest, ContextLinesTheOutputLacksAreTrimmed) {
     ASSERT_EQ(Run(slot, in, outAbove), 7);
     EXPECT_EQ(g_seen.input.lines, 9);
     EXPECT_EQ(g_seen.input.data, in.d.data);
+    EXPECT_EQ(g_seen.input.contextAbove, 0);  // no line of the buffer lies before them
+    EXPECT_EQ(g_seen.input.contextBelow, 3);
     EXPECT_EQ(g_seen.screens.objectPlane, in.d.data + 12 * 10);
 }
 
