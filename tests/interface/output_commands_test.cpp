@@ -262,6 +262,47 @@ TEST_F(OutputCommandsTest, CommandsThatFailTheirChecksDoNotReachThePrintFormat) 
     EXPECT_EQ(handle->Process(TVRA_MODE_OUTPUT_COMMAND, &end, &output), 0);
 }
 
+TEST_F(OutputCommandsTest, PageSizesOutOfRangeFailTheStartPage) {
+    FakeStage& colour = fakes.Stage(kStageColour);
+    colour.enables = true;
+    colour.inputFormat = kRgb24;
+    colour.outputFormat = kCmyk32;
+    FakeStage& halftone = fakes.Stage(kStageHalftone);
+    halftone.enables = true;
+    halftone.inputFormat = kCmyk32;
+    halftone.outputFormat = kKcmy1x4;
+    struct Case {
+        const char* name;
+        int32_t width, lines, resolution, filters;
+    };
+    const Case cases[] = {
+        {"band wider than a buffer can hold", 0x7FFFFFF0, 128, 600, 1},
+        {"band taller than a buffer can hold", 64, 0x40000000, 600, 1},
+        {"driver resolution blowing the band up", 4096, 4096, 0x7FFFFFFF, 1},
+        {"colour band beyond what a buffer can hold", 40000, 16384, 600, 1},
+        {"no band width", 0, 128, 600, 1},
+        {"negative band lines", 64, -5, 600, 1},
+    };
+    for (const Case& c : cases) {
+        fakes.Stage(kStagePrintFormat).enables = true;
+        fakes.Stage(kStagePrintFormat).pageWidth = c.width;
+        fakes.Stage(kStagePrintFormat).pageLines = c.lines;
+        Handle handle;
+        ASSERT_TRUE(MakeHandle(handle, "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4")) << c.name;
+        output.format = kKcmy1x4;
+        job.filterCount = c.filters;
+        BandDescriptor start = Command(TVRA_OUTPUT_START_JOB, &job, kRgb24);
+        ASSERT_EQ(handle->Process(TVRA_MODE_OUTPUT_COMMAND, &start, &output), 1) << c.name;
+        page.xResolution = c.resolution;
+        page.yResolution = c.resolution;
+        BandDescriptor told = Command(TVRA_OUTPUT_START_PAGE, &page, kRgb24);
+        EXPECT_EQ(handle->Process(TVRA_MODE_OUTPUT_COMMAND, &told, &output), 0) << c.name;
+        EXPECT_EQ(told.lines, 0) << c.name;
+        OwnedBand band(kRgb24, 8, 8);
+        EXPECT_EQ(Write(handle, band, 0), 0) << c.name;
+    }
+}
+
 TEST_F(OutputCommandsTest, BandsOfTheWrongShapeAreRefused) {
     PrintFormat(16, 8);
     Handle handle;
