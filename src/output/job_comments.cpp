@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "colour/cts_decoder.h"
 #include "interface/conversion_options.h"
 
 namespace tvra {
@@ -110,6 +111,17 @@ std::string TiCommentValue(const ConversionOptions& o) {
         if (read[index]) AppendHex(text, static_cast<int32_t>(index), 2);
     }
     return text;
+}
+
+std::string ReadCtsDescription(const char* ctsPath, const char* ucsPath) {
+    if (ctsPath == nullptr || ctsPath[0] == '\0') return {};
+    if (ucsPath != nullptr && ucsPath[0] == '\0') ucsPath = nullptr;
+    CtsFileInfo info{};
+    CCTSDecoder decoder;
+    if (decoder.Open(ctsPath, nullptr, 0, &info, ucsPath) == 0) return {};
+    decoder.ClosePrimary();
+    decoder.CloseOverride();
+    return std::string(info.description, strnlen(info.description, sizeof info.description));
 }
 
 int32_t FormatJobComments(uint8_t* data, int32_t capacity, std::string_view ctsDescription,

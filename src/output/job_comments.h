@@ -21,6 +21,10 @@ std::string C1CommentValue(const ConversionOptions& options);
 std::string C2CommentValue(const ConversionOptions& options);
 std::string TiCommentValue(const ConversionOptions& options);
 
+// The description of the colour-table file (with the user colour tables as
+// override file), for the CV line; empty when the file cannot be opened.
+std::string ReadCtsDescription(const char* ctsPath, const char* ucsPath);
+
 // Writes the lines CV, C1, C2, TI that fit into capacity - 1 bytes (a line
 // that does not fit is skipped, a later, shorter one may still be written),
 // then a zero byte. Returns the bytes written without the zero; 0 when the

@@ -9,6 +9,7 @@
 #include "output/filter_factory.h"
 #include "output/format_negotiation.h"
 #include "output/job_comments.h"
+#include "output/print_format_param.h"
 
 namespace tvra {
 namespace {
@@ -55,9 +56,10 @@ CPrintFormat::CPrintFormat(int32_t emulationId) : emulationId_(emulationId) {
     ResetPageRecord(page_);
 }
 
-int32_t CPrintFormat::InitializeConversion(const char*, ConversionOptions*,
+int32_t CPrintFormat::InitializeConversion(const char* ctsPath, ConversionOptions* options,
                                            StageDescriptor& stage) {
     stage.enabled = 0;
+    if (const auto flags = ReadPrintFormatParam(options, ctsPath)) pageFlags_ = *flags;
     const std::optional<StageFormats> formats =
         NegotiateStageFormats(emulationId_, stage.pipelineInput, stage.requestedFormat);
     if (formats && IsFilterAvailable(emulationId_)) {
@@ -97,8 +99,8 @@ bool CPrintFormat::CreateFilters(int32_t count) {
     return true;
 }
 
-int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const char*,
-                               const char*, const ConversionOptions* options) {
+int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const char* ctsPath,
+                               const char* ucsPath, const ConversionOptions* options) {
     if (emulationId_ == 0 || buffer.data == nullptr) return 0;
     const int64_t block1 = BlockSize(job.pjlBlock1);
     const int64_t block2 = BlockSize(job.pjlBlock2);
@@ -109,7 +111,8 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
     std::array<uint8_t, kCommentBufferBytes> comments{};
     int32_t commentsLength = 0;
     if (options != nullptr) {
-        commentsLength = FormatJobComments(comments.data(), kJobCommentCapacity, {}, *options);
+        commentsLength = FormatJobComments(comments.data(), kJobCommentCapacity,
+                                           ReadCtsDescription(ctsPath, ucsPath), *options);
     }
 
     // A job started without the previous one ended replaces its filters.
