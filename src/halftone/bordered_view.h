@@ -1,0 +1,90 @@
+// Reads around a pixel that may reach past a band. A window of padded copies
+// of the lines around the line in work: a position outside the band's lines
+// or columns reads as the nearest pixel inside (replicated edges), so that
+// neighbourhood steps read up to `reach` pixels and lines away with no tests
+// and never outside a buffer. One rule for every edge-enhancement kernel.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace tvra {
+
+class BorderedLineWindow {
+public:
+    // line0: the band's line 0; lines firstLine .. lastLine (relative to
+    // line 0, firstLine <= 0 <= lastLine) may be read. False when the
+    // geometry is empty or memory is short.
+    bool Init(const uint8_t* line0, int64_t stride, int32_t width, int32_t bytesPerPixel,
+              int32_t firstLine, int32_t lastLine, int32_t reach) {
+        if (line0 == nullptr || width <= 0 || bytesPerPixel <= 0 || reach < 0 ||
+            firstLine > lastLine) {
+            return false;
+        }
+        line0_ = line0;
+        stride_ = stride;
+        width_ = width;
+        bytesPerPixel_ = bytesPerPixel;
+        firstLine_ = firstLine;
+        lastLine_ = lastLine;
+        reach_ = reach;
+        slots_ = 2 * reach + 1;
+        slotBytes_ = (int64_t{width} + 2 * reach) * bytesPerPixel;
+        storage_.reset(new (std::nothrow) uint8_t[slots_ * slotBytes_]);
+        tags_.reset(new (std::nothrow) int32_t[slots_]);
+        lines_.reset(new (std::nothrow) const uint8_t*[slots_]);
+        if (!storage_ || !tags_ || !lines_) return false;
+        for (int32_t i = 0; i < slots_; ++i) tags_[i] = INT_MIN;
+        return true;
+    }
+
+    // Centres the window on line y.
+    void CentreOn(int32_t y) {
+        for (int32_t dy = -reach_; dy <= reach_; ++dy) {
+            int64_t source = int64_t{y} + dy;
+            if (source < firstLine_) source = firstLine_;
+            if (source > lastLine_) source = lastLine_;
+            lines_[dy + reach_] = Padded(static_cast<int32_t>(source));
+        }
+    }
+
+    // Pixel 0 of line y + dy, |dy| <= reach; reach pixels before and after
+    // the line repeat its first and last pixel.
+    const uint8_t* Line(int32_t dy) const { return lines_[dy + reach_]; }
+
+private:
+    const uint8_t* Padded(int32_t source) {
+        const int32_t slot = ((source % slots_) + slots_) % slots_;
+        uint8_t* padded = &storage_[slot * slotBytes_];
+        const uint8_t* first = padded + int64_t{reach_} * bytesPerPixel_;
+        if (tags_[slot] == source) return first;
+        tags_[slot] = source;
+        const uint8_t* line = line0_ + source * stride_;
+        const int64_t lineBytes = int64_t{width_} * bytesPerPixel_;
+        std::memcpy(padded + int64_t{reach_} * bytesPerPixel_, line, lineBytes);
+        for (int32_t i = 0; i < reach_; ++i) {
+            std::memcpy(padded + int64_t{i} * bytesPerPixel_, line, bytesPerPixel_);
+            std::memcpy(padded + int64_t{reach_} * bytesPerPixel_ + lineBytes + int64_t{i} * bytesPerPixel_,
+                        line + lineBytes - bytesPerPixel_, bytesPerPixel_);
+        }
+        return first;
+    }
+
+    const uint8_t* line0_ = nullptr;
+    int64_t stride_ = 0;
+    int32_t width_ = 0;
+    int32_t bytesPerPixel_ = 0;
+    int32_t firstLine_ = 0;
+    int32_t lastLine_ = 0;
+    int32_t reach_ = 0;
+    int32_t slots_ = 0;
+    int64_t slotBytes_ = 0;
+    std::unique_ptr<uint8_t[]> storage_;
+    std::unique_ptr<int32_t[]> tags_;
+    std::unique_ptr<const uint8_t*[]> lines_;
+};
+
+}  // namespace tvra
