@@ -360,27 +360,27 @@ int MonoIemEdgeLevelEx(const MonoIemNeighbourhood& n, const CIEMService* dither,
 }
 
 int MonoIemPatternSmooth(const MonoIemNeighbourhood& n, const CIEMService* dither, uint8_t* level) {
-    const int c = n.P(0, 0);
-    bool flat = true;
-    for (int dy = -1; dy <= 1 && flat; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            if ((dx != 0 || dy != 0) && (n.P(dx, dy) ^ c) >= 8) {
-                flat = false;
-                break;
-            }
-        }
+    // The 4 x 4 window, lines y - 2 .. y + 1 and columns x - 2 .. x + 1; the
+    // eight neighbours of the pixel lie inside it.
+    int v[4][4];
+    int columns[4];
+    for (int i = 0; i < 4; ++i) columns[i] = n.Column(i - 2);
+    for (int r = 0; r < 4; ++r) {
+        const uint8_t* line = n.lines[1 + r];
+        for (int i = 0; i < 4; ++i) v[r][i] = line[columns[i]];
     }
-    if (flat) return 0;
+    const int c = v[2][2];
+    int differing = 0;
+    for (int r = 1; r < 4; ++r) {
+        for (int i = 1; i < 4; ++i) differing |= (v[r][i] ^ c) & ~7;
+    }
+    if (differing == 0) return 0;
     int rowMean[4];
-    for (int r = -2; r <= 1; ++r) {
-        rowMean[r + 2] = Avg(Avg(n.P(-2, r), n.P(-1, r)), Avg(n.P(0, r), n.P(1, r)));
-    }
+    for (int r = 0; r < 4; ++r) rowMean[r] = Avg(Avg(v[r][0], v[r][1]), Avg(v[r][2], v[r][3]));
     const int m = Avg(Avg(rowMean[3], rowMean[2]), Avg(rowMean[1], rowMean[0]));
     int pattern = 0;
-    for (int r = -2; r <= 1; ++r) {
-        for (int dx = -2; dx <= 1; ++dx) {
-            if (n.P(dx, r) <= m) pattern |= 1 << (4 * (r + 2) + (dx + 2));
-        }
+    for (int r = 0; r < 4; ++r) {
+        for (int i = 0; i < 4; ++i) pattern |= (v[r][i] <= m) << (4 * r + i);
     }
     if (dither->iemTable3[pattern] == 0) return 0;
     *level = static_cast<uint8_t>(m);

@@ -1,0 +1,131 @@
+// Scalar gray screening: input pixels per second of each size ratio, and of
+// each edge-enhancement method, on text-like and photo-like bands of an A4
+// page at 600 dpi (4960 pixels wide, bands of 64 lines with 4 context lines
+// above and below).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "halftone/dither_objects.h"
+#include "halftone/halftoning_service.h"
+#include "halftone/kernel_entries.h"
+#include "interface/pixel_format.h"
+
+namespace tvra {
+namespace {
+
+constexpr int32_t kWidth = 4960;
+constexpr int32_t kLines = 64;
+constexpr int32_t kContext = 4;
+
+enum Content { kText, kPhoto };
+
+std::vector<uint8_t> MakeLevels(Content content, int32_t width, int32_t lines) {
+    std::vector<uint8_t> levels(static_cast<size_t>(width) * lines);
+    uint32_t noise = 12345;
+    for (int32_t y = 0; y < lines; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t v;
+            if (content == kText) {
+                // Glyph-like strokes on white: 10-pixel cells, 3-pixel stems.
+                const bool stem = (x % 10) < 3 && (y % 24) < 18;
+                const bool bar = (y % 24) == 8 && (x % 10) < 8;
+                v = stem || bar ? 0 : 255;
+            } else {
+                noise = noise * 1103515245u + 12345u;
+                v = static_cast<uint8_t>((x / 20 + y) % 256 / 2 + ((noise >> 16) & 63));
+            }
+            levels[static_cast<size_t>(y) * width + x] = v;
+        }
+    }
+    return levels;
+}
+
+struct Case {
+    int32_t outFormat;
+    int32_t screenFormat;
+    int32_t widthFactor, lineFactor;  // output per input pixel
+    int32_t lineDivisor;               // 2 for half height
+};
+
+void RunMono(benchmark::State& state, Case c, int32_t method, Content content) {
+    CHalftoningService service;
+    for (int i = 0; i < 2; ++i) BuildDefaultScreen(&service.screens[i], c.screenFormat, service.Layout());
+    CMonoDitherNoObj dither;
+    dither.PointTo(service.iemTables);
+
+    const int32_t inWidth = kWidth / c.widthFactor;
+    const int32_t total = kLines + 2 * kContext;
+    std::vector<uint8_t> input = MakeLevels(content, inWidth, total);
+    std::vector<uint8_t> tags(total, 4);
+    BandDescriptor in{};
+    in.format = kGray8;
+    in.width = inWidth;
+    in.lines = kLines;
+    in.bytesPerLine = inWidth;
+    in.bufferSize = static_cast<int32_t>(input.size());
+    in.data = input.data() + kContext * inWidth;
+    in.contextAbove = in.contextBelow = kContext;
+    in.lineTags = tags.data() + kContext;
+
+    BandDescriptor out{};
+    out.format = c.outFormat;
+    out.width = inWidth * c.widthFactor;
+    out.lines = kLines * c.lineFactor / c.lineDivisor;
+    out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(out.width, c.outFormat));
+    out.bufferSize = out.bytesPerLine * out.lines;
+    std::vector<uint8_t> output(static_cast<size_t>(out.bufferSize));
+    out.data = output.data();
+
+    ScreenSet screens;
+    screens.screens[0] = &service.screens[0];
+    screens.columns[0] = service.GetColumnIndex(0, out.width);
+    HalftoneSettings settings;
+    settings.iemMethod = method;
+    settings.edgeEnhance = method == 0 ? 0 : 1;
+    settings.patternOpt = method == 2 ? 1 : 0;
+
+    for (auto _ : state) {
+        std::fill(output.begin(), output.end(), 0xFF);
+        benchmark::DoNotOptimize(HalftoneMonoNo(&out, &in, &dither, &settings, &screens));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{inWidth} * kLines);
+    state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * inWidth * kLines / 1e6,
+                                                  benchmark::Counter::kIsRate);
+}
+
+const Case kSame1{kBlack1, kBlack1, 1, 1, 1};
+const Case kWide1{kBlack1, kBlack1, 2, 1, 1};
+const Case kDouble1{kBlack1, kBlack1, 2, 2, 1};
+const Case kHalfHeight2{kBlack2, kBlack1, 1, 1, 2};
+const Case kSame2{kBlack2, kBlack2, 1, 1, 1};
+const Case kDouble2{kBlack2, kBlack2, 2, 2, 1};
+const Case kSame4{kBlack4, kBlack4, 1, 1, 1};
+
+#define MONO_CASE(name, c, method)                                                          \
+    BENCHMARK_CAPTURE(RunMono, name##_m##method##_text, c, method, kText)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(RunMono, name##_m##method##_photo, c, method, kPhoto)->Unit(benchmark::kMillisecond)
+
+MONO_CASE(Black1Same, kSame1, 0);
+MONO_CASE(Black1Same, kSame1, 1);
+MONO_CASE(Black1Same, kSame1, 2);
+MONO_CASE(Black1Wide, kWide1, 0);
+MONO_CASE(Black1Wide, kWide1, 1);
+MONO_CASE(Black1Double, kDouble1, 0);
+MONO_CASE(Black1Double, kDouble1, 1);
+MONO_CASE(Black1Double, kDouble1, 3);
+MONO_CASE(Black2HalfHeight, kHalfHeight2, 0);
+MONO_CASE(Black2HalfHeight, kHalfHeight2, 1);
+MONO_CASE(Black2Same, kSame2, 0);
+MONO_CASE(Black2Same, kSame2, 1);
+MONO_CASE(Black2Same, kSame2, 2);
+MONO_CASE(Black2Double, kDouble2, 0);
+MONO_CASE(Black2Double, kDouble2, 3);
+MONO_CASE(Black4, kSame4, 0);
+MONO_CASE(Black4, kSame4, 1);
+MONO_CASE(Black4, kSame4, 2);
+
+}  // namespace
+}  // namespace tvra
