@@ -1,6 +1,10 @@
 #include "halftone/halftone_table_source.h"
 
+#include <new>
+
+#include "colour/cts_decoder.h"
 #include "halftone/byte_reader.h"
+#include "interface/conversion_options.h"
 #include "interface/pipeline_types.h"
 
 namespace tvra {
@@ -8,9 +12,44 @@ namespace {
 
 constexpr size_t kParameterBlockHeadBytes = 28;
 
-// The colour-table reader is not part of this build yet: without it no file
-// can be opened, and the set-up uses its built-in screens and tables.
-std::unique_ptr<HalftoneTableSource> OpenCtsFile(const ServiceContext&) { return nullptr; }
+// The colour-table file (or memory image) through the colour-table reader;
+// both files are closed when the set-up lets the source go.
+class CtsFileTableSource final : public HalftoneTableSource {
+public:
+    bool Open(const ServiceContext& context) {
+        const ConversionOptions* options = context.options;
+        const uint8_t* image = options != nullptr ? options->externalTable : nullptr;
+        const size_t imageSize = options != nullptr ? options->externalTableSize : 0;
+        return decoder_.Open(context.ctsPath, image, imageSize, nullptr, context.ucsPath) != 0;
+    }
+    ~CtsFileTableSource() override {
+        decoder_.ClosePrimary();
+        decoder_.CloseOverride();
+    }
+
+    std::vector<uint8_t> Fetch(int32_t id, const HalftoneKey& key, CtsUsageRecord* usage) override {
+        size_t length = 0;
+        uint8_t* table = decoder_.GetTable(id, key.data(), kTableKeyLength, usage, &length);
+        if (table == nullptr) return {};
+        std::vector<uint8_t> copy;
+        try {
+            copy.assign(table, table + length);
+        } catch (const std::bad_alloc&) {
+            copy.clear();
+        }
+        ReleaseCtsTable(table);
+        return copy;
+    }
+
+private:
+    CCTSDecoder decoder_;
+};
+
+std::unique_ptr<HalftoneTableSource> OpenCtsFile(const ServiceContext& context) {
+    auto source = std::unique_ptr<CtsFileTableSource>(new (std::nothrow) CtsFileTableSource());
+    if (source == nullptr || !source->Open(context)) return nullptr;
+    return source;
+}
 
 HalftoneTableSourceOpener g_opener = &OpenCtsFile;
 
