@@ -138,46 +138,56 @@ int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings
     command.commandRecord = &job;
     report("start job", send(command));
 
-    PageSetup setup{};
-    setup.xResolution = settings.xResolution;
-    setup.yResolution = settings.yResolution;
-    setup.copies = 1;
-    BandDescriptor told = command;
-    told.outputCommand = TVRA_OUTPUT_START_PAGE;
-    told.commandRecord = &setup;
-    const auto started = send(told);
-    report("start page", started);
+    for (int32_t pageNumber = 0; pageNumber < settings.pages; ++pageNumber) {
+        PageSetup setup{};
+        setup.paperCode = 9;  // A4
+        setup.xResolution = settings.xResolution;
+        setup.yResolution = settings.yResolution;
+        setup.copies = 1;
+        BandDescriptor told = command;
+        told.outputCommand = TVRA_OUTPUT_START_PAGE;
+        told.commandRecord = &setup;
+        const auto started = send(told);
+        std::printf("  page %d\n", pageNumber + 1);
+        report("start page", started);
 
-    const int32_t context = told.contextAbove;
-    const int32_t ownLines = told.lines - 2 * context;
-    if (started.first != 0 && told.width > 0 && ownLines > 0) {
-        std::printf("  bands asked for: %d x %d lines (%d context above and below)\n",
-                    told.width, told.lines, context);
-        if (setup.bandBufferSize > output.capacity) {
-            buffer.resize(static_cast<size_t>(setup.bandBufferSize));
-            output.data = buffer.data();
-            output.capacity = setup.bandBufferSize;
+        const int32_t context = told.contextAbove;
+        const int32_t ownLines = told.lines - 2 * context;
+        if (started.first != 0 && told.width > 0 && ownLines > 0) {
+            std::printf("  bands asked for: %d x %d lines (%d context above and below)\n",
+                        told.width, told.lines, context);
+            if (setup.bandBufferSize > output.capacity) {
+                buffer.resize(static_cast<size_t>(setup.bandBufferSize));
+                output.data = buffer.data();
+                output.capacity = setup.bandBufferSize;
+            }
+            int32_t bands = 0, written = 0;
+            for (int32_t first = 0; first < page.height; first += ownLines, ++bands) {
+                std::vector<uint8_t> bytes =
+                    CutBand(page, settings.inputFormat, told.width, first - context, told.lines);
+                BandDescriptor band =
+                    DriverBand(settings.inputFormat, told.width, told.lines, bytes);
+                band.contextAbove = context;
+                band.contextBelow = context;
+                band.filterIndex = 0;
+                // Word 9 of the driver's band: the band's number within the page.
+                band.side = reinterpret_cast<void*>(static_cast<intptr_t>(bands));
+                band.firstLine = first;
+                band.outputCommand = TVRA_OUTPUT_WRITE_BAND;
+                const auto outcome = send(band);
+                if (outcome.first != 0) ++written;
+            }
+            std::printf("  write band %d of %d bands written\n", written, bands);
         }
-        int32_t bands = 0, written = 0;
-        for (int32_t first = 0; first < page.height; first += ownLines, ++bands) {
-            std::vector<uint8_t> bytes =
-                CutBand(page, settings.inputFormat, told.width, first - context, told.lines);
-            BandDescriptor band = DriverBand(settings.inputFormat, told.width, told.lines, bytes);
-            band.contextAbove = context;
-            band.contextBelow = context;
-            band.filterIndex = 0;
-            band.firstLine = first;
-            band.outputCommand = TVRA_OUTPUT_WRITE_BAND;
-            const auto outcome = send(band);
-            if (outcome.first != 0) ++written;
-        }
-        std::printf("  write band %d of %d bands written\n", written, bands);
+
+        EndPageRecord endPage{};
+        BandDescriptor end = command;
+        end.outputCommand = TVRA_OUTPUT_END_PAGE;
+        end.commandRecord = &endPage;
+        report("end page", send(end));
     }
 
     BandDescriptor end = command;
-    end.outputCommand = TVRA_OUTPUT_END_PAGE;
-    end.commandRecord = &setup;
-    report("end page", send(end));
     end.outputCommand = TVRA_OUTPUT_END_JOB;
     end.commandRecord = nullptr;
     end.commandFlag = 0;

@@ -17,6 +17,7 @@ struct RunSettings {
     int32_t bandLines = 128;     // processing mode 3
     int32_t xResolution = 600;   // of the driver's bands, processing mode 4
     int32_t yResolution = 600;
+    int32_t pages = 1;           // processing mode 4: pages of the job
     std::string outputPath;      // nothing is written when empty
 };
 
@@ -27,9 +28,10 @@ struct RunSettings {
 int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& info,
                   const RunSettings& settings);
 
-// Starts a job and a page, sends the bands the library asks for, ends the
-// page and the job, and writes the job output buffer's bytes of every
-// command. 0 when the run was made, 1 when the output could not be written.
+// Starts a job, sends `pages` pages of the image (each page started, its
+// bands as the library asks for them, the page ended), ends the job, and
+// writes the job output buffer's bytes of every command. 0 when the run was
+// made, 1 when the output could not be written.
 int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings);
 
 }  // namespace driver

@@ -22,6 +22,8 @@ struct DriverOptions {
     std::string output;
     int32_t bandLines = 128;
     int32_t mode = 3;
+    int32_t pages = 1;
+    int32_t emulation = -1;  // none given: the creation string's
 };
 
 constexpr int32_t kSampleWidth = 640;
@@ -31,6 +33,7 @@ void PrintUsage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--create STRING] [--convert STRING] [--mode 3|4]\n"
                  "          [--input FILE] [--output FILE] [--band-lines N]\n"
+                 "          [--emulation ID] [--pages N]\n"
                  "  --create STRING   the creation string of the handle\n"
                  "  --convert STRING  the conversion string (ID_INPUTFORMAT and N_SOURCEHEIGHT\n"
                  "                    are added from the page when it lacks them)\n"
@@ -38,7 +41,10 @@ void PrintUsage(const char* program) {
                  "  --input FILE      the page: a binary PGM or PPM; a sample page without it\n"
                  "  --output FILE     where to write what the library returned\n"
                  "  --band-lines N    lines per band in mode 3 (default 128); in mode 4 the\n"
-                 "                    library chooses\n",
+                 "                    library chooses\n"
+                 "  --emulation ID    the printer language of mode 4 (N_EMULID: 30 PWG raster,\n"
+                 "                    1000 raw bands, 1001 raw bitmap, 1002 bitmap dumps, ...)\n"
+                 "  --pages N         pages of the job in mode 4 (default 1), each the same page\n",
                  program);
 }
 
@@ -58,6 +64,12 @@ bool ParseArguments(int argc, char** argv, DriverOptions& options) {
         } else if (std::strcmp(argument, "--band-lines") == 0) {
             options.bandLines = std::atoi(value);
             if (options.bandLines <= 0) return false;
+        } else if (std::strcmp(argument, "--pages") == 0) {
+            options.pages = std::atoi(value);
+            if (options.pages <= 0) return false;
+        } else if (std::strcmp(argument, "--emulation") == 0) {
+            options.emulation = std::atoi(value);
+            if (options.emulation < 0) return false;
         } else if (std::strcmp(argument, "--mode") == 0) {
             options.mode = std::atoi(value);
             if (options.mode != 3 && options.mode != 4) return false;
@@ -106,6 +118,9 @@ int main(int argc, char** argv) {
     std::printf("page:              %d x %d, %s\n", page.width, page.height,
                 page.channels == 1 ? "gray" : "RGB");
 
+    if (options.emulation >= 0) {
+        options.creation += ",N_EMULID=" + std::to_string(options.emulation);
+    }
     std::printf("creation string:   %s\n", options.creation.c_str());
     HandleInfo handleInfo{};
     void* handle = TVRA_CreateHandle(options.creation.c_str(), &handleInfo);
@@ -133,6 +148,7 @@ int main(int argc, char** argv) {
     settings.bandLines = options.bandLines;
     settings.xResolution = driver::NumberOf(options.conversion, "N_XRES", 600);
     settings.yResolution = driver::NumberOf(options.conversion, "N_YRES", 600);
+    settings.pages = options.pages;
     settings.outputPath = options.output;
     int status = 0;
     if (initialized != 0) {
@@ -140,7 +156,8 @@ int main(int argc, char** argv) {
             std::printf("TVRA_Process mode 3, bands of %d lines:\n", options.bandLines);
             status = driver::RunRasterPage(handle, page, conversionInfo, settings);
         } else {
-            std::printf("TVRA_Process mode 4, one job of one page:\n");
+            std::printf("TVRA_Process mode 4, one job of %d page%s:\n", options.pages,
+                        options.pages == 1 ? "" : "s");
             status = driver::RunPrintJob(handle, page, settings);
         }
     }
