@@ -187,16 +187,21 @@ private:
 
 // The pattern code of the pixel from its direct and diagonal neighbours.
 uint8_t PatternCode(const MonoIemNeighbourhood& n, const uint8_t* t) {
-    const int c = n.P(0, 0);
-    int idx = IemDifferenceClassTable(n.P(-1, 0) - c)[kIemLeft] +
-              IemDifferenceClassTable(n.P(1, 0) - c)[kIemRight] +
-              IemDifferenceClassTable(n.P(0, 1) - c)[kIemBelow] +
-              IemDifferenceClassTable(n.P(0, -1) - c)[kIemAbove];
+    // The 3 x 3 block, read once: columns x - 1, x, x + 1 of lines y - 1 .. y + 1.
+    const int32_t left = n.Column(-1), right = n.Column(1);
+    const uint8_t* above = n.lines[2];
+    const uint8_t* here = n.lines[3];
+    const uint8_t* below = n.lines[4];
+    const int c = here[n.x];
+    int idx = IemDifferenceClassTable(here[left] - c)[kIemLeft] +
+              IemDifferenceClassTable(here[right] - c)[kIemRight] +
+              IemDifferenceClassTable(below[n.x] - c)[kIemBelow] +
+              IemDifferenceClassTable(above[n.x] - c)[kIemAbove];
     const uint8_t v = IemPatternClassTable[idx];
     if (v >= 1 && v <= 5) {
         const int limit = t[kDiagonalThreshold];
-        const int diagonal = 8 * (n.P(-1, -1) - c <= limit) + 4 * (n.P(1, 1) - c <= limit) +
-                             2 * (n.P(-1, 1) - c <= limit) + (n.P(1, -1) - c <= limit);
+        const int diagonal = 8 * (above[left] - c <= limit) + 4 * (below[right] - c <= limit) +
+                             2 * (below[left] - c <= limit) + (above[right] - c <= limit);
         const uint8_t q = IemDiagonalTables[v - 1][diagonal];
         if (q != 0) idx = q;
     }
@@ -284,16 +289,21 @@ bool MonoIemSkipTest(const MonoIemNeighbourhood& n, const CIEMService* dither, i
                      uint8_t code) {
     const uint8_t* t = dither->iemTable2;
     auto P = [&](int dx, int dy) { return n.P(dx, dy); };
-    const int m1 = Avg(Avg(P(0, 1), P(0, -1)), Avg(P(1, 0), P(-1, 0)));
-    const int s1 = std::abs(P(0, 1) - m1) + std::abs(P(0, -1) - m1) + std::abs(P(1, 0) - m1) +
-                   std::abs(P(-1, 0) - m1);
-    const int a = Avg(P(1, -1), P(-1, -1));
-    const int b = Avg(P(1, 1), P(-1, 1));
-    const int p0 = P(0, 0);
-    const int s2 = std::abs(P(-1, 1) - Avg(Avg(p0, P(1, 1)), a)) +
-                   std::abs(P(1, -1) - Avg(Avg(p0, P(-1, -1)), b)) +
-                   std::abs(P(1, 1) - Avg(Avg(p0, P(-1, 1)), a)) +
-                   std::abs(P(-1, -1) - Avg(Avg(p0, P(1, -1)), b)) + std::abs(p0 - Avg(a, b));
+    // The 3 x 3 block, read once.
+    const int32_t l = n.Column(-1), r = n.Column(1);
+    const uint8_t* up = n.lines[2];
+    const uint8_t* mid = n.lines[3];
+    const uint8_t* down = n.lines[4];
+    const int ul = up[l], uc = up[n.x], ur = up[r];
+    const int ml = mid[l], p0 = mid[n.x], mr = mid[r];
+    const int dl = down[l], dc = down[n.x], dr = down[r];
+    const int m1 = Avg(Avg(dc, uc), Avg(mr, ml));
+    const int s1 = std::abs(dc - m1) + std::abs(uc - m1) + std::abs(mr - m1) + std::abs(ml - m1);
+    const int a = Avg(ur, ul);
+    const int b = Avg(dr, dl);
+    const int s2 = std::abs(dl - Avg(Avg(p0, dr), a)) + std::abs(ur - Avg(Avg(p0, ul), b)) +
+                   std::abs(dr - Avg(Avg(p0, dl), a)) + std::abs(ul - Avg(Avg(p0, ur), b)) +
+                   std::abs(p0 - Avg(a, b));
     if (std::min(s1, s2) < 101) return true;
     const uint8_t cls = IemCodeClass(code);
     if (t[kShapeVeto] == 0 || cls < 0x20 || cls > 0x90) return false;
