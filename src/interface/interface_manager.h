@@ -139,6 +139,8 @@ private:
     // Processing mode 4: the tags of one filter's band, at least one per
     // line of the driver's band.
     int32_t tagSliceLines_ = 0;
+    // Processing mode 4: the width of the bands that start page asked for.
+    int32_t driverBandWidth_ = 0;
 };
 
 }  // namespace tvra

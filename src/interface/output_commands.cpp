@@ -93,6 +93,7 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
     // The bands of the previous page have no slices any more.
     pipeline_.inputLines = 0;
     tagSliceLines_ = 0;
+    driverBandWidth_ = 0;
     StageDescriptor& halftone = pipeline_.Stage(kStageHalftone);
     // The stages before halftoning work at the driver's resolution: both
     // ratios must be defined.
@@ -167,6 +168,7 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
         return 0;
     }
     tagSliceLines_ = static_cast<int32_t>(tagLines);
+    driverBandWidth_ = static_cast<int32_t>(width);
     a->format = pipeline_.inputFormat;
     a->width = static_cast<int32_t>(width);
     a->lines = static_cast<int32_t>(inputLines);
@@ -189,11 +191,7 @@ int32_t CInterfaceManager::WriteBand(BandDescriptor* a, JobOutputBuffer* b) {
     uint8_t* tags = GetLineTagSlice(tagSliceLines_, filter);
     if (tags == nullptr || !IsConsistentBand(*a)) return 0;
     // The band must have the width that start page asked for.
-    const StageDescriptor* first = nullptr;
-    for (int32_t stage = kStageEmpty; stage < kStagePrintFormat && first == nullptr; ++stage) {
-        if (pipeline_.Stage(stage).enabled != 0) first = &pipeline_.Stage(stage);
-    }
-    if (a->width != (first != nullptr ? first->width : print.width)) return 0;
+    if (a->width != driverBandWidth_) return 0;
 
     BandSideRecord side{};
     std::memcpy(&side.cellValues, &pipeline_.Stage(kStageHalftone).stageParam,

@@ -186,6 +186,29 @@ TEST_F(OutputCommandsTest, PageGeometryRunsFromTheDeviceBackToTheDriver) {
     EXPECT_EQ(Write(handle, band, 2), 0);
 }
 
+TEST_F(OutputCommandsTest, HalftoningAloneTakesBandsAtTheDriversResolution) {
+    PrintFormat(64, 128);
+    FakeStage& halftone = fakes.Stage(kStageHalftone);
+    halftone.enables = true;
+    halftone.inputFormat = kGray8;
+    halftone.outputFormat = kBlack1;
+    Handle handle;
+    ASSERT_TRUE(MakeHandle(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1"));
+    ASSERT_EQ(handle->GetRouteCode(), 22);
+    output.format = kBlack1;
+    const BandDescriptor told = StartJobAndPage(handle, 1, 300);
+    EXPECT_EQ(told.width, 32);
+    EXPECT_EQ(told.lines, 64);
+    OwnedBand band(kGray8, 32, 64);
+    EXPECT_EQ(Write(handle, band, 0, 64), 1);
+    const BandCall& call = halftone.calls.at(0);
+    EXPECT_EQ(call.input.width, 32);
+    EXPECT_EQ(call.output.width, 64);
+    EXPECT_EQ(call.output.lines, 128);
+    EXPECT_EQ(call.output.bytesPerLine, 8);
+    EXPECT_EQ(fakes.Stage(kStagePrintFormat).records.at(0).firstDeviceLine, 128);
+}
+
 TEST_F(OutputCommandsTest, ShortDriverBandIsPlacedIntoABlankBand) {
     PrintFormat(8, 6);
     FakeStage& colour = fakes.Stage(kStageColour);
