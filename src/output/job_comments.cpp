@@ -6,54 +6,11 @@
 #include <cstring>
 
 #include "colour/cts_decoder.h"
+#include "halftone/halftone_table_key.h"
 #include "interface/conversion_options.h"
 
 namespace tvra {
 namespace {
-
-// Key byte of the colour mode (ID_RGBCOLOR) in the colour-table key.
-int32_t ColourModeKeyByte(int32_t rgbColor) {
-    switch (rgbColor) {
-        case 0: return 1;
-        case 1: return 2;
-        case 2: return 3;
-        case 3: return 7;
-        case 17: return 4;
-        case 18: return 5;
-        case 19: return 6;
-        case 126: return 126;
-        case 127: return 127;
-        default: return 0;
-    }
-}
-
-// Key byte of the paper type (ID_PAPERTYPE) in the colour-table key.
-int32_t PaperTypeKeyByte(int32_t paperType) {
-    if (paperType >= 52 && paperType <= 56) return paperType - 52 + 100;
-    if (paperType >= 67 && paperType <= 72) return paperType - 67 + 115;
-    switch (paperType) {
-        case 1: return 1;
-        case 2: return 4;
-        case 3: return 8;
-        case 4: return 6;
-        case 5: return 7;
-        case 6: return 13;
-        case 7: return 5;
-        case 8: return 9;
-        case 9: return 10;
-        case 10: return 2;
-        case 11: return 3;
-        case 12: return 11;
-        case 13: return 12;
-        case 14: return 14;
-        case 15: return 17;
-        case 18: return 16;
-        case 57: return 2;
-        case 59: return 6;
-        case 60: return 15;
-        default: return 0;
-    }
-}
 
 // printf's "%0.<digits>X": upper-case, at least `digits` digits, a negative
 // value as its 32-bit pattern.
@@ -84,7 +41,7 @@ std::string CvCommentValue(std::string_view description) {
 }
 
 std::string C1CommentValue(const ConversionOptions& o) {
-    return HexValues({o.rgbColor, ColourModeKeyByte(o.rgbColor), o.resolution, o.paperType,
+    return HexValues({o.rgbColor, RgbColorKeyByte(o.rgbColor), o.resolution, o.paperType,
                       PaperTypeKeyByte(o.paperType), o.epEnv, o.duplex, o.curlMode,
                       o.halftoneLpi, o.darkenText, o.saveMode, o.resolutionClass,
                       static_cast<int8_t>(o.jobInfo[0]), static_cast<int8_t>(o.jobInfo[1]),

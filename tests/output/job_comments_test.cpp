@@ -58,6 +58,24 @@ TEST(JobCommentsTest, ValuesAndTheirWidths) {
     plain.tableUsage.count = -3;
     EXPECT_EQ(TiCommentValue(plain), "");
     EXPECT_EQ(CvCommentValue("\"\r\n"), "");
+
+    // The second and fifth values are the table-key bytes of colour mode and
+    // paper type.
+    const std::pair<int32_t, const char*> colourModes[] = {{0, "01"}, {3, "07"}, {17, "04"},
+                                                           {126, "7E"}, {4, "00"}};
+    for (const auto& [mode, hex] : colourModes) {
+        ConversionOptions m;
+        m.rgbColor = mode;
+        EXPECT_EQ(C1CommentValue(m).substr(2, 2), hex) << mode;
+    }
+    const std::pair<int32_t, const char*> paperTypes[] = {
+        {1, "01"}, {10, "02"}, {15, "11"}, {18, "10"}, {52, "64"}, {56, "68"},
+        {57, "02"}, {60, "0F"}, {67, "73"}, {72, "78"}, {16, "00"}, {73, "00"}};
+    for (const auto& [type, hex] : paperTypes) {
+        ConversionOptions p;
+        p.paperType = type;
+        EXPECT_EQ(C1CommentValue(p).substr(8, 2), hex) << type;
+    }
 }
 
 TEST(JobCommentsTest, LinesThatDoNotFitAreSkippedOneByOne) {
