@@ -14,8 +14,6 @@ constexpr std::array<std::array<uint8_t, 4>, 511> BuildDifferenceClasses() {
     return table;
 }
 
-constexpr std::array<std::array<uint8_t, 4>, 511> kDifferenceClasses = BuildDifferenceClasses();
-
 constexpr std::array<uint8_t, kIemPatternCount> BuildPatternClasses() {
     std::array<uint8_t, kIemPatternCount> table{};
     table[0] = 5;
@@ -36,11 +34,7 @@ constexpr std::array<uint8_t, kIemPatternCount> BuildPatternClasses() {
 
 }  // namespace
 
-const std::array<uint8_t, 4>& IemDifferenceClassTable(int difference) {
-    if (difference < -255) difference = -255;
-    if (difference > 255) difference = 255;
-    return kDifferenceClasses[difference + 255];
-}
+const std::array<std::array<uint8_t, 4>, 511> IemDifferenceClasses = BuildDifferenceClasses();
 
 const std::array<uint8_t, kIemPatternCount> IemPatternClassTable = BuildPatternClasses();
 

@@ -19,9 +19,14 @@ inline constexpr int kIemDiagonalPattern = 4;
 // Weights of a neighbour direction in the pattern index.
 enum IemDirection : int { kIemLeft = 0, kIemRight = 1, kIemBelow = 2, kIemAbove = 3 };
 
-// The four weights (left, right, below, above) of a signed difference
-// neighbour - centre, -255 to 255.
-const std::array<uint8_t, 4>& IemDifferenceClassTable(int difference);
+// The four weights (left, right, below, above) of each signed difference
+// neighbour - centre, -255 to 255, at index difference + 255.
+extern const std::array<std::array<uint8_t, 4>, 511> IemDifferenceClasses;
+
+// The weights of a difference of two levels (-255 to 255).
+inline const std::array<uint8_t, 4>& IemDifferenceClassTable(int difference) {
+    return IemDifferenceClasses[static_cast<unsigned>(difference + 255)];
+}
 
 // The verification class 0 to 5 of a pattern index.
 extern const std::array<uint8_t, kIemPatternCount> IemPatternClassTable;

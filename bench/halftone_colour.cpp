@@ -1,0 +1,148 @@
+// Scalar bi-level colour screening: megapixels per second of screening alone
+// and of each edge-enhancement method at each trapping level, on text-like
+// and photo-like CMYK bands with object plane.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "halftone/dither_objects.h"
+#include "halftone/halftone_records.h"
+#include "halftone/iem_tables.h"
+#include "halftone/kernel_entries.h"
+#include "halftone/prepared_screen.h"
+#include "interface/pipeline_types.h"
+#include "interface/pixel_format.h"
+
+namespace tvra {
+namespace {
+
+constexpr int kWidth = 2400;  // 4 inches at 600 dpi
+constexpr int kLines = 64;
+
+struct Screen16 {
+    PreparedScreen screen;
+    std::vector<uint16_t> columns;
+    Screen16(int shift, int outputWidth) {
+        screen.cellWidth = 16;
+        screen.cellHeight = 16;
+        screen.rowStride = 32;
+        screen.levels = 1;
+        screen.size = 32 * 16;
+        screen.thresholds = AllocateAlignedBytes(screen.size);
+        for (int r = 0; r < 16; ++r)
+            for (int i = 0; i < 32; ++i)
+                screen.thresholds[r * 32 + i] =
+                    static_cast<uint8_t>(((i % 16) * 16 + r * 7 + shift * 37) % 255 + 1);
+        for (int i = 0; i < outputWidth; ++i) columns.push_back(static_cast<uint16_t>(i % 16));
+    }
+};
+
+struct Fixture {
+    std::vector<uint8_t> input;  // colour data, then the object plane
+    std::vector<uint8_t> tags = std::vector<uint8_t>(kLines, 4);
+    std::vector<uint8_t> output;
+    std::vector<std::unique_ptr<Screen16>> screens;
+    ScreenSet set;
+    IemTables tables;
+    CBiLevelColorDitherExObj dither;
+    BandSideRecord side{};
+    BandDescriptor in{};
+    BandDescriptor out{};
+
+    Fixture(bool text, int scale) {
+        const int outWidth = scale == 1 ? kWidth : 2 * kWidth;
+        const int outLines = scale == 3 ? 2 * kLines : kLines;
+        input.assign(static_cast<size_t>(kWidth) * kLines * 5, 255);
+        std::mt19937 random(5);
+        for (int y = 0; y < kLines; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                uint8_t* p = &input[(static_cast<size_t>(y) * kWidth + x) * 4];
+                uint8_t& object = input[static_cast<size_t>(kWidth) * kLines * 4 + y * kWidth + x];
+                if (text) {
+                    // Strokes of black and coloured text on white.
+                    const bool stroke = (x % 23 < 3 && y % 29 < 20) || (y % 29 == 10 && x % 23 < 14);
+                    if (stroke) {
+                        const int kind = (x / 23) % 3;
+                        p[0] = kind == 1 ? 20 : 255;
+                        p[1] = kind == 2 ? 30 : 255;
+                        p[3] = kind == 0 ? 0 : 255;
+                        object = 0x01;
+                    }
+                } else {
+                    p[0] = static_cast<uint8_t>((x / 9 + y) & 0xFF);
+                    p[1] = static_cast<uint8_t>((x / 7 + 2 * y) & 0xFF);
+                    p[2] = static_cast<uint8_t>(((x + y) / 11) & 0xFF);
+                    p[3] = static_cast<uint8_t>(200 + (random() % 56));
+                    object = 0x02;
+                }
+            }
+        }
+        for (int i = 0; i < kScreenCount; ++i) {
+            screens.push_back(std::make_unique<Screen16>(i, outWidth));
+            set.screens[i] = &screens.back()->screen;
+            set.columns[i] = screens.back()->columns.data();
+        }
+        set.objectPlane = input.data() + static_cast<size_t>(kWidth) * kLines * 4;
+        SetDefaultIemTables(&tables);
+        dither.PointTo(tables);
+        output.assign(static_cast<size_t>(4) * outLines * (outWidth + 7) / 8, 0xFF);
+        in.format = kCmyk32Pe8;
+        in.width = kWidth;
+        in.lines = kLines;
+        in.bytesPerLine = 4 * kWidth;
+        in.bufferSize = static_cast<int32_t>(input.size());
+        in.data = input.data();
+        in.lineTags = tags.data();
+        out.format = kKcmy1x4;
+        out.width = outWidth;
+        out.lines = outLines;
+        out.bytesPerLine = (outWidth + 7) / 8;
+        out.bufferSize = static_cast<int32_t>(output.size());
+        out.data = output.data();
+        out.side = &side;
+    }
+};
+
+// Arguments: content (0 text, 1 photo), method (0 to 3), trapping (0 to 3).
+void BM_ColourBiLevel(benchmark::State& state) {
+    const bool text = state.range(0) == 0;
+    const int method = static_cast<int>(state.range(1));
+    const int scale = method == 3 ? 3 : 1;
+    Fixture f(text, scale);
+    HalftoneSettings settings{};
+    settings.iemMethod = method;
+    settings.trapping = static_cast<int32_t>(state.range(2));
+    settings.edgeEnhance = method == 0 ? 0 : 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(HalftoneColorBiEx(&f.out, &f.in, &f.dither, &settings, &f.set));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kLines);
+    state.SetLabel(std::string(text ? "text" : "photo") + (scale == 3 ? " double" : " same"));
+}
+
+void Arguments(benchmark::internal::Benchmark* b) {
+    for (int content = 0; content < 2; ++content) {
+        b->Args({content, 0, 0});
+        for (int method = 1; method <= 3; ++method)
+            for (int trapping = 0; trapping <= 3; ++trapping) b->Args({content, method, trapping});
+    }
+}
+BENCHMARK(BM_ColourBiLevel)->Apply(Arguments);
+
+void BM_ColourBiLevelDoubleScreen(benchmark::State& state) {
+    Fixture f(state.range(0) == 0, 3);
+    HalftoneSettings settings{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(HalftoneColorBiEx(&f.out, &f.in, &f.dither, &settings, &f.set));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kLines);
+}
+BENCHMARK(BM_ColourBiLevelDoubleScreen)->Arg(0)->Arg(1);
+
+}  // namespace
+}  // namespace tvra
