@@ -1,9 +1,71 @@
+// The colour stage of the pipeline (slot 2): turns the driver's RGB or gray
+// bands into the device's gray or CMYK through the tables and curves it
+// loads at set-up.
+#include <new>
+
+#include "colour/color_conversion_state.h"
+#include "colour/colour_kernel_dispatch.h"
+#include "colour/conversion_kind_selection.h"
+#include "interface/conversion_options.h"
 #include "interface/service_entries.h"
+#include "tvra.h"
 
 namespace tvra {
+namespace {
 
-// The colour conversion service is not available in this build: it declines Create,
-// so its slot stays empty.
-int32_t ColorConversionService(int32_t, void*, void*, ServiceContext*) { return 0; }
+ColorConversionState* StateOf(ServiceContext* context) {
+    return context->slot != nullptr ? static_cast<ColorConversionState*>(context->slot->state) : nullptr;
+}
+
+int32_t CreateColorConversion(ServiceContext* context) {
+    if (context->slot == nullptr) return 0;
+    auto* state = new (std::nothrow) ColorConversionState;
+    if (state == nullptr) return 0;
+    context->slot->state = state;
+    return 1;
+}
+
+int32_t InitializeService(ServiceContext* context) {
+    ColorConversionState* state = StateOf(context);
+    if (state == nullptr || context->stage == nullptr || context->options == nullptr) {
+        if (context->stage != nullptr) context->stage->enabled = 0;
+        return 0;
+    }
+    ColourSetup setup{*state, *context->stage, *context->options, context->slot->options,
+                      context->ctsPath, context->ucsPath};
+    return InitializeColorConversion(setup);
+}
+
+int32_t ProcessColorBand(void* input, void* output, ServiceContext* context) {
+    const ColorConversionState* state = StateOf(context);
+    if (state == nullptr || input == nullptr || output == nullptr) return 0;
+    return ConvertColourBand(state->conversionKind, *static_cast<const BandDescriptor*>(input),
+                             *static_cast<BandDescriptor*>(output), *state);
+}
+
+int32_t ReleaseColorConversion(ServiceContext* context) {
+    ColorConversionState* state = StateOf(context);
+    if (state != nullptr) {
+        state->Release();
+        delete state;
+        context->slot->state = nullptr;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int32_t ColorConversionService(int32_t command, void* a, void* b, ServiceContext* context) {
+    if (context == nullptr) return 0;
+    switch (command) {
+        case kCommandCreate: return CreateColorConversion(context);
+        case kCommandInitializeConversion: return InitializeService(context);
+        case kCommandProcessBand: return ProcessColorBand(a, b, context);
+        case kCommandRelease: return ReleaseColorConversion(context);
+        // Contrast enhancement, the one user of the page notice, is not built.
+        case kCommandStartPage: return 0;
+        default: return 0;
+    }
+}
 
 }  // namespace tvra

@@ -1,0 +1,63 @@
+// The records the colour stage reads from colour-table payloads, each
+// checked against the payload's length: the data of a parameter block, the
+// table blocks, the per-document-type records and the black-option records.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tvra {
+
+inline uint32_t ReadLe16(std::span<const uint8_t> b, size_t at) {
+    return b[at] | (uint32_t{b[at + 1]} << 8);
+}
+inline uint32_t ReadLe32(std::span<const uint8_t> b, size_t at) {
+    return ReadLe16(b, at) | (ReadLe16(b, at + 2) << 16);
+}
+
+inline constexpr size_t kParameterBlockHead = 28;
+
+// The data of a parameter block: the `dataSize` bytes after the 28-byte
+// head that the head's counts declare; empty when the payload is shorter.
+std::optional<std::span<const uint8_t>> ParameterBlockData(std::span<const uint8_t> payload);
+
+// A table block: three 16-bit words (grid points, channels, sample bytes),
+// then the samples.
+struct Lut3dBlock {
+    uint32_t gridPoints = 0;
+    uint32_t channels = 0;
+    uint32_t sampleBytes = 0;
+    std::span<const uint8_t> samples;  // as many as the words declare
+
+    // Output byte n of the table: the sample itself, or the high byte of a
+    // little-endian 16-bit sample.
+    uint8_t Byte(size_t n) const { return sampleBytes == 2 ? samples[2 * n + 1] : samples[n]; }
+};
+
+// The block when it is complete: its three words present and, for one- or
+// two-byte samples, all gridPoints^3 x channels samples inside `bytes`.
+// Other sample sizes come back without samples; a short block is empty.
+std::optional<Lut3dBlock> ReadLut3dBlock(std::span<const uint8_t> bytes);
+
+inline constexpr size_t kDocTypeRecordBytes = 32;
+
+struct DocTypeRecord {
+    std::array<uint16_t, 3> blackOptLevels{};  // per object type
+    uint16_t halftoneLpi = 0;
+    uint16_t edgeEnhance = 0;
+    uint8_t lutKeyByte = 0;        // replaces key byte 0 of the CMYK table lookup
+    uint16_t objectKeyEnable = 0;  // non-zero: objectKeyBytes apply
+    std::array<uint16_t, 3> objectKeyBytes{};
+};
+
+// Record `index` of a record array (u32 count, then count records of
+// `recordBytes`): only when the data is exactly 4 + count x recordBytes,
+// more than `minimumSize` bytes, and the index below the count.
+std::optional<std::span<const uint8_t>> RecordOfArray(std::span<const uint8_t> data, size_t recordBytes,
+                                                      size_t minimumSize, int64_t index);
+
+DocTypeRecord ParseDocTypeRecord(std::span<const uint8_t> record);
+
+}  // namespace tvra

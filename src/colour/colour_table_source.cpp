@@ -1,0 +1,53 @@
+#include "colour/colour_table_source.h"
+
+#include "colour/cts_decoder.h"
+#include "interface/conversion_options.h"
+
+namespace tvra {
+namespace {
+
+class DecoderTableSource final : public ColourTableSource {
+public:
+    explicit DecoderTableSource(CtsUsageRecord* usage) : usage_(usage) {}
+    ~DecoderTableSource() override {
+        decoder_.CloseOverride();
+        decoder_.ClosePrimary();
+    }
+    bool Open(const char* primary, const char* override, const ConversionOptions& options) {
+        return decoder_.Open(primary, options.externalTable, options.externalTableSize, nullptr,
+                             override) != 0;
+    }
+    std::vector<uint8_t> Fetch(uint32_t id, const uint8_t* key, int32_t keyLength) override {
+        size_t length = 0;
+        uint8_t* table = decoder_.GetTable(static_cast<int32_t>(id), key, keyLength, usage_, &length);
+        if (table == nullptr) return {};
+        std::vector<uint8_t> copy(table, table + length);
+        ReleaseCtsTable(table);
+        return copy;
+    }
+
+private:
+    CCTSDecoder decoder_;
+    CtsUsageRecord* usage_;
+};
+
+std::unique_ptr<ColourTableSource> Open(const char* primary, const char* override,
+                                        ConversionOptions& options) {
+    auto source = std::make_unique<DecoderTableSource>(&options.tableUsage);
+    if (!source->Open(primary, override, options)) return nullptr;
+    return source;
+}
+
+}  // namespace
+
+std::unique_ptr<ColourTableSource> OpenColourTables(const char* ctsPath, const char* ucsPath,
+                                                    ConversionOptions& options) {
+    return Open(ctsPath, ucsPath, options);
+}
+
+std::unique_ptr<ColourTableSource> OpenUserColourTables(const char* ucsPath,
+                                                        ConversionOptions& options) {
+    return Open(ucsPath, nullptr, options);
+}
+
+}  // namespace tvra
