@@ -226,7 +226,7 @@ int32_t FillCmykLut(const std::optional<Lut3dBlock>& block, LutSlot& slot) {
     return 1;
 }
 
-std::optional<DocTypeRecord> ReadColorDocTypeRecord(int32_t docType, const CtsTableRequest& request) {
+std::optional<DocTypeFields> ReadColorDocTypeRecord(int32_t docType, const CtsTableRequest& request) {
     if (docType == 0 || request.tableId != kPrintLut || request.decoder == nullptr || request.key == nullptr) {
         return std::nullopt;
     }
@@ -234,7 +234,7 @@ std::optional<DocTypeRecord> ReadColorDocTypeRecord(int32_t docType, const CtsTa
         request.decoder->Fetch(kDocTypeRecords, request.key->data(), request.keyLength);
     const auto data = ParameterBlockData(payload);
     if (!data) return std::nullopt;
-    const auto record = RecordOfArray(*data, kDocTypeRecordBytes, 36, docType);
+    const auto record = RecordOfArray(*data, kDocTypeRecordLength, 36, docType);
     if (!record) return std::nullopt;
     return ParseDocTypeRecord(*record);
 }
@@ -336,21 +336,31 @@ int32_t AdjustCmykLut(CtsTableRequest* request, LutSlot& slot, const ConversionO
     return changed ? 1 : 0;
 }
 
+namespace {
+
+// One CMYK table: the driver's (EXT3D) adjusted without records, or the
+// file's with its document-type map and adjustments.
+void LoadOneCmykTable(ColourTableSource* source, LoaderKeys& keys, LutSlot& slot,
+                      const ConversionOptions& options, const OptionGroup& group) {
+    if (group[0] == kExtTableExt3d) {
+        FillCmykLut(ExternalBlock(options), slot);
+        AdjustCmykLut(nullptr, slot, options);
+        return;
+    }
+    CtsTableRequest request{source, keys.lutId, &keys.key, &keys.fallback, kTableKeyLength};
+    LoadCmykLut(slot, options, &request);
+    ComposeDocTypeMap(&request, slot, options);
+    AdjustCmykLut(&request, slot, options);
+}
+
+}  // namespace
+
 int32_t LoadRgbToCmykTables(ColorConversionState& state, ConversionOptions& options,
                             const OptionGroup& group, const char* ctsPath, const char* ucsPath) {
     LoaderKeys keys(options);
     const auto source = OpenColourTables(ctsPath, ucsPath, options);
-    LutSlot& slot = state.luts[kLutCmykObject0];
     keys.Select(0, 0);
-    if (group[0] == kExtTableExt3d) {
-        FillCmykLut(ExternalBlock(options), slot);
-        AdjustCmykLut(nullptr, slot, options);
-    } else {
-        CtsTableRequest request{source.get(), keys.lutId, &keys.key, &keys.fallback, kTableKeyLength};
-        LoadCmykLut(slot, options, &request);
-        ComposeDocTypeMap(&request, slot, options);
-        AdjustCmykLut(&request, slot, options);
-    }
+    LoadOneCmykTable(source.get(), keys, state.luts[kLutCmykObject0], options, group);
     LoadCmykCurves(source.get(), keys, state);
     return 1;
 }
@@ -360,17 +370,8 @@ int32_t LoadObjectCmykTables(ColorConversionState& state, ConversionOptions& opt
     LoaderKeys keys(options);
     const auto source = OpenColourTables(ctsPath, ucsPath, options);
     for (uint8_t t = 0; t < 3; ++t) {
-        LutSlot& slot = state.luts[kLutCmykObject0 + t];
         keys.Select(0, options.blackOpt != 0 ? 0 : t);
-        if (group[0] == kExtTableExt3d) {
-            FillCmykLut(ExternalBlock(options), slot);
-            AdjustCmykLut(nullptr, slot, options);
-        } else {
-            CtsTableRequest request{source.get(), keys.lutId, &keys.key, &keys.fallback, kTableKeyLength};
-            LoadCmykLut(slot, options, &request);
-            ComposeDocTypeMap(&request, slot, options);
-            AdjustCmykLut(&request, slot, options);
-        }
+        LoadOneCmykTable(source.get(), keys, state.luts[kLutCmykObject0 + t], options, group);
     }
     LoadCmykCurves(source.get(), keys, state);
     keys.Select(kChannelGray, 1);

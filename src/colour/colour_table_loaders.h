@@ -57,7 +57,7 @@ int32_t LoadCmykLut(LutSlot& slot, const ConversionOptions& options, CtsTableReq
 int32_t FillCmykLut(const std::optional<Lut3dBlock>& block, LutSlot& slot);
 int32_t ComposeDocTypeMap(CtsTableRequest* request, LutSlot& slot, const ConversionOptions& options);
 int32_t AdjustCmykLut(CtsTableRequest* request, LutSlot& slot, const ConversionOptions& options);
-std::optional<DocTypeRecord> ReadColorDocTypeRecord(int32_t docType, const CtsTableRequest& request);
+std::optional<DocTypeFields> ReadColorDocTypeRecord(int32_t docType, const CtsTableRequest& request);
 std::optional<std::array<uint8_t, 8>> ReadBlackOptionParams(int32_t level, const CtsTableRequest& request);
 
 }  // namespace tvra

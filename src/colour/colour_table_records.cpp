@@ -2,15 +2,6 @@
 
 namespace tvra {
 
-std::optional<std::span<const uint8_t>> ParameterBlockData(std::span<const uint8_t> payload) {
-    if (payload.size() < kParameterBlockHead) return std::nullopt;
-    const uint64_t dataSize = 4 * (uint64_t{ReadLe32(payload, 4)} + ReadLe32(payload, 8)) +
-                              2 * (uint64_t{ReadLe32(payload, 12)} + ReadLe32(payload, 16)) +
-                              uint64_t{ReadLe32(payload, 20)} + ReadLe32(payload, 24);
-    if (dataSize > payload.size() - kParameterBlockHead) return std::nullopt;
-    return payload.subspan(kParameterBlockHead, static_cast<size_t>(dataSize));
-}
-
 std::optional<Lut3dBlock> ReadLut3dBlock(std::span<const uint8_t> bytes) {
     if (bytes.size() < 6) return std::nullopt;
     Lut3dBlock block;
@@ -35,8 +26,8 @@ std::optional<std::span<const uint8_t>> RecordOfArray(std::span<const uint8_t> d
     return data.subspan(4 + recordBytes * static_cast<size_t>(index), recordBytes);
 }
 
-DocTypeRecord ParseDocTypeRecord(std::span<const uint8_t> r) {
-    DocTypeRecord d;
+DocTypeFields ParseDocTypeRecord(std::span<const uint8_t> r) {
+    DocTypeFields d;
     for (int t = 0; t < 3; ++t) {
         d.blackOptLevels[t] = static_cast<uint16_t>(ReadLe16(r, 2 * t));
         d.objectKeyBytes[t] = static_cast<uint16_t>(ReadLe16(r, 14 + 2 * t));

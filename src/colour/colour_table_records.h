@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "colour/parameter_block.h"
+
 namespace tvra {
 
 inline uint32_t ReadLe16(std::span<const uint8_t> b, size_t at) {
@@ -16,12 +18,6 @@ inline uint32_t ReadLe16(std::span<const uint8_t> b, size_t at) {
 inline uint32_t ReadLe32(std::span<const uint8_t> b, size_t at) {
     return ReadLe16(b, at) | (ReadLe16(b, at + 2) << 16);
 }
-
-inline constexpr size_t kParameterBlockHead = 28;
-
-// The data of a parameter block: the `dataSize` bytes after the 28-byte
-// head that the head's counts declare; empty when the payload is shorter.
-std::optional<std::span<const uint8_t>> ParameterBlockData(std::span<const uint8_t> payload);
 
 // A table block: three 16-bit words (grid points, channels, sample bytes),
 // then the samples.
@@ -41,9 +37,8 @@ struct Lut3dBlock {
 // Other sample sizes come back without samples; a short block is empty.
 std::optional<Lut3dBlock> ReadLut3dBlock(std::span<const uint8_t> bytes);
 
-inline constexpr size_t kDocTypeRecordBytes = 32;
-
-struct DocTypeRecord {
+// The fields of a 32-byte document-type record that the colour stage reads.
+struct DocTypeFields {
     std::array<uint16_t, 3> blackOptLevels{};  // per object type
     uint16_t halftoneLpi = 0;
     uint16_t edgeEnhance = 0;
@@ -52,12 +47,14 @@ struct DocTypeRecord {
     std::array<uint16_t, 3> objectKeyBytes{};
 };
 
+inline constexpr size_t kDocTypeRecordLength = 32;
+
 // Record `index` of a record array (u32 count, then count records of
 // `recordBytes`): only when the data is exactly 4 + count x recordBytes,
 // more than `minimumSize` bytes, and the index below the count.
 std::optional<std::span<const uint8_t>> RecordOfArray(std::span<const uint8_t> data, size_t recordBytes,
                                                       size_t minimumSize, int64_t index);
 
-DocTypeRecord ParseDocTypeRecord(std::span<const uint8_t> record);
+DocTypeFields ParseDocTypeRecord(std::span<const uint8_t> record);
 
 }  // namespace tvra

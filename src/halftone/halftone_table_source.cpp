@@ -10,8 +10,6 @@
 namespace tvra {
 namespace {
 
-constexpr size_t kParameterBlockHeadBytes = 28;
-
 // The colour-table file (or memory image) through the colour-table reader;
 // both files are closed when the set-up lets the source go.
 class CtsFileTableSource final : public HalftoneTableSource {
@@ -61,17 +59,6 @@ std::unique_ptr<HalftoneTableSource> OpenHalftoneTableSource(const ServiceContex
 
 void SetHalftoneTableSourceOpenerForTesting(HalftoneTableSourceOpener opener) {
     g_opener = opener != nullptr ? opener : &OpenCtsFile;
-}
-
-std::optional<std::span<const uint8_t>> ParameterBlockData(std::span<const uint8_t> payload) {
-    if (!SpanHolds(payload, 0, kParameterBlockHeadBytes)) return std::nullopt;
-    uint64_t size = 0;
-    for (int i = 0; i < 6; ++i) {
-        const uint64_t count = ReadU32(payload, 4 + 4 * i);
-        size += count * (i < 2 ? 4 : i < 4 ? 2 : 1);
-    }
-    if (!SpanHolds(payload, kParameterBlockHeadBytes, size)) return std::nullopt;
-    return payload.subspan(kParameterBlockHeadBytes, static_cast<size_t>(size));
 }
 
 }  // namespace tvra

@@ -10,14 +10,16 @@
 #include <span>
 #include <vector>
 
+#include "colour/parameter_block.h"
+#include "colour/table_key.h"
+
 namespace tvra {
 
 struct ConversionOptions;
 struct CtsUsageRecord;
 struct ServiceContext;
 
-inline constexpr int32_t kTableKeyLength = 12;
-using HalftoneKey = std::array<uint8_t, kTableKeyLength>;
+using HalftoneKey = TableKey;
 
 class HalftoneTableSource {
 public:
@@ -37,9 +39,5 @@ std::unique_ptr<HalftoneTableSource> OpenHalftoneTableSource(const ServiceContex
 // restores the file opener.
 using HalftoneTableSourceOpener = std::unique_ptr<HalftoneTableSource> (*)(const ServiceContext&);
 void SetHalftoneTableSourceOpenerForTesting(HalftoneTableSourceOpener opener);
-
-// The data of a parameter block (after its 28-byte head), when the payload
-// holds all of it; empty otherwise.
-std::optional<std::span<const uint8_t>> ParameterBlockData(std::span<const uint8_t> payload);
 
 }  // namespace tvra

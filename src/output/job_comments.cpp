@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "colour/cts_decoder.h"
-#include "halftone/halftone_table_key.h"
+#include "colour/table_key.h"
 #include "interface/conversion_options.h"
 
 namespace tvra {
@@ -41,8 +41,8 @@ std::string CvCommentValue(std::string_view description) {
 }
 
 std::string C1CommentValue(const ConversionOptions& o) {
-    return HexValues({o.rgbColor, RgbColorKeyByte(o.rgbColor), o.resolution, o.paperType,
-                      PaperTypeKeyByte(o.paperType), o.epEnv, o.duplex, o.curlMode,
+    return HexValues({o.rgbColor, RgbColorKeyMap(o.rgbColor), o.resolution, o.paperType,
+                      PaperTypeKeyMap(o.paperType), o.epEnv, o.duplex, o.curlMode,
                       o.halftoneLpi, o.darkenText, o.saveMode, o.resolutionClass,
                       static_cast<int8_t>(o.jobInfo[0]), static_cast<int8_t>(o.jobInfo[1]),
                       static_cast<int8_t>(o.jobInfo[2])},

@@ -1,0 +1,259 @@
+// The colour stage in the chain, through the exported functions: formats and
+// kinds, the table fallbacks with tables from memory images and files, the
+// driver's table, and the object and E bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "colour/builtin_colour_tables.h"
+#include "colour/table_key.h"
+#include "colour/tetrahedral_interpolation.h"
+#include "colour_table_fixtures.h"
+#include "interface/pixel_format.h"
+#include "support/temp_dir.h"
+#include "tvra.h"
+
+namespace tvra {
+namespace {
+
+using test::Key;
+
+constexpr uint32_t kPrintLut = 5, kPrintCurve = 6, kGenericLut = 0, kGenericCurve = 1;
+constexpr uint32_t kDocTypeRecords = 31;
+
+class Conversion {
+public:
+    Conversion(const std::string& creation, const std::string& conversion,
+               const std::vector<uint8_t>* image = nullptr, size_t imageSize = 0) {
+        HandleInfo handleInfo{};
+        handle_ = TVRA_CreateHandle(creation.c_str(), &handleInfo);
+        if (image != nullptr) {
+            info_.externalTable = image->data();
+            info_.externalTableSize = imageSize != 0 ? imageSize : image->size();
+        }
+        initialized_ = handle_ != nullptr && TVRA_InitializeConversion(handle_, conversion.c_str(), &info_) == 1;
+    }
+    ~Conversion() {
+        if (handle_ != nullptr) TVRA_ReleaseHandle(handle_);
+    }
+    Conversion(const Conversion&) = delete;
+
+    bool Initialized() const { return initialized_; }
+    const ConversionInfo& Info() const { return info_; }
+
+    // One band of `pixels` (packed lines) through mode 3; the output bytes,
+    // or none when the call failed.
+    std::vector<uint8_t> Process(int32_t inFormat, int32_t outFormat, int32_t width, int32_t lines,
+                                 std::vector<uint8_t> pixels, int32_t* result = nullptr) {
+        BandDescriptor in{};
+        in.format = inFormat;
+        in.width = width;
+        in.lines = lines;
+        in.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(width, inFormat));
+        in.bufferSize = static_cast<int32_t>(pixels.size());
+        in.data = pixels.data();
+        BandDescriptor out{};
+        out.format = outFormat;
+        out.width = width;
+        out.lines = lines;
+        out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(width, outFormat));
+        out.bufferSize = static_cast<int32_t>(GetBandBufferSize(lines, out.bytesPerLine, width, outFormat));
+        const int32_t r = TVRA_Process(handle_, TVRA_MODE_RASTER_BAND, &in, &out);
+        if (result != nullptr) *result = r;
+        if (out.data == nullptr) return {};
+        return std::vector<uint8_t>(out.data, out.data + out.bufferSize);
+    }
+
+private:
+    void* handle_ = nullptr;
+    ConversionInfo info_{};
+    bool initialized_ = false;
+};
+
+std::string Formats(const char* in, const char* out) {
+    return std::string("ID_INPUTFORMAT=") + in + ",ID_OUTPUTFORMAT=" + out;
+}
+
+std::vector<uint8_t> DefaultNode(uint8_t r, uint8_t g, uint8_t b) {
+    LutSlot slot;
+    slot.Reset(4);
+    slot.data = AllocateAlignedBytes(kCmykLutBytes);
+    std::copy(DefaultCmykTable().begin(), DefaultCmykTable().end(), slot.data.get());
+    const uint8_t in[3] = {r, g, b};
+    std::vector<uint8_t> out(4);
+    InterpolateTetrahedral(slot, in, out.data());
+    return out;
+}
+
+TEST(ColourPipeline, RgbToCmykWithoutTablesUsesTheBuiltInSeparationAndPlaneOrderKcmy) {
+    Conversion chunky("", Formats("RGB24", "CMYK32"));
+    ASSERT_TRUE(chunky.Initialized());
+    int32_t result = 0;
+    const std::vector<uint8_t> cmyk = chunky.Process(kRgb24, kCmyk32, 2, 1, {0, 0, 0, 200, 40, 90}, &result);
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(cmyk.size(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(cmyk.begin(), cmyk.begin() + 4), DefaultNode(0, 0, 0));
+    EXPECT_EQ(std::vector<uint8_t>(cmyk.begin() + 4, cmyk.end()), DefaultNode(200, 40, 90));
+
+    Conversion planar("", Formats("RGB24", "KCMY8X4"));
+    ASSERT_TRUE(planar.Initialized());
+    const std::vector<uint8_t> kcmy = planar.Process(kRgb24, kKcmy8x4, 1, 1, {200, 40, 90});
+    const std::vector<uint8_t> node = DefaultNode(200, 40, 90);
+    EXPECT_EQ(kcmy, (std::vector<uint8_t>{node[3], node[0], node[1], node[2]}));
+}
+
+TEST(ColourPipeline, WhiteBandsReturnZeroAndStayBlank) {
+    Conversion conversion("", Formats("RGB24", "CMYK32"));
+    int32_t result = 1;
+    const std::vector<uint8_t> out = conversion.Process(kRgb24, kCmyk32, 3, 2, std::vector<uint8_t>(18, 255), &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(out, std::vector<uint8_t>(24, 255));
+}
+
+// Which table serves: the record under the table key, the generic table
+// under the fallback key, or the built-in separation; curves from their
+// record, the generic curve or the identity.
+TEST(ColourPipeline, TablesFallBackFromRecordToGenericToBuiltIn) {
+    const Key any{};
+    const std::vector<uint8_t> recordLut = test::ParameterBlockPayload(test::FlatLutBlock({10, 20, 30, 40}));
+    const std::vector<uint8_t> genericLut = test::FlatLutBlock({50, 60, 70, 80});
+    Key cyanKey{};
+    cyanKey[kKeyChannel] = 1;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> image;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"record wins", test::ImageBuilder().Add(kGenericLut, any, genericLut).Add(kPrintLut, any, recordLut).Build(),
+         {10, 20, 30, 40}},
+        {"generic id", test::ImageBuilder().Add(kGenericLut, any, genericLut).Build(), {50, 60, 70, 80}},
+        {"short record counts as missing",
+         test::ImageBuilder()
+             .Add(kPrintLut, any, std::vector<uint8_t>(recordLut.begin(), recordLut.end() - 1))
+             .Add(kGenericLut, any, genericLut)
+             .Build(),
+         {50, 60, 70, 80}},
+        {"built-in", test::ImageBuilder().Add(kDocTypeRecords, any, test::ParameterBlockPayload({0})).Build(),
+         DefaultNode(100, 150, 200)},
+        {"curve record on cyan only",
+         test::ImageBuilder().Add(kPrintLut, any, recordLut).Add(kPrintCurve, cyanKey, test::CurveRecord(2, 1)).Build(),
+         {21, 20, 30, 40}},
+        {"generic curve for every colorant",
+         test::ImageBuilder()
+             .Add(kPrintLut, any, recordLut)
+             .Add(kGenericCurve, any, [] {
+                 std::vector<uint8_t> c = {0, 1, 1, 0};
+                 for (int i = 0; i < 256; ++i) c.push_back(uint8_t(255 - i));
+                 return c;
+             }())
+             .Build(),
+         {245, 235, 225, 215}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.image.empty());
+        Conversion conversion("", Formats("RGB24", "CMYK32"), &c.image);
+        ASSERT_TRUE(conversion.Initialized()) << c.what;
+        EXPECT_EQ(conversion.Process(kRgb24, kCmyk32, 1, 1, {100, 150, 200}), c.expected) << c.what;
+    }
+}
+
+TEST(ColourPipeline, TablesComeFromTheColourTableFile) {
+    testing::TempDir dir;
+    CCTSWriter writer;
+    const Key any{};
+    writer.AddTable(kPrintLut, any, test::ParameterBlockPayload(test::FlatLutBlock({1, 2, 3, 4})));
+    const std::string path = dir.File("tv.cts");
+    ASSERT_TRUE(writer.WriteFile(path, CtsByteOrder::Swapped));
+    Conversion conversion("S_CTSFULLNAME=\"" + path + "\"", Formats("RGB24", "CMYK32"));
+    ASSERT_TRUE(conversion.Initialized());
+    EXPECT_EQ(conversion.Process(kRgb24, kCmyk32, 1, 1, {100, 150, 200}), (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+// Document-type records: record ID_DOCTYPE's key byte replaces byte 0 of
+// the table key, only from a record array of exactly 4 + 32 x count bytes.
+TEST(ColourPipeline, DocumentTypeRecordPicksTheTable) {
+    Key plainKey{};
+    plainKey[kKeyRgbColor] = RgbColorKeyMap(0);
+    Key docKey{};
+    docKey[kKeyRgbColor] = 0x55;
+    const auto records = [](size_t extra) {
+        std::vector<uint8_t> data = {5, 0, 0, 0};
+        for (int r = 0; r < 5; ++r) {
+            std::vector<uint8_t> record(32, 0);
+            record[10] = 0x55;
+            data.insert(data.end(), record.begin(), record.end());
+        }
+        data.resize(data.size() + extra);
+        return test::ParameterBlockPayload(data);
+    };
+    for (size_t extra : {0u, 1u}) {
+        const std::vector<uint8_t> image =
+            test::ImageBuilder()
+                .Add(kDocTypeRecords, Key{}, records(extra))
+                .Add(kPrintLut, docKey, test::ParameterBlockPayload(test::FlatLutBlock({7, 7, 7, 7})))
+                .Add(kPrintLut, plainKey, test::ParameterBlockPayload(test::FlatLutBlock({9, 9, 9, 9})))
+                .Build();
+        Conversion conversion("", Formats("RGB24", "CMYK32") + ",ID_DOCTYPE=BUSINESS", &image);
+        ASSERT_TRUE(conversion.Initialized());
+        const uint8_t level = extra == 0 ? 7 : 9;
+        EXPECT_EQ(conversion.Process(kRgb24, kCmyk32, 1, 1, {100, 150, 200}), std::vector<uint8_t>(4, level))
+            << "extra " << extra;
+    }
+}
+
+TEST(ColourPipeline, DriverTableIsUsedWithinItsSize) {
+    const std::vector<uint8_t> block = test::FlatLutBlock({9, 8, 7, 6});
+    const std::vector<uint8_t> wrongGrid = test::FlatLutBlock({9, 8, 7, 6}, 9);
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>* table;
+        size_t size;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"complete", &block, 0, {9, 8, 7, 6}},
+        {"size one short", &block, block.size() - 1, DefaultNode(100, 150, 200)},
+        {"other grid", &wrongGrid, 0, DefaultNode(100, 150, 200)},
+    };
+    for (const auto& c : cases) {
+        Conversion conversion("ID_EXTTABLE=EXT3D", Formats("RGB24", "CMYK32"), c.table, c.size);
+        ASSERT_TRUE(conversion.Initialized()) << c.what;
+        EXPECT_EQ(conversion.Process(kRgb24, kCmyk32, 1, 1, {100, 150, 200}), c.expected) << c.what;
+    }
+}
+
+TEST(ColourPipeline, ObjectAndEBytes) {
+    // Kind 16: a neutral pixel of object type 1 becomes pure K (identity
+    // gray curve: K = the gray level); a colour pixel of type 0 goes
+    // through the table.
+    Conversion objects("", Formats("BGRO32", "CMYK32"));
+    ASSERT_TRUE(objects.Initialized());
+    const std::vector<uint8_t> cmyk = objects.Process(22, kCmyk32, 2, 1, {200, 200, 200, 1, 90, 40, 200, 0});
+    const std::vector<uint8_t> node = DefaultNode(200, 40, 90);
+    EXPECT_EQ(cmyk, (std::vector<uint8_t>{255, 255, 255, 200, node[0], node[1], node[2], node[3]}));
+
+    // Kind 17: an E byte below 0xC0 forces full K; E goes to the E plane.
+    Conversion extra("", Formats("BGRE32", "CMYK32PE8"));
+    ASSERT_TRUE(extra.Initialized());
+    const std::vector<uint8_t> pe8 = extra.Process(85, kCmyk32Pe8, 2, 1, {90, 40, 200, 0xFE, 90, 40, 200, 0x3E});
+    EXPECT_EQ(pe8, (std::vector<uint8_t>{node[0], node[1], node[2], node[3], node[0], node[1], node[2], 0, 0xFE, 0x3E}));
+}
+
+TEST(ColourPipeline, GrayAndRgbConversions) {
+    Conversion gray("", Formats("RGB24", "GRAY8"));
+    ASSERT_TRUE(gray.Initialized());
+    EXPECT_EQ(gray.Process(kRgb24, kGray8, 2, 1, {100, 50, 20, 255, 255, 255}),
+              (std::vector<uint8_t>{uint8_t((5 * 100 + 9 * 50 + 2 * 20) >> 4), 255}));
+    Conversion reorder("", Formats("RGB24", "BGR24"));
+    ASSERT_TRUE(reorder.Initialized());
+    EXPECT_EQ(reorder.Process(kRgb24, kBgr24, 1, 1, {1, 2, 3}), (std::vector<uint8_t>{3, 2, 1}));
+    Conversion preview("", Formats("RGB24", "RGB24") + ",ID_CONVERSIONMODE=PREVIEW,ID_RGBCOLOR=VIVID");
+    ASSERT_TRUE(preview.Initialized());
+    const std::vector<uint8_t> vivid = preview.Process(kRgb24, kRgb24, 1, 1, {200, 40, 90});
+    ASSERT_EQ(vivid.size(), 3u);
+    EXPECT_GT(vivid[0], 200);  // stronger red
+    EXPECT_LT(vivid[1], 40);
+}
+
+}  // namespace
+}  // namespace tvra

@@ -1,0 +1,150 @@
+#include "colour/conversion_kind_selection.h"
+
+#include <gtest/gtest.h>
+
+#include "colour/table_key.h"
+#include "interface/conversion_options.h"
+#include "interface/pixel_format.h"
+
+namespace tvra {
+namespace {
+
+struct SelectionCase {
+    const char* what;
+    int32_t input, requested, pipelineOutput;
+    int32_t rgbip = 0, docType = 0, blackOpt = 0, rgbColor = 0, conversionMode = 0, resolutionClass = 1;
+    // Expected:
+    int32_t enabled = 1, kind = 0, extraLines = 0;
+};
+
+class Selection {
+public:
+    explicit Selection(const SelectionCase& c) {
+        options.inputFormat = c.input;
+        options.outputFormat = c.pipelineOutput;
+        options.docType = c.docType;
+        options.blackOpt = c.blackOpt;
+        options.rgbColor = c.rgbColor;
+        options.conversionMode = c.conversionMode;
+        options.resolutionClass = c.resolutionClass;
+        group[1] = c.rgbip;
+        stage.pipelineInput = c.input;
+        stage.requestedFormat = c.requested;
+    }
+    int32_t Run() {
+        ColourSetup setup{state, stage, options, group, nullptr, nullptr};
+        return InitializeColorConversion(setup);
+    }
+    ColorConversionState state;
+    StageDescriptor stage;
+    ConversionOptions options;
+    OptionGroup group{};
+};
+
+TEST(ConversionKindSelection, FormatPairsGiveKindsOrLeaveTheStageOut) {
+    const SelectionCase cases[] = {
+        {.what = "gray to halftoned gray, identity curve", .input = kGray8, .requested = kGray8, .pipelineOutput = kBlack1, .enabled = 0, .kind = 7},
+        {.what = "rgb to halftoned gray", .input = kRgb24, .requested = kGray8, .pipelineOutput = kBlack1, .kind = 7},
+        {.what = "gray to gray output", .input = kGray8, .requested = kGray8, .pipelineOutput = kGray8, .kind = 7},
+        {.what = "gray with E byte to gray", .input = kGrayE16, .requested = kGray8, .pipelineOutput = kGray8, .kind = 7},
+        {.what = "object gray", .input = kGray8Po8, .requested = kGray8Po8, .pipelineOutput = kGray8Po8, .kind = 9},
+        {.what = "E gray", .input = kGrayE16, .requested = kGray8Pe8, .pipelineOutput = kGray8Pe8, .kind = 10},
+        {.what = "E gray copy", .input = kGrayE16, .requested = kGrayE16, .pipelineOutput = kGrayE16, .kind = 11},
+        {.what = "rgb reorder", .input = kRgb24, .requested = kBgr24, .pipelineOutput = kBgr24, .kind = 2},
+        {.what = "preview vivid", .input = kRgb24, .requested = kRgb24, .pipelineOutput = kRgb24, .rgbColor = 1, .conversionMode = 1, .kind = 1},
+        {.what = "preview corp has no table", .input = kRgb24, .requested = kRgb24, .pipelineOutput = kRgb24, .rgbColor = 3, .conversionMode = 1, .kind = 2},
+        {.what = "rgb to cmyk", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .kind = 12},
+        {.what = "rgb to kcmy planes", .input = 25, .requested = kKcmy8x4, .pipelineOutput = kKcmy8x4, .kind = 12},
+        {.what = "objects to cmyk", .input = 22, .requested = kCmyk32, .pipelineOutput = kCmyk32, .kind = 16},
+        {.what = "objects to cmyk with plane", .input = 24, .requested = kCmyk32Po8, .pipelineOutput = kCmyk32Po8, .kind = 16},
+        {.what = "E rgb to cmyk with E plane", .input = 86, .requested = kCmyk32Pe8, .pipelineOutput = kCmyk32Pe8, .kind = 17},
+        {.what = "E rgb to internal rgb", .input = 85, .requested = 98, .pipelineOutput = 98, .kind = 6},
+        {.what = "rgb to internal gray", .input = kRgb24, .requested = 93, .pipelineOutput = 93, .kind = 8},
+        // Accepted by the table, but no kernel converts the pair: left out.
+        {.what = "objects to kcmy planes", .input = 22, .requested = kKcmy8x4, .pipelineOutput = kKcmy8x4, .enabled = 0, .kind = 16},
+        {.what = "E rgb to cmyk", .input = 85, .requested = kCmyk32, .pipelineOutput = kCmyk32, .enabled = 0, .kind = 16},
+        {.what = "object gray to internal gray", .input = kGray8Po8, .requested = 93, .pipelineOutput = 93, .enabled = 0, .kind = 8},
+        {.what = "raw cmyk source", .input = kCmyk32Direct, .requested = kCmyk32, .pipelineOutput = kCmyk32, .enabled = 0, .kind = 12},
+        {.what = "raw gray source", .input = kGray8Direct, .requested = kGray8, .pipelineOutput = kGray8, .enabled = 0, .kind = 7},
+        // The black-option and DOTCODE set-ups of CMYK outputs.
+        {.what = "black option, rgb to cmyk", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .blackOpt = 2, .kind = 12},
+        {.what = "black option, objects to cmyk", .input = 22, .requested = kCmyk32, .pipelineOutput = kCmyk32, .blackOpt = 2, .kind = 12},
+        {.what = "black option, rgb to object plane: no kernel", .input = kRgb24, .requested = kCmyk32Po8, .pipelineOutput = kCmyk32Po8, .blackOpt = 2,
+         .enabled = 0, .kind = 12},
+        {.what = "black option, E rgb", .input = 85, .requested = kCmyk32Pe8, .pipelineOutput = kCmyk32Pe8, .blackOpt = 2, .kind = 17},
+        {.what = "black option, E rgb to cmyk refused", .input = 85, .requested = kCmyk32, .pipelineOutput = kCmyk32, .blackOpt = 2, .enabled = 0},
+        {.what = "black option on photo goes the general way", .input = 85, .requested = kCmyk32, .pipelineOutput = kCmyk32, .docType = 1, .blackOpt = 2,
+         .enabled = 0, .kind = 16},
+        {.what = "black option, gray output goes the general way", .input = kRgb24, .requested = kGray8, .pipelineOutput = kGray8, .blackOpt = 2, .kind = 7},
+        {.what = "dotcode rgb to object plane refused", .input = kRgb24, .requested = kCmyk32Po8, .pipelineOutput = kCmyk32Po8, .docType = 2, .blackOpt = 2,
+         .rgbColor = 126, .enabled = 0},
+        {.what = "dotcode rgb to cmyk: no kernel", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbColor = 126, .enabled = 0, .kind = 13},
+        {.what = "pair not in the table", .input = kGray8, .requested = kCmyk32, .pipelineOutput = kCmyk32, .enabled = 0},
+    };
+    for (const SelectionCase& c : cases) {
+        Selection s(c);
+        s.Run();
+        EXPECT_EQ(s.stage.enabled, c.enabled) << c.what;
+        if (c.kind != 0) {
+            EXPECT_EQ(s.state.conversionKind, c.kind) << c.what;
+        }
+        if (c.enabled) {
+            EXPECT_EQ(s.stage.inputFormat, c.input) << c.what;
+            EXPECT_EQ(s.stage.outputFormat, c.requested) << c.what;
+        }
+        EXPECT_EQ(s.stage.extraLines, c.extraLines) << c.what;
+        EXPECT_EQ(s.options.blackOpt, c.blackOpt) << c.what << ": restored";
+        EXPECT_EQ(s.options.docType, c.docType) << c.what << ": restored";
+    }
+}
+
+// Sharpening, smoothing and contrast enhancement are not built: their
+// kinds are never chosen, the base kind serves and no lines are asked.
+TEST(ConversionKindSelection, ImageProcessingModesKeepTheBaseKind) {
+    const SelectionCase cases[] = {
+        {.what = "sharpen at 600 dpi", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 1, .kind = 12},
+        {.what = "sharpen at 1200 dpi", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 1, .resolutionClass = 2, .kind = 12},
+        {.what = "contrast enhancement", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 3, .resolutionClass = 3, .kind = 12},
+        {.what = "smoothing on business", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 2, .docType = 2, .kind = 12},
+    };
+    for (const SelectionCase& c : cases) {
+        Selection s(c);
+        s.Run();
+        EXPECT_EQ(s.stage.enabled, 1) << c.what;
+        EXPECT_EQ(s.state.conversionKind, c.kind) << c.what;
+        EXPECT_EQ(s.stage.extraLines, 0) << c.what;
+        EXPECT_EQ(s.stage.stageParam, 0) << c.what;
+        EXPECT_EQ(s.group[1], c.rgbip) << c.what << ": the option group keeps its mode";
+    }
+}
+
+TEST(TableKeys, KeysFromTheConversionOptions) {
+    ConversionOptions o;
+    o.rgbColor = 17;
+    o.resolution = 21;
+    o.paperType = 48;  // PHOTO160: no key of its own
+    o.quality = -1;    // DRAFT
+    o.epEnv = 2;
+    o.duplex = 1;
+    o.curlMode = 1;
+    o.halftoneLpi = 3;
+    o.darkenText = 2;
+    o.saveMode = 1;
+    EXPECT_EQ(BuildTableKey(o), (TableKey{4, 21, 0, 0, 0, 2, 1, 1, 3, 2, 0, 1}));
+    EXPECT_EQ(BuildFallbackTableKey(o), (TableKey{17, 255, 48, 0, 0, 2, 1, 1, 3, 2, 0, 1}));
+
+    const struct {
+        int32_t value;
+        uint8_t colourKey, paperKey;
+    } maps[] = {
+        {0, 1, 0}, {3, 7, 8}, {10, 0, 2}, {16, 0, 0}, {18, 5, 16}, {19, 6, 0}, {52, 0, 100}, {57, 0, 2},
+        {70, 0, 118}, {126, 126, 0}, {127, 127, 0}, {256 + 1, 0, 0}, {-255, 0, 0}, {0x101, 0, 0},
+    };
+    for (const auto& m : maps) {
+        EXPECT_EQ(RgbColorKeyMap(m.value), m.colourKey) << m.value;
+        EXPECT_EQ(PaperTypeKeyMap(m.value), m.paperKey) << m.value;
+    }
+}
+
+}  // namespace
+}  // namespace tvra
