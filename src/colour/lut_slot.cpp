@@ -2,11 +2,6 @@
 
 namespace tvra {
 
-AlignedBytes AllocateAlignedBytes(size_t size) {
-    const size_t rounded = (size + 15) & ~size_t{15};
-    return AlignedBytes(static_cast<uint8_t*>(std::aligned_alloc(16, rounded == 0 ? 16 : rounded)));
-}
-
 void LutSlot::Reset(int32_t channelCount) {
     data.reset();
     valid = 1;

@@ -7,8 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
+
+#include "halftone/aligned_bytes.h"  // 16-byte aligned buffers, shared with the screens
 
 namespace tvra {
 
@@ -16,14 +17,6 @@ inline constexpr int kLutGridPoints = 17;
 inline constexpr int kLutNodes = kLutGridPoints * kLutGridPoints * kLutGridPoints;  // 4913
 inline constexpr int kRgbLutBytes = kLutNodes * 3;   // 14739
 inline constexpr int kCmykLutBytes = kLutNodes * 4;  // 19652
-
-struct AlignedFree {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
-using AlignedBytes = std::unique_ptr<uint8_t[], AlignedFree>;
-
-// 16-byte aligned, uninitialised; null when memory is short.
-AlignedBytes AllocateAlignedBytes(size_t size);
 
 struct LutSlot {
     int32_t valid = 0;
