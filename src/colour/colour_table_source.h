@@ -10,7 +10,14 @@
 
 namespace tvra {
 
+class CCTSDecoder;
 struct ConversionOptions;
+struct CtsUsageRecord;
+
+// A copy of the table the decoder finds (empty when there is none or memory
+// is short); the decoder's buffer is released at once.
+std::vector<uint8_t> CopyCtsTable(CCTSDecoder& decoder, uint32_t id, const uint8_t* key,
+                                  int32_t keyLength, CtsUsageRecord* usage);
 
 class ColourTableSource {
 public:

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "colour/colour_table_source.h"
 #include "colour/cts_decoder.h"
 #include "halftone/byte_reader.h"
 #include "interface/conversion_options.h"
@@ -26,17 +27,7 @@ public:
     }
 
     std::vector<uint8_t> Fetch(int32_t id, const HalftoneKey& key, CtsUsageRecord* usage) override {
-        size_t length = 0;
-        uint8_t* table = decoder_.GetTable(id, key.data(), kTableKeyLength, usage, &length);
-        if (table == nullptr) return {};
-        std::vector<uint8_t> copy;
-        try {
-            copy.assign(table, table + length);
-        } catch (const std::bad_alloc&) {
-            copy.clear();
-        }
-        ReleaseCtsTable(table);
-        return copy;
+        return CopyCtsTable(decoder_, static_cast<uint32_t>(id), key.data(), kTableKeyLength, usage);
     }
 
 private:
