@@ -308,3 +308,55 @@ TEST_F(MonoKernels, EdgeEnhancementChangesEdgesOnly) {
 
 }  // namespace
 }  // namespace tvra
+
+namespace tvra {
+namespace {
+
+class MonoExKernels : public test::MonoKernelTest {};
+
+TEST_F(MonoExKernels, ObjectClassesInTheEdgeEnhancementKernels) {
+    // Default screen: threshold 100; alternate: 200. Flat level 150, so no
+    // edge step changes a level: the screen alone decides.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(PrepareScreenForFormat(&service.screens[i],
+                                         test::ScreenTableData(1, 1, 1, {static_cast<uint8_t>(100 * (i + 1))}),
+                                         kBlack1, service.Layout()),
+                  1);
+    }
+    struct Case {
+        int32_t method;
+        uint8_t object;
+        uint8_t level;
+        uint8_t bits;  // of the first output byte, pixel 0 only
+    };
+    const Case cases[] = {
+        {1, 0x01, 150, 0x00},  // alternate screen: dot
+        {1, 0x1B, 150, 0x80},  // class 2 takes the default screen
+        {1, 0x3F, 150, 0x80},  // class 255 is screened (default screen)
+        {1, 0x01, 255, 0x80},  // level 255 is skipped
+        {2, 0x3F, 0, 0x80},    // method 2 skips class 255 whatever the level
+        {2, 0x01, 150, 0x00},
+        {0, 0x3F, 0, 0x80},    // screening: class 255 untouched
+        {0, 0xC1, 150, 0x00},  // only the low six bits count
+    };
+    settings.edgeEnhance = 1;
+    for (const Case& c : cases) {
+        settings.iemMethod = c.method;
+        GrayPage page(8, 1, c.level);
+        for (uint8_t& o : page.objects) o = c.object;
+        GrayBand in(page, 0, 1, 0, true);
+        OutputBand out(kBlack1, 8, 1);
+        Run(&HalftoneMonoEx, out, in, 0);
+        EXPECT_EQ(out.bytes[0] & 0x80, c.bits) << "method " << c.method << " object " << int(c.object)
+                                              << " level " << int(c.level);
+    }
+    // Without the object plane or the alternate screen the Ex entry refuses.
+    GrayPage page(8, 1, 0);
+    GrayBand in(page, 0, 1, 0, false);
+    OutputBand out(kBlack1, 8, 1);
+    EXPECT_EQ(Run(&HalftoneMonoEx, out, in, 0), 0);
+    EXPECT_EQ(out.bytes[0], 0xFF);
+}
+
+}  // namespace
+}  // namespace tvra
