@@ -372,19 +372,24 @@ int MonoIemEdgeLevelEx(const MonoIemNeighbourhood& n, const CIEMService* dither,
 int MonoIemPatternSmooth(const MonoIemNeighbourhood& n, const CIEMService* dither, uint8_t* level) {
     // The 4 x 4 window, lines y - 2 .. y + 1 and columns x - 2 .. x + 1; the
     // eight neighbours of the pixel lie inside it.
+    const int32_t x0 = n.Column(-2), x1 = n.Column(-1), x3 = n.Column(1);
+    const int32_t x2 = n.x;
+    const int c = n.lines[3][x2];
+    // Most pixels lie in flat areas: test the eight neighbours first.
+    const uint8_t* up = n.lines[2];
+    const uint8_t* mid = n.lines[3];
+    const uint8_t* down = n.lines[4];
+    const int differing = (up[x1] ^ c) | (up[x2] ^ c) | (up[x3] ^ c) | (mid[x1] ^ c) |
+                          (mid[x3] ^ c) | (down[x1] ^ c) | (down[x2] ^ c) | (down[x3] ^ c);
+    if ((differing & ~7) == 0) return 0;
     int v[4][4];
-    int columns[4];
-    for (int i = 0; i < 4; ++i) columns[i] = n.Column(i - 2);
     for (int r = 0; r < 4; ++r) {
         const uint8_t* line = n.lines[1 + r];
-        for (int i = 0; i < 4; ++i) v[r][i] = line[columns[i]];
+        v[r][0] = line[x0];
+        v[r][1] = line[x1];
+        v[r][2] = line[x2];
+        v[r][3] = line[x3];
     }
-    const int c = v[2][2];
-    int differing = 0;
-    for (int r = 1; r < 4; ++r) {
-        for (int i = 1; i < 4; ++i) differing |= (v[r][i] ^ c) & ~7;
-    }
-    if (differing == 0) return 0;
     int rowMean[4];
     for (int r = 0; r < 4; ++r) rowMean[r] = Avg(Avg(v[r][0], v[r][1]), Avg(v[r][2], v[r][3]));
     const int m = Avg(Avg(rowMean[3], rowMean[2]), Avg(rowMean[1], rowMean[0]));
