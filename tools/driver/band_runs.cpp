@@ -11,7 +11,18 @@ namespace {
 
 constexpr uint8_t kWhite = 0xFF;
 
-int32_t BytesPerPixel(int32_t format) { return format == kRgb24 ? 3 : 1; }
+int32_t BytesPerPixel(int32_t format) {
+    if (format == kCmyk32) return 4;
+    return format == kRgb24 ? 3 : 1;
+}
+
+// C, M, Y, K levels (255 = no colorant) of an RGB pixel, the common part of
+// the three colorants taken as black.
+void RgbToCmyk(const uint8_t* rgb, uint8_t* cmyk) {
+    const uint8_t lightest = std::max({rgb[0], rgb[1], rgb[2]});
+    for (int c = 0; c < 3; ++c) cmyk[c] = static_cast<uint8_t>(255 - (lightest - rgb[c]));
+    cmyk[3] = lightest;
+}
 
 // A band of the page in the driver's input format: `lines` lines from page
 // line `firstLine` on (lines outside the page and columns beyond it white).
@@ -28,6 +39,9 @@ std::vector<uint8_t> CutBand(const PageImage& page, int32_t format, int32_t widt
         for (int32_t x = 0; x < columns; ++x, in += page.channels, out += pixelBytes) {
             if (pixelBytes == page.channels) {
                 std::memcpy(out, in, static_cast<size_t>(pixelBytes));
+            } else if (pixelBytes == 4) {
+                const uint8_t rgb[3] = {in[0], in[page.channels == 3 ? 1 : 0], in[page.channels == 3 ? 2 : 0]};
+                RgbToCmyk(rgb, out);
             } else if (pixelBytes == 1) {
                 out[0] = static_cast<uint8_t>((in[0] * 30 + in[1] * 59 + in[2] * 11) / 100);
             } else {
@@ -56,6 +70,46 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(out) == 0 && written;
 }
 
+// The path of one plane's PBM: "-k", "-c", "-m" or "-y" before ".pbm".
+std::string PlanePath(const std::string& path, char plane) {
+    const std::string suffix = ".pbm";
+    const bool hasSuffix =
+        path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const std::string stem = hasSuffix ? path.substr(0, path.size() - suffix.size()) : path;
+    return stem + "-" + plane + suffix;
+}
+
+// KCMY1X4 bands (four 1-bit planes K, C, M, Y each) as four PBM files; a
+// PBM's 1 is a dot, the raster's 1 is none.
+bool WriteKcmyPlanes(const std::string& path, int32_t width, int32_t bytesPerLine,
+                     const std::vector<uint8_t>& received, const std::vector<int32_t>& bandLines) {
+    int32_t lines = 0;
+    for (int32_t n : bandLines) lines += n;
+    bool written = true;
+    const char names[4] = {'k', 'c', 'm', 'y'};
+    const int32_t rowBytes = (width + 7) / 8;
+    for (int plane = 0; plane < 4; ++plane) {
+        std::vector<uint8_t> pbm;
+        const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(lines) + "\n";
+        pbm.insert(pbm.end(), header.begin(), header.end());
+        size_t band = 0;
+        for (int32_t n : bandLines) {
+            const uint8_t* first = received.data() + band + static_cast<size_t>(plane) * n * bytesPerLine;
+            for (int32_t y = 0; y < n; ++y) {
+                for (int32_t i = 0; i < rowBytes; ++i) {
+                    pbm.push_back(static_cast<uint8_t>(~first[static_cast<size_t>(y) * bytesPerLine + i]));
+                }
+            }
+            band += static_cast<size_t>(4) * n * bytesPerLine;
+        }
+        const std::string planePath = PlanePath(path, names[plane]);
+        const bool ok = WriteBytes(planePath, pbm);
+        std::printf("  %s %s\n", ok ? "wrote" : "could not write", planePath.c_str());
+        written = written && ok;
+    }
+    return written;
+}
+
 }  // namespace
 
 int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& info,
@@ -65,6 +119,7 @@ int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& inf
     const int32_t planes = std::max(info.outputPlanes, 1);
     const int32_t bandLines = std::max(settings.bandLines, 1);
     std::vector<uint8_t> received;
+    std::vector<int32_t> receivedBands;  // lines of each band received
     int32_t receivedLines = 0;
     int32_t bytesPerLine = 0;
     int failures = 0;
@@ -90,6 +145,7 @@ int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& inf
         if (result == 0) ++failures;
         if (b.data != nullptr && b.lines > 0 && b.bufferSize > 0) {
             received.insert(received.end(), b.data, b.data + b.bufferSize);
+            receivedBands.push_back(b.lines);
             receivedLines += b.lines;
             bytesPerLine = b.bytesPerLine;
         }
@@ -98,7 +154,9 @@ int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& inf
     std::printf("  %d of the library's calls returned 0\n", failures);
     if (settings.outputPath.empty()) return 0;
     bool written = false;
-    if (planes == 1 && (bits == 8 || bits == 24) && receivedLines > 0) {
+    if (settings.outputFormat == kKcmy1x4 && receivedLines > 0) {
+        written = WriteKcmyPlanes(settings.outputPath, page.width, bytesPerLine, received, receivedBands);
+    } else if (planes == 1 && (bits == 8 || bits == 24) && receivedLines > 0) {
         const int32_t channels = bits / 8;
         written = WritePnm(settings.outputPath, bytesPerLine / channels, receivedLines, channels,
                            received.data());

@@ -22,8 +22,9 @@ struct RunSettings {
 };
 
 // Sends the page in bands of `bandLines` lines and writes what came back:
-// a PGM or PPM for one 8- or 24-bit plane, else the bands' bytes as they
-// arrived. 0 when the run was made (whatever the library returned, which
+// a PGM or PPM for one 8- or 24-bit plane, four PBM files (path with "-k",
+// "-c", "-m", "-y" before ".pbm") for KCMY1X4, else the bands' bytes as
+// they arrived. 0 when the run was made (whatever the library returned, which
 // it reports), 1 when the output could not be written.
 int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& info,
                   const RunSettings& settings);

@@ -23,5 +23,7 @@ int32_t NumberOf(const std::string& items, const std::string& key, int32_t fallb
 // The format ids the stand-in can make bands of.
 inline constexpr int32_t kGray8 = 10;
 inline constexpr int32_t kRgb24 = 20;
+inline constexpr int32_t kCmyk32 = 30;
+inline constexpr int32_t kKcmy1x4 = 40;
 
 }  // namespace driver

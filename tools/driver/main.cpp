@@ -108,8 +108,9 @@ int main(int argc, char** argv) {
         inputFormat = page.channels == 1 ? driver::kGray8 : driver::kRgb24;
         options.conversion += page.channels == 1 ? ",ID_INPUTFORMAT=GRAY8" : ",ID_INPUTFORMAT=RGB24";
     }
-    if (*inputFormat != driver::kGray8 && *inputFormat != driver::kRgb24) {
-        std::fprintf(stderr, "the stand-in sends GRAY8 or RGB24 bands only\n");
+    if (*inputFormat != driver::kGray8 && *inputFormat != driver::kRgb24 &&
+        *inputFormat != driver::kCmyk32) {
+        std::fprintf(stderr, "the stand-in sends GRAY8, RGB24 or CMYK32 bands only\n");
         return 2;
     }
     if (!driver::ValueOf(options.conversion, "N_SOURCEHEIGHT")) {
