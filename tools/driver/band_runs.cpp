@@ -155,8 +155,9 @@ int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& inf
     if (settings.outputPath.empty()) return 0;
     bool written = false;
     if (settings.outputFormat == kKcmy1x4 && receivedLines > 0) {
-        written = WriteKcmyPlanes(settings.outputPath, page.width, bytesPerLine, received, receivedBands);
-    } else if (planes == 1 && (bits == 8 || bits == 24) && receivedLines > 0) {
+        return WriteKcmyPlanes(settings.outputPath, page.width, bytesPerLine, received, receivedBands) ? 0 : 1;
+    }
+    if (planes == 1 && (bits == 8 || bits == 24) && receivedLines > 0) {
         const int32_t channels = bits / 8;
         written = WritePnm(settings.outputPath, bytesPerLine / channels, receivedLines, channels,
                            received.data());
