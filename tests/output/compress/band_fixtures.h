@@ -23,15 +23,23 @@ inline std::vector<uint8_t> SolidBand(size_t size, uint8_t value) {
     return std::vector<uint8_t>(size, value);
 }
 
-// Smooth tones with a little sensor noise: 8-bit, one byte per pixel.
+// Smooth tones with a little sensor noise: 8-bit, one byte per pixel. The
+// waves come from tables per column, line and diagonal, the noise is
+// triangular, so that whole pages build quickly.
 inline std::vector<uint8_t> PhotoLikeBand(int32_t width, int32_t lines, uint32_t seed) {
     std::mt19937 random(seed);
-    std::normal_distribution<double> noise(0.0, 2.0);
+    std::vector<double> columns(static_cast<size_t>(width));
+    std::vector<double> rows(static_cast<size_t>(lines));
+    std::vector<double> diagonals(static_cast<size_t>(width) + 2 * static_cast<size_t>(lines));
+    for (size_t x = 0; x < columns.size(); ++x) columns[x] = 60 * std::sin(static_cast<double>(x) / 97.0);
+    for (size_t y = 0; y < rows.size(); ++y) rows[y] = std::cos(static_cast<double>(y) / 41.0);
+    for (size_t d = 0; d < diagonals.size(); ++d) diagonals[d] = 40 * std::sin(static_cast<double>(d) / 333.0);
     std::vector<uint8_t> band(static_cast<size_t>(width) * lines);
     for (int32_t y = 0; y < lines; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            const double tone = 128 + 60 * std::sin(x / 97.0) * std::cos(y / 41.0) +
-                                40 * std::sin((x + 2 * y) / 333.0) + noise(random);
+            const uint32_t r = random();
+            const int noise = static_cast<int>(r & 3) - static_cast<int>((r >> 2) & 3);
+            const double tone = 128 + columns[x] * rows[y] + diagonals[x + 2 * y] + noise;
             band[static_cast<size_t>(y) * width + x] =
                 static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, tone))));
         }
