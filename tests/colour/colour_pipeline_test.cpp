@@ -202,6 +202,48 @@ TEST(ColourPipeline, DocumentTypeRecordPicksTheTable) {
     }
 }
 
+TEST(ColourPipeline, DocumentTypeMapComposesTheTableAndKeepsWhite) {
+    Key docKey{};
+    docKey[0] = 2;  // BUSINESS
+    const auto mapTo = [](uint8_t level, int sampleBytes) {
+        return test::ParameterBlockPayload(test::FlatLutBlock({level, level, level}, 17, sampleBytes));
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> image;
+        std::string options;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"every node mapped to black", test::ImageBuilder().Add(30, docKey, mapTo(0, 1)).Build(), ",ID_DOCTYPE=BUSINESS",
+         DefaultNode(0, 0, 0)},
+        {"two-byte samples ignored", test::ImageBuilder().Add(30, docKey, mapTo(0, 2)).Build(), ",ID_DOCTYPE=BUSINESS",
+         DefaultNode(100, 150, 200)},
+        {"standard documents have no map", test::ImageBuilder().Add(30, Key{}, mapTo(0, 1)).Build(), "",
+         DefaultNode(100, 150, 200)},
+        {"emulation tables have no map", test::ImageBuilder().Add(30, docKey, mapTo(0, 1)).Build(),
+         ",ID_DOCTYPE=BUSINESS,ID_CONVERSIONMODE=PSEMUL", DefaultNode(100, 150, 200)},
+    };
+    for (const auto& c : cases) {
+        Conversion conversion("", Formats("RGB24", "CMYK32") + c.options, &c.image);
+        ASSERT_TRUE(conversion.Initialized()) << c.what;
+        // The white pixel stays unwritten; the mapped table keeps white at no colorant.
+        const std::vector<uint8_t> out = conversion.Process(kRgb24, kCmyk32, 2, 1, {100, 150, 200, 255, 255, 254});
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), c.expected) << c.what;
+    }
+}
+
+TEST(ColourPipeline, UserPreviewTableComesFromTheUserColourTableFile) {
+    testing::TempDir dir;
+    CCTSWriter writer;
+    writer.AddTable(100, Key{}, test::ParameterBlockPayload(test::FlatLutBlock({1, 2, 3}, 17, 2)));
+    const std::string path = dir.File("user.ucs");
+    ASSERT_TRUE(writer.WriteFile(path, CtsByteOrder::Native));
+    Conversion conversion("S_UCSFULLNAME=\"" + path + "\"",
+                          Formats("RGB24", "BGR24") + ",ID_CONVERSIONMODE=PREVIEW,ID_RGBCOLOR=USER");
+    ASSERT_TRUE(conversion.Initialized());
+    EXPECT_EQ(conversion.Process(kRgb24, kBgr24, 1, 1, {100, 150, 200}), (std::vector<uint8_t>{3, 2, 1}));
+}
+
 TEST(ColourPipeline, DriverTableIsUsedWithinItsSize) {
     const std::vector<uint8_t> block = test::FlatLutBlock({9, 8, 7, 6});
     const std::vector<uint8_t> wrongGrid = test::FlatLutBlock({9, 8, 7, 6}, 9);

@@ -5,6 +5,8 @@
 #include "colour/table_key.h"
 #include "interface/conversion_options.h"
 #include "interface/pixel_format.h"
+#include "colour_table_fixtures.h"
+#include "support/temp_dir.h"
 
 namespace tvra {
 namespace {
@@ -115,6 +117,27 @@ TEST(ConversionKindSelection, ImageProcessingModesKeepTheBaseKind) {
         EXPECT_EQ(s.stage.extraLines, 0) << c.what;
         EXPECT_EQ(s.stage.stageParam, 0) << c.what;
         EXPECT_EQ(s.group[1], c.rgbip) << c.what << ": the option group keeps its mode";
+    }
+}
+
+// With a halftoned gray output the gray curve of the colour-table file
+// decides: a shaped curve keeps the stage, the identity leaves it out.
+TEST(ConversionKindSelection, GrayCurveOfTheFileDecidesTheHalftonedGrayChain) {
+    for (int scale : {1, 255}) {
+        testing::TempDir dir;
+        CCTSWriter writer;
+        test::Key grayKey{};
+        grayKey[kKeyChannel] = 5;
+        writer.AddTable(6, grayKey, test::CurveRecord(scale, scale == 1 ? 0 : 255));
+        const std::string path = dir.File("tv.cts");
+        ASSERT_TRUE(writer.WriteFile(path, CtsByteOrder::Native));
+        Selection s({.what = "", .input = kGray8, .requested = kGray8, .pipelineOutput = kBlack1});
+        ColourSetup setup{s.state, s.stage, s.options, s.group, path.c_str(), nullptr};
+        InitializeColorConversion(setup);
+        EXPECT_EQ(s.stage.enabled, scale == 1 ? 0 : 1) << scale;
+        ASSERT_TRUE(s.state.curves[kCurveGray]);
+        EXPECT_EQ((*s.state.curves[kCurveGray])[0], scale == 1 ? 0 : 255);
+        EXPECT_GT(s.options.tableUsage.count, 0) << "the curve read is recorded";
     }
 }
 
