@@ -58,6 +58,7 @@ std::vector<uint8_t> MakeRgb(Content content) {
 
 struct Fixture {
     ColorConversionState state;
+    ColorConversionState shaped;  // the same table with curves that are not the identity
     std::map<Content, std::vector<uint8_t>> rgb;
     Fixture() {
         LutSlot& slot = state.luts[kLutCmykObject0];
@@ -67,6 +68,14 @@ struct Fixture {
         for (int c = 0; c < 5; ++c) {
             state.curves[c] = std::make_unique<ToneCurve>();
             for (int i = 0; i < 256; ++i) (*state.curves[c])[i] = uint8_t(i);
+        }
+        LutSlot& shapedSlot = shaped.luts[kLutCmykObject0];
+        shapedSlot.Reset(4);
+        shapedSlot.data = AllocateAlignedBytes(kCmykLutBytes);
+        std::copy(DefaultCmykTable().begin(), DefaultCmykTable().end(), shapedSlot.data.get());
+        for (int c = 0; c < 4; ++c) {
+            shaped.curves[c] = std::make_unique<ToneCurve>();
+            for (int i = 0; i < 256; ++i) (*shaped.curves[c])[i] = uint8_t(255.0 * std::pow(i / 255.0, 0.9 + 0.05 * c));
         }
         for (Content c : {kPhoto, kGraphics, kWhite}) rgb[c] = MakeRgb(c);
     }
@@ -95,8 +104,10 @@ void Report(benchmark::State& st) {
                                              benchmark::Counter::kIsRate);
 }
 
-void BM_RgbToCmyk(benchmark::State& st, ColourKernel kernel, int32_t outFormat, Content content) {
+void BM_RgbToCmyk(benchmark::State& st, ColourKernel kernel, int32_t outFormat, Content content,
+                  bool shapedCurves) {
     Fixture& f = Shared();
+    const ColorConversionState& state = shapedCurves ? f.shaped : f.state;
     std::vector<uint8_t> out, tags, inTags;
     BandDescriptor in = MakeBand(kRgb24, f.rgb[content], inTags);
     BandDescriptor band = MakeBand(outFormat, out, tags);
@@ -104,7 +115,7 @@ void BM_RgbToCmyk(benchmark::State& st, ColourKernel kernel, int32_t outFormat, 
     band.side = &side;
     for (auto _ : st) {
         std::fill(tags.begin(), tags.end(), 4);
-        benchmark::DoNotOptimize(kernel(in, band, f.state));
+        benchmark::DoNotOptimize(kernel(in, band, state));
         benchmark::ClobberMemory();
     }
     Report(st);
@@ -140,9 +151,11 @@ void BM_LittleCms(benchmark::State& st, Content content) {
 void RegisterAll() {
     for (Content c : {kPhoto, kGraphics, kWhite}) {
         const std::string n = kContentNames[c];
-        benchmark::RegisterBenchmark(("Rgb24ToCmyk32/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToCmyk32Fast, kCmyk32, c);
-        benchmark::RegisterBenchmark(("Rgb24ToKcmy8x4/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToKcmy8x4Fast, kKcmy8x4, c);
-        benchmark::RegisterBenchmark(("Rgb24ToCmyk32Generic/" + n).c_str(), BM_RgbToCmyk, &RgbToCmyk32, kCmyk32, c);
+        benchmark::RegisterBenchmark(("Rgb24ToCmyk32/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToCmyk32Fast, kCmyk32, c, false);
+        benchmark::RegisterBenchmark(("Rgb24ToCmyk32Curves/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToCmyk32Fast, kCmyk32, c, true);
+        benchmark::RegisterBenchmark(("Rgb24ToKcmy8x4/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToKcmy8x4Fast, kKcmy8x4, c, false);
+        benchmark::RegisterBenchmark(("Rgb24ToKcmy8x4Curves/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToKcmy8x4Fast, kKcmy8x4, c, true);
+        benchmark::RegisterBenchmark(("Rgb24ToCmyk32Generic/" + n).c_str(), BM_RgbToCmyk, &RgbToCmyk32, kCmyk32, c, true);
         benchmark::RegisterBenchmark(("Gray8ToGray8/" + n).c_str(), BM_GrayToGray, c);
 #ifdef TVRA_BENCH_WITH_LCMS
         benchmark::RegisterBenchmark(("LittleCms/" + n).c_str(), BM_LittleCms, c);
@@ -164,10 +177,12 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const char* content : kContentNames) {
-            const auto ours = rates_.find(std::string("Rgb24ToCmyk32/") + content);
-            const auto lcms = rates_.find(std::string("LittleCms/") + content);
-            if (ours != rates_.end() && lcms != rates_.end() && lcms->second > 0) {
-                std::printf("Rgb24ToCmyk32 / LittleCMS on %s: %.2fx\n", content, ours->second / lcms->second);
+            for (const char* ours : {"Rgb24ToCmyk32", "Rgb24ToCmyk32Curves", "Rgb24ToKcmy8x4Curves"}) {
+                const auto rate = rates_.find(std::string(ours) + "/" + content);
+                const auto lcms = rates_.find(std::string("LittleCms/") + content);
+                if (rate != rates_.end() && lcms != rates_.end() && lcms->second > 0) {
+                    std::printf("%s / LittleCMS on %s: %.2fx\n", ours, content, rate->second / lcms->second);
+                }
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -33,25 +34,23 @@ struct SlotCmykLut {
 // The AND of every value written per plane and the OR of the K values below
 // 255, from which the band record tells which planes the band uses.
 struct PlaneUse {
-    uint8_t andC = 255, andM = 255, andY = 255, andK = 255;
+    uint32_t andCmyk = 0xFFFFFFFF;  // C, M, Y, K from the lowest byte up
     uint8_t kOr = 0;
 
-    void Add(const uint8_t v[4]) {
-        andC &= v[0];
-        andM &= v[1];
-        andY &= v[2];
-        AddK(v[3]);
+    void Add(uint32_t cmyk) {
+        andCmyk &= cmyk;
+        AddK(static_cast<uint8_t>(cmyk >> 24));
     }
     void AddK(uint8_t k) {
-        andK &= k;
-        if (k < 255) kOr |= k;
+        andCmyk &= 0x00FFFFFFu | (uint32_t{k} << 24);
+        kOr |= k < 255 ? k : 0;
     }
     void Record(BandSideRecord* side, bool withSolid) const {
         if (side == nullptr) return;
-        side->cEmpty = andC == 255;
-        side->mEmpty = andM == 255;
-        side->yEmpty = andY == 255;
-        side->kEmpty = andK == 255;
+        side->cEmpty = (andCmyk & 0xFF) == 0xFF;
+        side->mEmpty = ((andCmyk >> 8) & 0xFF) == 0xFF;
+        side->yEmpty = ((andCmyk >> 16) & 0xFF) == 0xFF;
+        side->kEmpty = (andCmyk >> 24) == 0xFF;
         if (side->cEmpty + side->mEmpty + side->yEmpty + side->kEmpty == 3) {
             side->bandClass = 2;
             if (kOr <= 1 && side->kEmpty == 0) side->bandClass = 1;
@@ -62,7 +61,8 @@ struct PlaneUse {
 
 // The last colour converted through one table, with its values after the
 // curves. Starts as white, which no pixel that reaches it has.
-template <class Lut>
+// `WithCurves` false serves tables whose four curves are all the identity.
+template <class Lut, bool WithCurves = true>
 struct CachedTable {
     Lut lut;
     const uint8_t* curveC;
@@ -70,20 +70,23 @@ struct CachedTable {
     const uint8_t* curveY;
     const uint8_t* curveK;
     uint32_t key = kWhiteKey;
-    uint8_t value[4] = {255, 255, 255, 255};
+    uint32_t value = 0xFFFFFFFF;  // C, M, Y, K from the lowest byte up
 
     CachedTable(Lut l, const ColorConversionState& state)
         : lut(l), curveC(state.Curve(kCurveCyan).data()), curveM(state.Curve(kCurveMagenta).data()),
           curveY(state.Curve(kCurveYellow).data()), curveK(state.Curve(kCurveBlack).data()) {}
-    const uint8_t* Convert(uint32_t r, uint32_t g, uint32_t b, PlaneUse& use) {
+    // The four values packed in one word, so that they are stored at once.
+    [[gnu::always_inline]] uint32_t Convert(uint32_t r, uint32_t g, uint32_t b, PlaneUse& use) {
         const uint32_t k = (r << 16) | (g << 8) | b;
         if (k != key) {
             uint8_t raw[4];
             lut(r, g, b, raw);
-            value[0] = curveC[raw[0]];
-            value[1] = curveM[raw[1]];
-            value[2] = curveY[raw[2]];
-            value[3] = curveK[raw[3]];
+            if constexpr (WithCurves) {
+                value = uint32_t{curveC[raw[0]]} | (uint32_t{curveM[raw[1]]} << 8) |
+                        (uint32_t{curveY[raw[2]]} << 16) | (uint32_t{curveK[raw[3]]} << 24);
+            } else {
+                std::memcpy(&value, raw, 4);
+            }
             use.Add(value);
             key = k;
         }
@@ -95,7 +98,10 @@ struct CachedTable {
 struct ChunkyLine {
     uint8_t* p;
     ChunkyLine(const ColourBand& band, int32_t line) : p(band.Line(line)) {}
-    void Put(int32_t x, const uint8_t v[4]) const { std::memcpy(p + 4 * x, v, 4); }
+    // The packed word's lowest byte is C: stored as it stands on a
+    // little-endian machine.
+    static_assert(std::endian::native == std::endian::little);
+    void Put(int32_t x, uint32_t cmyk) const { std::memcpy(p + 4 * x, &cmyk, 4); }
     void PutK(int32_t x, uint8_t k) const { p[4 * x + 3] = k; }
 };
 struct PlanarLine {
@@ -106,11 +112,11 @@ struct PlanarLine {
     PlanarLine(const ColourBand& band, int32_t line)
         : k(band.PlaneLine(0, line)), c(band.PlaneLine(1, line)),
           m(band.PlaneLine(2, line)), y(band.PlaneLine(3, line)) {}
-    void Put(int32_t x, const uint8_t v[4]) const {
-        c[x] = v[0];
-        m[x] = v[1];
-        y[x] = v[2];
-        k[x] = v[3];
+    void Put(int32_t x, uint32_t cmyk) const {
+        c[x] = static_cast<uint8_t>(cmyk);
+        m[x] = static_cast<uint8_t>(cmyk >> 8);
+        y[x] = static_cast<uint8_t>(cmyk >> 16);
+        k[x] = static_cast<uint8_t>(cmyk >> 24);
     }
     void PutK(int32_t x, uint8_t value) const { k[x] = value; }
 };
@@ -126,6 +132,13 @@ bool OutputFits(const BandDescriptor& out, int32_t chunky, int32_t planar) {
     return out.format == (std::is_same_v<Line, PlanarLine> ? planar : chunky);
 }
 
+bool CurvesAreIdentity(const ColorConversionState& state) {
+    for (int c = kCurveCyan; c <= kCurveBlack; ++c) {
+        if (!IsIdentityCurve(state.Curve(c))) return false;
+    }
+    return true;
+}
+
 const LutSlot* TableOf(const ColorConversionState& state, int type) {
     const LutSlot& slot = state.luts[kLutCmykObject0 + type];
     return slot.HasData() && slot.channels == 4 ? &slot : nullptr;
@@ -133,12 +146,12 @@ const LutSlot* TableOf(const ColorConversionState& state, int type) {
 
 // ---- Kind 12: one table ----
 
-template <class Line, class Layout, class Lut>
+template <class Line, bool WithCurves = true, class Layout, class Lut>
 int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const ColorConversionState& state) {
     // Locals, so that the byte stores of the loop do not force reloads.
     const Layout layout = layoutRef;
     const int32_t width = b.width;
-    CachedTable<Lut> table(lut, state);
+    CachedTable<Lut, WithCurves> table(lut, state);
     PlaneUse use;
     int32_t written = 0;
     for (int32_t i = 0; i < b.lines; ++i) {
@@ -169,7 +182,9 @@ int32_t FastTableToCmyk(const BandDescriptor& inBand, BandDescriptor& outBand,
         return 0;
     }
     if (!slot->IsStandardCmyk()) return TableToCmyk<Line>(b, Layout{}, SlotCmykLut{slot}, state);
-    return TableToCmyk<Line>(b, Layout{}, FastCmykLut{slot->data.get()}, state);
+    const FastCmykLut lut{slot->data.get()};
+    if (CurvesAreIdentity(state)) return TableToCmyk<Line, false>(b, Layout{}, lut, state);
+    return TableToCmyk<Line>(b, Layout{}, lut, state);
 }
 
 template <class Line>

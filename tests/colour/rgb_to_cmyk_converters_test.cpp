@@ -40,39 +40,44 @@ void FillLayout(TestBand& band, int32_t format) {
 const int32_t kRgbFamily[] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 
 TEST(RgbToCmyk, EveryLayoutAndKernelGivesTheBytesOfTheTableAndCurves) {
-    ColorConversionState state;
-    test::FillCmykState(state, 21);
-    for (int32_t out : {kCmyk32, kKcmy8x4}) {
-        // Expected bytes from the generic interpolation, pixel by pixel.
-        TestBand expected(out, kWidth, kLines);
-        const int32_t planeBytes = kWidth * kLines;
-        for (int y = 0; y < kLines; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                uint8_t in[3], e, v[4];
-                PixelAt(x, y, in[0], in[1], in[2], e);
-                if ((in[0] & in[1] & in[2]) == 255) continue;
-                InterpolateTetrahedral(state.luts[kLutCmykObject0], in, v);
-                for (int c = 0; c < 4; ++c) v[c] = (*state.curves[c])[v[c]];
-                if (out == kCmyk32) {
-                    std::memcpy(&expected.buffer[4 * (y * kWidth + x)], v, 4);
-                } else {
-                    const int order[4] = {3, 0, 1, 2};  // planes K, C, M, Y
-                    for (int p = 0; p < 4; ++p) expected.buffer[p * planeBytes + y * kWidth + x] = v[order[p]];
+    for (bool identityCurves : {false, true}) {
+        ColorConversionState state;
+        test::FillCmykState(state, 21);
+        if (identityCurves) {
+            for (int c = 0; c < 4; ++c) state.curves[c].reset();
+        }
+        for (int32_t out : {kCmyk32, kKcmy8x4}) {
+            // Expected bytes from the generic interpolation, pixel by pixel.
+            TestBand expected(out, kWidth, kLines);
+            const int32_t planeBytes = kWidth * kLines;
+            for (int y = 0; y < kLines; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    uint8_t in[3], e, v[4];
+                    PixelAt(x, y, in[0], in[1], in[2], e);
+                    if ((in[0] & in[1] & in[2]) == 255) continue;
+                    InterpolateTetrahedral(state.luts[kLutCmykObject0], in, v);
+                    for (int c = 0; c < 4; ++c) v[c] = state.Curve(c)[v[c]];
+                    if (out == kCmyk32) {
+                        std::memcpy(&expected.buffer[4 * (y * kWidth + x)], v, 4);
+                    } else {
+                        const int order[4] = {3, 0, 1, 2};  // planes K, C, M, Y
+                        for (int p = 0; p < 4; ++p) expected.buffer[p * planeBytes + y * kWidth + x] = v[order[p]];
+                    }
                 }
             }
-        }
-        for (int32_t in : kRgbFamily) {
-            TestBand source(in, kWidth, kLines);
-            FillLayout(source, in);
-            const ColourKernel chosen = SelectColourKernel(12, in, out);
-            ASSERT_NE(chosen, nullptr) << in;
-            // The fast kernels against the generic ones on the same band.
-            for (ColourKernel kernel : {chosen, out == kCmyk32 ? &RgbToCmyk32 : &RgbToKcmy8x4}) {
-                TestBand result(out, kWidth, kLines);
-                EXPECT_EQ(kernel(source.band, result.band, state), 1);
-                EXPECT_EQ(result.buffer, expected.buffer) << "input " << in << " output " << out;
-                EXPECT_EQ(result.tags[4], 0) << "white line";
-                EXPECT_EQ(result.tags[3], 4);
+            for (int32_t in : kRgbFamily) {
+                TestBand source(in, kWidth, kLines);
+                FillLayout(source, in);
+                const ColourKernel chosen = SelectColourKernel(12, in, out);
+                ASSERT_NE(chosen, nullptr) << in;
+                // The fast kernels against the generic ones on the same band.
+                for (ColourKernel kernel : {chosen, out == kCmyk32 ? &RgbToCmyk32 : &RgbToKcmy8x4}) {
+                    TestBand result(out, kWidth, kLines);
+                    EXPECT_EQ(kernel(source.band, result.band, state), 1);
+                    EXPECT_EQ(result.buffer, expected.buffer) << "input " << in << " output " << out;
+                    EXPECT_EQ(result.tags[4], 0) << "white line";
+                    EXPECT_EQ(result.tags[3], 4);
+                }
             }
         }
     }
