@@ -1,5 +1,6 @@
 #include "halftone/halftone_band_slots.h"
 
+#include "halftone/band_geometry.h"
 #include "halftone/dither_objects.h"
 #include "halftone/halftoning_service.h"
 #include "interface/pixel_format.h"
@@ -90,19 +91,6 @@ int ScreenIndices(SlotScreens screens, int (&indices)[kScreenCount]) {
     return 0;
 }
 
-// The band's planes must lie inside its buffer, as its geometry declares
-// them; a band that claims more than it holds is refused.
-bool BandFits(const BandDescriptor* band) {
-    if (band->data == nullptr || band->width < 0 || band->lines < 0 || band->bytesPerLine < 0 ||
-        band->contextAbove < 0 || band->contextBelow < 0) {
-        return false;
-    }
-    if (band->bytesPerLine < GetBytesPerLine(band->width, band->format)) return false;
-    const int64_t size =
-        GetBandBufferSize(band->lines, band->bytesPerLine, band->width, band->format);
-    return size <= band->bufferSize;
-}
-
 bool OutputAccepted(const BandSlot& slot, int32_t format) {
     if (slot.grayOutput) return format == kBlack1 || format == kBlack2 || format == kBlack4;
     return format == kKcmy1x4 || format == kKcmy2x4 || format == kKcmy4x4;
@@ -120,7 +108,9 @@ const BandSlot* Sse2BandSlot(int32_t slot) {
 
 int32_t RunBandSlot(CHalftoningService& service, const BandSlot& slot, const BandDescriptor* input,
                     BandDescriptor* output, int32_t firstLine) {
-    if (!BandFits(input) || !BandFits(output)) return 0;
+    // The band's planes must lie inside its buffer, as its geometry
+    // declares them; a band that claims more than it holds is refused.
+    if (!BandHoldsLines(*input, input->lines) || !BandHoldsLines(*output, output->lines)) return 0;
     BandDescriptor band = *input;
     const int64_t planeBytes = int64_t{input->lines} * input->bytesPerLine;
     const uint8_t* objectPlane = nullptr;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "halftone/band_geometry.h"
 #include "halftone/dither_objects.h"
 #include "halftone/halftone_records.h"
 #include "halftone/halftone_scale.h"
@@ -368,17 +369,6 @@ Geometry GeometryOf(int32_t format, HalftoneScale scale, bool& known) {
     return Geometry::kSame1;
 }
 
-// The band's lines, with the context lines it says it has around them, lie
-// inside its buffer.
-bool BandFits(const BandDescriptor& b) {
-    if (b.data == nullptr || b.width < 0 || b.lines < 0 || b.contextAbove < 0 ||
-        b.contextBelow < 0 || b.bytesPerLine < GetBytesPerLine(b.width, b.format)) {
-        return false;
-    }
-    const int64_t lines = int64_t{b.lines} + b.contextAbove + b.contextBelow;
-    return GetBandBufferSize(lines, b.bytesPerLine, b.width, b.format) <= b.bufferSize;
-}
-
 bool ScreenUsable(const ScreenSet& s, int index, Geometry g) {
     const PreparedScreen* screen = s.screens[index];
     return screen != nullptr && s.columns[index] != nullptr && screen->HasThresholds() &&
@@ -394,7 +384,7 @@ int32_t HalftoneMono(BandDescriptor* out, const BandDescriptor* in, const CIEMSe
     bool known = false;
     const Geometry g = GeometryOf(out->format, scale, known);
     if (scale == HalftoneScale::kNone || !known) return 0;
-    if (!BandFits(*in) || !BandFits(*out)) return 0;
+    if (!BandHoldsItsLinesAndContext(*in) || !BandHoldsItsLinesAndContext(*out)) return 0;
     if (!ScreenUsable(*screens, 0, g)) return 0;
     if (Ex && (!ScreenUsable(*screens, 1, g) || screens->objectPlane == nullptr)) return 0;
     // The edge steps read their tables through the dither object.
