@@ -75,7 +75,9 @@ struct Geometry {
                        int32_t x, uint8_t level) {
         uint8_t* a = lineA[PlaneOf(p)];
         if constexpr (!kPairs) {
-            if (level < Threshold(s, s.rowA, x)) a[x >> 3] &= static_cast<uint8_t>(~(0x80u >> (x & 7)));
+            // Without a branch: the level against a screen is close to random.
+            const unsigned dot = level < Threshold(s, s.rowA, x) ? 1u : 0u;
+            a[x >> 3] &= static_cast<uint8_t>(~((dot << 7) >> (x & 7)));
         } else {
             WritePair(a, x, Pair(s, s.rowA, x, level));
             if constexpr (kTwoLines) WritePair(lineB[PlaneOf(p)], x, Pair(s, s.rowB, x, level));

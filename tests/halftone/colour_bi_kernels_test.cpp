@@ -279,12 +279,53 @@ TEST(HalftoneColorBi, RefusedCallsLeaveTheOutput) {
     for (uint8_t byte : output.Bytes()) ASSERT_EQ(byte, 0xFF);
 }
 
+// A flat pixel two pixels from a light one: the kernels' remap guard and the
+// colour remap of Part of the row steps, seen in the screened C plane
+// (threshold 30: the remapped level 7 gives a dot, the level 50 none).
+TEST(HalftoneColorBi, FlatPixelsNextToLightOnesAreRemapped) {
+    struct Case {
+        Family family;
+        int method;
+        int remap;
+        uint8_t object;
+        int bit;
+    };
+    const Case cases[] = {
+        {Family::kEx, 1, 1, 0x00, 0}, {Family::kNo, 1, 1, 0x00, 0}, {Family::kEx, 2, 1, 0x00, 0},
+        {Family::kEx, 1, 0, 0x00, 1}, {Family::kEx, 1, 1, 0x1B, 1}, {Family::kNo, 1, 1, 0x1B, 0},
+        {Family::kEx, 1, 1, 0x3E, 1},
+    };
+    for (const Case& c : cases) {
+        ColourTables tables;
+        for (int i = 1; i <= 3; ++i) tables.t4(i) = 100;
+        for (int i = 9; i <= 16; ++i) tables.t4(i) = 200;
+        tables.t4(5) = tables.t4(6) = 100;
+        tables.t4(17) = tables.t4(21) = 1;
+        tables.t4(29 + 50) = 7;
+        tables.t4(541 + 50) = 9;
+        KernelRun run{c.family, 1, {}};
+        run.settings.iemMethod = c.method;
+        run.settings.edgeEnhance = 1;
+        run.settings.remapEnable = c.remap;
+        CmykBand band(5, 5);
+        band.Fill(50, 50, 250, 250);
+        band.Set(4, 4, 250, 250, 250, 250);
+        band.FillObjects(c.object);
+        KcmyOutput output(5, 5);
+        ScreenBank screens(5);
+        TestScreen flat(1, 1, [](int, int) { return uint8_t{30}; }, 5);
+        screens.set.screens[2] = &flat.screen;
+        screens.set.columns[2] = flat.columns.data();
+        Screen(run, band, output, screens, tables);
+        EXPECT_EQ(output.Bit(1, 2, 2), c.bit) << "method " << c.method << " remap " << c.remap
+                                              << " object " << std::hex << int{c.object};
+        EXPECT_EQ(output.Bit(1, 0, 0), 1);
+    }
+}
+
 // A band of colour blocks, edges, thin lines and noise, with object types.
 void PaintTestPage(CmykBand& band, int width, int lines, int above, int below, int firstLine,
                    uint32_t seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> level(0, 255);
-    std::uniform_int_distribution<int> pick(0, 7);
     static constexpr uint8_t kObjects[8] = {0x00, 0x01, 0x02, 0x37, 0x1B, 0x3F, 0x3D, 0x2B};
     // The page content depends on the page position only.
     for (int y = -above; y < lines + below; ++y) {
@@ -301,7 +342,6 @@ void PaintTestPage(CmykBand& band, int width, int lines, int above, int below, i
             band.SetObject(x, y, kObjects[line() % 8]);
         }
     }
-    (void)random, (void)level, (void)pick;
 }
 
 // Band-split invariance: a band screened whole and as two bands with three
