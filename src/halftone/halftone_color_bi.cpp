@@ -84,9 +84,12 @@ struct Geometry {
         }
     }
     // Two bits, column 2x in bit 1 and 2x + 1 in bit 0, 1 = no colorant.
+    // The second threshold is the one after the first in the prepared row,
+    // which repeats the cell past its width; through the column index it is
+    // the same byte, and stays inside a row that does not repeat the cell.
     static unsigned Pair(const KernelScreen& s, int64_t row, int32_t x, uint8_t level) {
-        const uint8_t* t = s.thresholds + row + s.columns[2 * x];
-        return (level >= t[0] ? 2u : 0u) | (level >= t[1] ? 1u : 0u);
+        const uint8_t* t = s.thresholds + row;
+        return (level >= t[s.columns[2 * x]] ? 2u : 0u) | (level >= t[s.columns[2 * x + 1]] ? 1u : 0u);
     }
     static void WritePair(uint8_t* line, int32_t x, unsigned pair) {
         line[x >> 2] &= static_cast<uint8_t>(~((~pair & 3u) << (6 - 2 * (x & 3))));
@@ -420,15 +423,14 @@ constexpr ModeKernels HalftoneColorBiNoDouble{ColorBiNoDoubleScreen, ColorBiNoDo
                                               ColorBiNoDoubleIem2, ColorBiNoDoubleIem3};
 
 // Checks one screen for the reads of the kernel: 1-bit thresholds, every
-// row inside the buffer with the byte after the last column for the paired
-// scales, and a column index that stays inside the cell.
+// row inside the buffer, and a column index that stays inside the cell.
 bool PrepareScreen(const PreparedScreen* screen, const uint16_t* columns, int32_t columnCount,
-                   bool pairs, int64_t firstRow, KernelScreen* out) {
+                   int64_t firstRow, KernelScreen* out) {
     if (screen == nullptr || columns == nullptr || !screen->HasThresholds() || screen->levels != 1 ||
         screen->cellWidth <= 0 || screen->cellHeight <= 0) {
         return false;
     }
-    const int64_t rowBytes = int64_t{screen->cellWidth} + (pairs ? 1 : 0);
+    const int64_t rowBytes = screen->cellWidth;
     if (screen->rowStride < rowBytes) return false;
     const int64_t period = int64_t{screen->rowStride} * screen->cellHeight;
     if (int64_t{screen->rowStride} * (screen->cellHeight - 1) + rowBytes > static_cast<int64_t>(screen->size)) {
@@ -509,7 +511,7 @@ int32_t HalftoneColorBi(BandDescriptor* output, const BandDescriptor* input, con
     const int64_t rowsPerLine = scale == S::kDouble ? 2 : 1;
     for (int i = 0; i < kScreenCount; ++i) {
         const bool used = kObject || i % 2 == 0;
-        if (used && !PrepareScreen(screens->screens[i], screens->columns[i], columnCount, pairs,
+        if (used && !PrepareScreen(screens->screens[i], screens->columns[i], columnCount,
                                    rowsPerLine * settings->firstLine, &call.screens[i])) {
             return 0;
         }

@@ -119,6 +119,13 @@ TEST(HalftoneColorBi, WideTakesTheThresholdAfterTheCellEnd) {
     // Columns 0 .. 5 take the cell columns 0 1 2 3 4 0: thresholds 10 .. 50, 10.
     const int expected[6] = {1, 1, 1, 0, 0, 1};
     for (int x = 0; x < 6; ++x) EXPECT_EQ(output.Bit(0, x, 0), expected[x]) << x;
+
+    // The same from rows that do not repeat the cell (as the built-in screen).
+    odd.screen.rowStride = 5;
+    odd.screen.size = 5;
+    KcmyOutput tight(6, 1);
+    Screen(run, band, tight, screens, tables);
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(tight.Bit(0, x, 0), expected[x]) << x;
 }
 
 TEST(HalftoneColorBi, DoubleTakesTwoScreenRowsPerLine) {

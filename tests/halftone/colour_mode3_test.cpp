@@ -43,18 +43,21 @@ struct CmykPage {
 
 // CMYK32 bands of the page through the library; the KCMY1X4 planes of what
 // the calls return, each plane's lines in page order.
+// doubled: 300 dpi input to doubled output (method 3 for edge work).
 std::vector<uint8_t> ThroughTheLibrary(const std::string& creation, const CmykPage& page,
-                                       int32_t bandLines) {
+                                       int32_t bandLines, bool doubled = false) {
     HandleInfo handleInfo{};
     void* handle = TVRA_CreateHandle(creation.c_str(), &handleInfo);
     EXPECT_NE(handle, nullptr);
     ConversionInfo info{};
     const std::string conversion =
-        "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=" + std::to_string(kLines);
+        std::string("ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=") +
+        std::to_string(kLines) + (doubled ? ",ID_RESOLUTION=6X6X1,N_SRCXR=300,N_SRCYR=300" : "");
+    const int32_t scale = doubled ? 2 : 1;
     EXPECT_EQ(TVRA_InitializeConversion(handle, conversion.c_str(), &info), 1) << conversion;
     std::vector<uint8_t> raster;
     std::vector<std::vector<uint8_t>> planes(4);
-    const int32_t stride = (kWidth + 7) / 8;
+    const int32_t stride = (scale * kWidth + 7) / 8;
     for (int32_t first = 0; first < kLines; first += bandLines) {
         std::vector<uint8_t> bytes;
         for (int32_t y = first; y < first + bandLines; ++y) {
@@ -72,10 +75,10 @@ std::vector<uint8_t> ThroughTheLibrary(const std::string& creation, const CmykPa
         in.lineTags = tags.data();
         BandDescriptor out{};
         out.format = kKcmy1x4;
-        out.width = kWidth;
-        out.lines = bandLines;
+        out.width = scale * kWidth;
+        out.lines = scale * bandLines;
         out.bytesPerLine = stride;
-        out.bufferSize = 4 * bandLines * stride;
+        out.bufferSize = 4 * scale * bandLines * stride;
         // With line windows the band engine returns the lines it has
         // complete, the rest with the page's last band.
         if (TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &in, &out) != 0) {
@@ -123,6 +126,20 @@ TEST(HalftoneColourMode3, PagesComeOutTheSameInAnyBandHeight) {
     // Trapping changes the raster (the built-in tables leave most edge
     // corrections out).
     EXPECT_NE(rasters[5], rasters[1]);
+}
+
+// 300 dpi input to doubled output: screening, and method 3 with and without
+// trapping.
+TEST(HalftoneColourMode3, DoubledPagesWithMethodThree) {
+    const CmykPage page;
+    for (const char* creation : {"", "ID_EDGEENHANCE=NORMAL", "ID_EDGEENHANCE=MAXIMUM,ID_TRAPPING=MEDIUM"}) {
+        const std::vector<uint8_t> whole = ThroughTheLibrary(creation, page, 24, true);
+        ASSERT_EQ(whole.size(), static_cast<size_t>(4 * 2 * kLines * ((2 * kWidth + 7) / 8))) << creation;
+        int dots = 0;
+        for (uint8_t byte : whole) dots += 8 - __builtin_popcount(byte);
+        EXPECT_GT(dots, 0) << creation;
+        EXPECT_EQ(ThroughTheLibrary(creation, page, 16, true), whole) << creation;
+    }
 }
 
 TEST(HalftoneColourMode3, ScreeningMatchesTheKernelWithTheBuiltInScreens) {
