@@ -47,7 +47,6 @@ inline uint32_t Load3(const uint8_t* at) {
 
 void AnalyseCopyDistances(LzTables& tables, const uint8_t* data, int32_t rowLength, int32_t rows,
                           int32_t level) {
-    std::array<int32_t, kLzMaxDistance> counts{};
     const int64_t n = static_cast<int64_t>(rowLength) * rows;
     int64_t samples = static_cast<int64_t>(rows) - 1;
     if (samples > kLzMaxDistance || samples < 1) {
@@ -56,15 +55,24 @@ void AnalyseCopyDistances(LzTables& tables, const uint8_t* data, int32_t rowLeng
     // Each sample looks 1024 bytes back, so sampling starts at 1024; a band
     // that short has no sample and keeps the distances 1 to 64. The step is
     // at least 1 so that a band of fewer than 1024 + samples bytes still ends.
+    // The counters run backwards (entry j for distance 1024 - j) so that the
+    // window before a sample is read forwards; the step is at least half of
+    // (n - 1024) / samples, so there are at most 2 x 1024 + 1 samples, which
+    // 16 bits count.
+    std::array<uint16_t, kLzMaxDistance> windowCounts{};
     if (n > kLzMaxDistance) {
         const int64_t step = std::max<int64_t>((n - kLzMaxDistance) / samples, 1);
         for (int64_t p = kLzMaxDistance; p < n; p += step) {
             const uint8_t value = data[p];
-            const uint8_t* back = data + p - 1;
-            for (int32_t k = 0; k < kLzMaxDistance; ++k) {
-                counts[k] += back[-k] == value;
+            const uint8_t* window = data + p - kLzMaxDistance;
+            for (int32_t j = 0; j < kLzMaxDistance; ++j) {
+                windowCounts[j] = static_cast<uint16_t>(windowCounts[j] + (window[j] == value));
             }
         }
+    }
+    std::array<int32_t, kLzMaxDistance> counts;
+    for (int32_t k = 0; k < kLzMaxDistance; ++k) {
+        counts[k] = windowCounts[kLzMaxDistance - 1 - k];
     }
 
     // Selection of the 64 largest counts; the exchanges settle ties, and the
@@ -136,11 +144,17 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
                 if (wordReadable ? Load3(here - distance) != head : here[-distance] != here[0]) {
                     continue;
                 }
+                // Only a longer match replaces the best, so one that differs
+                // at the best's length need not be measured.
+                if (best > 0 && here[best - distance] != here[best]) {
+                    continue;
+                }
                 const int32_t len = MatchLength(here, here - distance, maxLen);
                 if (len > best) {
                     best = len;
                     bestSlot = s;
-                    if (len >= tables.threshold[s]) {
+                    // Nothing beats a match of the longest length either.
+                    if (len >= tables.threshold[s] || len == maxLen) {
                         break;
                     }
                 }
