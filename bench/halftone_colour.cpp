@@ -52,7 +52,10 @@ struct Fixture {
     BandDescriptor in{};
     BandDescriptor out{};
 
-    Fixture(bool text, int scale) {
+    // content: 0 text, 1 photo (smooth gradients), 2 noise (every pixel an
+    // edge pixel: the worst case of the edge enhancement).
+    Fixture(int content, int scale) {
+        const bool text = content == 0;
         const int outWidth = scale == 1 ? kWidth : 2 * kWidth;
         const int outLines = scale == 3 ? 2 * kLines : kLines;
         input.assign(static_cast<size_t>(kWidth) * kLines * 5, 255);
@@ -75,7 +78,8 @@ struct Fixture {
                     p[0] = static_cast<uint8_t>((x / 9 + y) & 0xFF);
                     p[1] = static_cast<uint8_t>((x / 7 + 2 * y) & 0xFF);
                     p[2] = static_cast<uint8_t>(((x + y) / 11) & 0xFF);
-                    p[3] = static_cast<uint8_t>(200 + (random() % 56));
+                    p[3] = content == 2 ? static_cast<uint8_t>(200 + (random() % 56))
+                                        : static_cast<uint8_t>(200 + ((x + 3 * y) / 16) % 56);
                     object = 0x02;
                 }
             }
@@ -106,12 +110,13 @@ struct Fixture {
     }
 };
 
-// Arguments: content (0 text, 1 photo), method (0 to 3), trapping (0 to 3).
+// Arguments: content (0 text, 1 photo, 2 noise), method (0 to 3), trapping
+// (0 to 3). Method 3 screens to doubled output.
 void BM_ColourBiLevel(benchmark::State& state) {
-    const bool text = state.range(0) == 0;
+    const int content = static_cast<int>(state.range(0));
     const int method = static_cast<int>(state.range(1));
     const int scale = method == 3 ? 3 : 1;
-    Fixture f(text, scale);
+    Fixture f(content, scale);
     HalftoneSettings settings{};
     settings.iemMethod = method;
     settings.trapping = static_cast<int32_t>(state.range(2));
@@ -121,11 +126,12 @@ void BM_ColourBiLevel(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kLines);
-    state.SetLabel(std::string(text ? "text" : "photo") + (scale == 3 ? " double" : " same"));
+    static const char* const kContent[3] = {"text", "photo", "noise"};
+    state.SetLabel(std::string(kContent[content]) + (scale == 3 ? " double" : " same"));
 }
 
 void Arguments(benchmark::internal::Benchmark* b) {
-    for (int content = 0; content < 2; ++content) {
+    for (int content = 0; content < 3; ++content) {
         b->Args({content, 0, 0});
         for (int method = 1; method <= 3; ++method)
             for (int trapping = 0; trapping <= 3; ++trapping) b->Args({content, method, trapping});
@@ -134,7 +140,7 @@ void Arguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ColourBiLevel)->Apply(Arguments);
 
 void BM_ColourBiLevelDoubleScreen(benchmark::State& state) {
-    Fixture f(state.range(0) == 0, 3);
+    Fixture f(static_cast<int>(state.range(0)), 3);
     HalftoneSettings settings{};
     for (auto _ : state) {
         benchmark::DoNotOptimize(HalftoneColorBiEx(&f.out, &f.in, &f.dither, &settings, &f.set));
@@ -142,7 +148,7 @@ void BM_ColourBiLevelDoubleScreen(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kLines);
 }
-BENCHMARK(BM_ColourBiLevelDoubleScreen)->Arg(0)->Arg(1);
+BENCHMARK(BM_ColourBiLevelDoubleScreen)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 }  // namespace tvra
