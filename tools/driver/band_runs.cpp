@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 
@@ -70,40 +71,60 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(out) == 0 && written;
 }
 
-// The path of one plane's PBM: "-k", "-c", "-m" or "-y" before ".pbm".
-std::string PlanePath(const std::string& path, char plane) {
-    const std::string suffix = ".pbm";
+// The path of one plane's image: "-k", "-c", "-m" or "-y" before the
+// suffix (".pbm" or ".pgm").
+std::string PlanePath(const std::string& path, char plane, const std::string& suffix) {
     const bool hasSuffix =
         path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
     const std::string stem = hasSuffix ? path.substr(0, path.size() - suffix.size()) : path;
     return stem + "-" + plane + suffix;
 }
 
-// KCMY1X4 bands (four 1-bit planes K, C, M, Y each) as four PBM files; a
-// PBM's 1 is a dot, the raster's 1 is none.
-bool WriteKcmyPlanes(const std::string& path, int32_t width, int32_t bytesPerLine,
-                     const std::vector<uint8_t>& received, const std::vector<int32_t>& bandLines) {
+// The colorant planes of the output formats that have them, in the order
+// K, C, M, Y: four 1-bit planes (KCMY1X4), four 8-bit planes (KCMY8X4) or
+// chunky C, M, Y, K bytes (CMYK32).
+struct PlaneLayout {
+    bool planar;
+    int32_t bits;
+};
+std::optional<PlaneLayout> PlaneLayoutOf(int32_t format) {
+    if (format == kKcmy1x4) return PlaneLayout{true, 1};
+    if (format == kKcmy8x4) return PlaneLayout{true, 8};
+    if (format == kCmyk32) return PlaneLayout{false, 8};
+    return std::nullopt;
+}
+
+// Each colorant as its own image: a PBM of the 1-bit planes (a PBM's 1 is a
+// dot, the raster's 1 is none), a PGM of the 8-bit levels (255 = no
+// colorant, so the paper shows white).
+bool WritePlaneImages(const std::string& path, const PlaneLayout& layout, int32_t width, int32_t bytesPerLine,
+                      const std::vector<uint8_t>& received, const std::vector<int32_t>& bandLines) {
     int32_t lines = 0;
     for (int32_t n : bandLines) lines += n;
     bool written = true;
     const char names[4] = {'k', 'c', 'm', 'y'};
-    const int32_t rowBytes = (width + 7) / 8;
+    const int chunkyByte[4] = {3, 0, 1, 2};  // K, C, M, Y within a C, M, Y, K pixel
+    const bool bilevel = layout.bits == 1;
+    const int32_t rowBytes = bilevel ? (width + 7) / 8 : width;
     for (int plane = 0; plane < 4; ++plane) {
-        std::vector<uint8_t> pbm;
-        const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(lines) + "\n";
-        pbm.insert(pbm.end(), header.begin(), header.end());
+        std::vector<uint8_t> image;
+        const std::string header = std::string(bilevel ? "P4\n" : "P5\n") + std::to_string(width) + " " +
+                                   std::to_string(lines) + (bilevel ? "\n" : "\n255\n");
+        image.insert(image.end(), header.begin(), header.end());
         size_t band = 0;
         for (int32_t n : bandLines) {
-            const uint8_t* first = received.data() + band + static_cast<size_t>(plane) * n * bytesPerLine;
+            const size_t planeOffset = layout.planar ? static_cast<size_t>(plane) * n * bytesPerLine : 0;
             for (int32_t y = 0; y < n; ++y) {
+                const uint8_t* row = received.data() + band + planeOffset + static_cast<size_t>(y) * bytesPerLine;
                 for (int32_t i = 0; i < rowBytes; ++i) {
-                    pbm.push_back(static_cast<uint8_t>(~first[static_cast<size_t>(y) * bytesPerLine + i]));
+                    if (bilevel) image.push_back(static_cast<uint8_t>(~row[i]));
+                    else image.push_back(layout.planar ? row[i] : row[4 * i + chunkyByte[plane]]);
                 }
             }
-            band += static_cast<size_t>(4) * n * bytesPerLine;
+            band += static_cast<size_t>(layout.planar ? 4 : 1) * n * bytesPerLine;
         }
-        const std::string planePath = PlanePath(path, names[plane]);
-        const bool ok = WriteBytes(planePath, pbm);
+        const std::string planePath = PlanePath(path, names[plane], bilevel ? ".pbm" : ".pgm");
+        const bool ok = WriteBytes(planePath, image);
         std::printf("  %s %s\n", ok ? "wrote" : "could not write", planePath.c_str());
         written = written && ok;
     }
@@ -154,8 +175,9 @@ int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& inf
     std::printf("  %d of the library's calls returned 0\n", failures);
     if (settings.outputPath.empty()) return 0;
     bool written = false;
-    if (settings.outputFormat == kKcmy1x4 && receivedLines > 0) {
-        return WriteKcmyPlanes(settings.outputPath, page.width, bytesPerLine, received, receivedBands) ? 0 : 1;
+    if (const std::optional<PlaneLayout> layout = PlaneLayoutOf(settings.outputFormat); layout && receivedLines > 0) {
+        return WritePlaneImages(settings.outputPath, *layout, page.width, bytesPerLine, received, receivedBands) ? 0
+                                                                                                                 : 1;
     }
     if (planes == 1 && (bits == 8 || bits == 24) && receivedLines > 0) {
         const int32_t channels = bits / 8;

@@ -25,5 +25,6 @@ inline constexpr int32_t kGray8 = 10;
 inline constexpr int32_t kRgb24 = 20;
 inline constexpr int32_t kCmyk32 = 30;
 inline constexpr int32_t kKcmy1x4 = 40;
+inline constexpr int32_t kKcmy8x4 = 60;
 
 }  // namespace driver
