@@ -330,6 +330,50 @@ TEST(HalftoneColorBi, FlatPixelsNextToLightOnesAreRemapped) {
     }
 }
 
+// When the output band keeps the context lines, the input's context lines
+// are among its lines and nothing lies before or after them: the edge
+// kernels read only the band (the sanitizer build checks every read).
+TEST(HalftoneColorBi, ContextKeptByTheOutputIsReadAsOwnLines) {
+    ColourTables tables;
+    constexpr int kWidth = 6, kLines = 7;
+    std::vector<uint8_t> bytes(kWidth * kLines * 5);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37);
+    std::vector<uint8_t> tags(kLines, 4);
+    for (Family family : {Family::kEx, Family::kNo}) {
+        for (int method = 1; method <= 3; ++method) {
+            const int scale = method == 3 ? 3 : 1;
+            BandDescriptor in{};
+            in.format = kCmyk32Pe8;
+            in.width = kWidth;
+            in.lines = kLines;
+            in.bytesPerLine = 4 * kWidth;
+            in.bufferSize = static_cast<int32_t>(bytes.size());
+            in.data = bytes.data();
+            in.contextAbove = 3;
+            in.contextBelow = 3;
+            in.lineTags = tags.data();
+            KcmyOutput output(OutWidth(scale, kWidth), OutLines(scale, kLines));
+            BandDescriptor out = output.Descriptor();
+            out.contextAbove = 3;
+            out.contextBelow = 3;
+            ScreenBank screens(OutWidth(scale, kWidth));
+            screens.set.objectPlane = family == Family::kEx ? bytes.data() + 4 * kWidth * kLines : nullptr;
+            HalftoneSettings settings{};
+            settings.iemMethod = method;
+            settings.trapping = 3;
+            settings.edgeEnhance = 1;
+            settings.patternOpt = 1;
+            if (family == Family::kEx) {
+                const auto dither = DitherOn<CBiLevelColorDitherExObj>(tables);
+                EXPECT_EQ(HalftoneColorBiEx(&out, &in, &dither, &settings, &screens.set), 1);
+            } else {
+                const auto dither = DitherOn<CBiLevelColorDitherNoObj>(tables);
+                EXPECT_EQ(HalftoneColorBiNo(&out, &in, &dither, &settings, &screens.set), 1);
+            }
+        }
+    }
+}
+
 // A band of colour blocks, edges, thin lines and noise, with object types.
 void PaintTestPage(CmykBand& band, int width, int lines, int above, int below, int firstLine,
                    uint32_t seed) {
