@@ -3,6 +3,7 @@
 // driver's table, and the object and E bytes.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,61 @@ TEST(ColourPipeline, DriverTableIsUsedWithinItsSize) {
         Conversion conversion("ID_EXTTABLE=EXT3D", Formats("RGB24", "CMYK32"), c.table, c.size);
         ASSERT_TRUE(conversion.Initialized()) << c.what;
         EXPECT_EQ(conversion.Process(kRgb24, kCmyk32, 1, 1, {100, 150, 200}), c.expected) << c.what;
+    }
+}
+
+// Payloads that are short, that declare more data than they hold, or that
+// are noise, under every id the colour set-up reads: the set-up falls back
+// and converts, and reads nothing outside the payloads.
+TEST(ColourPipeline, DamagedTablesFallBackWithoutHarm) {
+    std::mt19937 rng(17);
+    const uint32_t ids[] = {0, 1, 5, 6, 30, 31, 32, 100};
+    const auto noise = [&](size_t n) {
+        std::vector<uint8_t> v(n);
+        for (auto& b : v) b = static_cast<uint8_t>(rng());
+        return v;
+    };
+    const auto claims = [](uint32_t count, size_t actual) {
+        std::vector<uint8_t> v(28 + actual, 0x11);
+        CtsParameterBlock head;
+        head.count8B = count;
+        head.Write(v.data());
+        return v;
+    };
+    const std::vector<std::vector<uint8_t>> payloads = {
+        {1},
+        claims(0xFFFFFFFF, 4),
+        claims(300, 299),
+        test::ParameterBlockPayload({17, 0, 4, 0, 1, 0, 9}),  // a table block that stops after one sample
+        {17, 0, 4, 0, 2, 0, 1, 2, 3},
+        test::ParameterBlockPayload({200, 0, 0, 0, 1, 2, 3}),  // a record array counting 200 records
+        noise(40),
+        noise(19700),
+    };
+    for (const std::vector<uint8_t>& payload : payloads) {
+        test::ImageBuilder builder;
+        Key key{};
+        key[kKeyRgbColor] = 1;
+        for (uint32_t id : ids) builder.Add(id, Key{}, payload).Add(id, key, payload);
+        const std::vector<uint8_t> image = builder.Build();
+        const struct {
+            std::string conversion;
+            int32_t in, out, inBytes;
+        } runs[] = {
+            {Formats("RGB24", "CMYK32") + ",ID_DOCTYPE=PHOTO", kRgb24, kCmyk32, 3},
+            {Formats("BGRO32", "CMYK32PO8"), 22, kCmyk32Po8, 4},
+            {Formats("BGRE32", "CMYK32PE8") + ",ID_DOCTYPE=CAD", 85, kCmyk32Pe8, 4},
+            {Formats("GRAY8", "BLACK1"), kGray8, kBlack1, 1},
+            {Formats("RGB24", "RGB24") + ",ID_CONVERSIONMODE=PREVIEW,ID_RGBCOLOR=USER", kRgb24, kRgb24, 3},
+        };
+        for (const auto& run : runs) {
+            Conversion c("", run.conversion, &image);
+            ASSERT_TRUE(c.Initialized()) << run.conversion;
+            std::vector<uint8_t> pixels = noise(static_cast<size_t>(run.inBytes) * 8 * 2);
+            EXPECT_FALSE(c.Process(run.in, run.out, 8, 2, pixels).empty()) << run.conversion;
+        }
+        Conversion rgb("", Formats("RGB24", "CMYK32"), &image);
+        EXPECT_EQ(rgb.Process(kRgb24, kCmyk32, 1, 1, {100, 150, 200}).size(), 4u);
     }
 }
 

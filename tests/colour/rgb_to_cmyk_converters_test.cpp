@@ -83,6 +83,54 @@ TEST(RgbToCmyk, EveryLayoutAndKernelGivesTheBytesOfTheTableAndCurves) {
     }
 }
 
+// The fast kernels of kinds 16 and 17 against the generic ones on random
+// bands of every layout of their family: the same bytes wherever the two
+// handle a pixel alike (object bytes 0 to 3; E bytes whose fast type and
+// generic class agree, on pixels that are not white).
+TEST(RgbToCmyk, ObjectAndEKernelsMatchTheirGenericFormsOnRandomBands) {
+    ColorConversionState state;
+    test::FillCmykState(state, 31);
+    static constexpr uint8_t kAgreeingE[] = {0xFE, 0xF7, 0xFD, 0xDB, 0xEB, 0xFB, 0x3E, 0x1B, 0x37};
+    const auto fill = [](bool objects) {
+        return [objects](int x, int y, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& e) {
+            uint8_t ignored;
+            PixelAt(x, y, r, g, b, ignored);
+            if ((r & g & b) == 255) b = 254;
+            const uint32_t h = static_cast<uint32_t>(x * 7 + y * 13);
+            e = objects ? static_cast<uint8_t>(h % 4) : kAgreeingE[h % 9];
+        };
+    };
+    const struct {
+        int kind;
+        int32_t fastInput;
+        std::vector<int32_t> genericInputs;
+        std::vector<int32_t> outputs;
+    } families[] = {
+        {16, 22, {24, 26, 28}, {kCmyk32, kCmyk32Po8}},
+        {17, 85, {86, 87, 88}, {kCmyk32Pe8, kKcmy8x4Pe8}},
+    };
+    for (const auto& family : families) {
+        for (int32_t out : family.outputs) {
+            TestBand fastIn(family.fastInput, kWidth, kLines);
+            PixelLayout l;
+            GetPixelLayout(family.fastInput, l);
+            const RuntimeLayout fl(l);
+            test::FillRgbBand(fastIn, fl.red, fl.green, fl.blue, fl.extra, fl.bytes, fill(family.kind == 16));
+            TestBand fastOut(out, kWidth, kLines);
+            EXPECT_EQ(SelectColourKernel(family.kind, family.fastInput, out)(fastIn.band, fastOut.band, state), 1);
+            for (int32_t input : family.genericInputs) {
+                TestBand in(input, kWidth, kLines);
+                GetPixelLayout(input, l);
+                const RuntimeLayout gl(l);
+                test::FillRgbBand(in, gl.red, gl.green, gl.blue, gl.extra, gl.bytes, fill(family.kind == 16));
+                TestBand result(out, kWidth, kLines);
+                EXPECT_EQ(SelectColourKernel(family.kind, input, out)(in.band, result.band, state), 1);
+                EXPECT_EQ(result.buffer, fastOut.buffer) << "kind " << family.kind << " input " << input << " output " << out;
+            }
+        }
+    }
+}
+
 TEST(RgbToCmyk, WhiteAndUntaggedBandsWriteNothingAndReturnZero) {
     ColorConversionState state;
     test::FillCmykState(state, 2);
