@@ -58,8 +58,16 @@ struct ColourBiCall {
 // The output plane of a chunky colorant.
 constexpr int PlaneOf(int p) { return (p + 1) & 3; }
 
-inline uint8_t Threshold(const KernelScreen& s, int64_t row, int32_t column) {
-    return s.thresholds[row + s.columns[column]];
+// The threshold rows of one screen for the line in work.
+struct LineScreen {
+    const uint8_t* rowA = nullptr;
+    const uint8_t* rowB = nullptr;
+    const uint16_t* columns = nullptr;
+};
+
+inline LineScreen RowsOf(const KernelScreen& s) {
+    if (s.thresholds == nullptr) return {};
+    return {s.thresholds + s.rowA, s.thresholds + s.rowB, s.columns};
 }
 
 // Screen rows and the bit writes of one size ratio.
@@ -71,25 +79,24 @@ struct Geometry {
 
     // Clears the bits of colorant p of pixel x whose thresholds lie above
     // the level; line pointers are the output lines of the pixel's input line.
-    static void Screen(uint8_t* const* lineA, uint8_t* const* lineB, const KernelScreen& s, int p,
+    static void Screen(uint8_t* const* lineA, uint8_t* const* lineB, const LineScreen& s, int p,
                        int32_t x, uint8_t level) {
         uint8_t* a = lineA[PlaneOf(p)];
         if constexpr (!kPairs) {
             // Without a branch: the level against a screen is close to random.
-            const unsigned dot = level < Threshold(s, s.rowA, x) ? 1u : 0u;
+            const unsigned dot = level < s.rowA[s.columns[x]] ? 1u : 0u;
             a[x >> 3] &= static_cast<uint8_t>(~((dot << 7) >> (x & 7)));
         } else {
-            WritePair(a, x, Pair(s, s.rowA, x, level));
-            if constexpr (kTwoLines) WritePair(lineB[PlaneOf(p)], x, Pair(s, s.rowB, x, level));
+            WritePair(a, x, Pair(s.rowA, s.columns, x, level));
+            if constexpr (kTwoLines) WritePair(lineB[PlaneOf(p)], x, Pair(s.rowB, s.columns, x, level));
         }
     }
     // Two bits, column 2x in bit 1 and 2x + 1 in bit 0, 1 = no colorant.
     // The second threshold is the one after the first in the prepared row,
     // which repeats the cell past its width; through the column index it is
     // the same byte, and stays inside a row that does not repeat the cell.
-    static unsigned Pair(const KernelScreen& s, int64_t row, int32_t x, uint8_t level) {
-        const uint8_t* t = s.thresholds + row;
-        return (level >= t[s.columns[2 * x]] ? 2u : 0u) | (level >= t[s.columns[2 * x + 1]] ? 1u : 0u);
+    static unsigned Pair(const uint8_t* row, const uint16_t* columns, int32_t x, uint8_t level) {
+        return (level >= row[columns[2 * x]] ? 2u : 0u) | (level >= row[columns[2 * x + 1]] ? 1u : 0u);
     }
     static void WritePair(uint8_t* line, int32_t x, unsigned pair) {
         line[x >> 2] &= static_cast<uint8_t>(~((~pair & 3u) << (6 - 2 * (x & 3))));
@@ -158,7 +165,7 @@ void Method3Darken(const IemNeighbourhood& n, const ColourIemTables& tables, int
 // classes (every edge pixel without object plane) the dot levels of C, M
 // and K replace blocks that would come out lighter.
 template <bool kObject>
-void Method3Screen(uint8_t* const* lineA, uint8_t* const* lineB, const KernelScreen* screens,
+void Method3Screen(uint8_t* const* lineA, uint8_t* const* lineB, const LineScreen* screens,
                    const IemNeighbourhood& n, const ColourIemTables& tables, int edge,
                    uint8_t objectClass, uint8_t objectCode, bool edgePixel, const IemPixelState& s,
                    int32_t x) {
@@ -166,9 +173,9 @@ void Method3Screen(uint8_t* const* lineA, uint8_t* const* lineB, const KernelScr
     unsigned a[4];
     unsigned b[4];
     for (int p = 0; p < 4; ++p) {
-        const KernelScreen& screen = screens[2 * PlaneOf(p)];
-        a[p] = G::Pair(screen, screen.rowA, x, s.out[p]);
-        b[p] = G::Pair(screen, screen.rowB, x, s.out[p]);
+        const LineScreen& screen = screens[2 * PlaneOf(p)];
+        a[p] = G::Pair(screen.rowA, screen.columns, x, s.out[p]);
+        b[p] = G::Pair(screen.rowB, screen.columns, x, s.out[p]);
     }
     if (edgePixel && (!kObject || objectClass != kObjectClassDefault)) {
         uint8_t levels[3];
@@ -229,6 +236,8 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
         const bool tagged = call.tags == nullptr || call.tags[y] != 0;
         const bool processed = kMethod == Method::kIem2 ? tagged || call.pattern != 0 : tagged;
         if (processed) {
+            LineScreen rows[kScreenCount];
+            for (int i = 0; i < kScreenCount; ++i) rows[i] = RowsOf(screens[i]);
             uint8_t* lineA[4];
             uint8_t* lineB[4];
             for (int c = 0; c < 4; ++c) {
@@ -259,7 +268,7 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
                         if (AllWhite(pixel)) continue;
                     }
                     for (int p = 0; p < 4; ++p) {
-                        G::Screen(lineA, lineB, screens[2 * PlaneOf(p) + alternate], p, x, pixel[p]);
+                        G::Screen(lineA, lineB, rows[2 * PlaneOf(p) + alternate], p, x, pixel[p]);
                     }
                     result = 1;
                     continue;
@@ -306,7 +315,7 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
                             }
                         }
                         if constexpr (kMethod == Method::kIem3) {
-                            Method3Screen<kObject>(lineA, lineB, screens, n, tables, call.edge, objectClass,
+                            Method3Screen<kObject>(lineA, lineB, rows, n, tables, call.edge, objectClass,
                                           objectCode, !flat, s, x);
                             result = 1;
                             continue;
@@ -349,7 +358,7 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
                     const int choice[4] = {s.screen[kC], s.screen[kM], alternate, alternate};
                     for (int p = 0; p < 4; ++p) {
                         const int index = 2 * PlaneOf(p) + (kObject ? choice[p] : 0);
-                        G::Screen(lineA, lineB, screens[index], p, x, s.out[p]);
+                        G::Screen(lineA, lineB, rows[index], p, x, s.out[p]);
                     }
                     result = 1;
                 }
