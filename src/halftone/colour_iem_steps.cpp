@@ -11,16 +11,24 @@ namespace tvra {
 int ColorIemPatternCodes(const IemNeighbourhood& n, const ColourIemTables& tables,
                          IemPixelState& state) {
     const int t = tables.t1[0];
+    const uint8_t* left = n.Pixel(-1, 0);
+    const uint8_t* right = n.Pixel(1, 0);
+    const uint8_t* below = n.Pixel(0, 1);
+    const uint8_t* above = n.Pixel(0, -1);
+    const uint8_t* upperLeft = n.Pixel(-1, -1);
+    const uint8_t* lowerRight = n.Pixel(1, 1);
+    const uint8_t* lowerLeft = n.Pixel(-1, 1);
+    const uint8_t* upperRight = n.Pixel(1, -1);
     for (int p = 0; p < 4; ++p) {
         const int c = state.centre[p];
-        int idx = IemDifferenceClassTable(n.Level(-1, 0, p) - c)[kIemLeft] +
-                  IemDifferenceClassTable(n.Level(1, 0, p) - c)[kIemRight] +
-                  IemDifferenceClassTable(n.Level(0, 1, p) - c)[kIemBelow] +
-                  IemDifferenceClassTable(n.Level(0, -1, p) - c)[kIemAbove];
+        int idx = IemDifferenceClassTable(left[p] - c)[kIemLeft] +
+                  IemDifferenceClassTable(right[p] - c)[kIemRight] +
+                  IemDifferenceClassTable(below[p] - c)[kIemBelow] +
+                  IemDifferenceClassTable(above[p] - c)[kIemAbove];
         const int k = IemPatternClassTable[idx];
         if (k != 0) {
-            const int diagonals = 8 * (n.Level(-1, -1, p) - c <= t) + 4 * (n.Level(1, 1, p) - c <= t) +
-                                  2 * (n.Level(-1, 1, p) - c <= t) + (n.Level(1, -1, p) - c <= t);
+            const int diagonals = 8 * (upperLeft[p] - c <= t) + 4 * (lowerRight[p] - c <= t) +
+                                  2 * (lowerLeft[p] - c <= t) + (upperRight[p] - c <= t);
             if (diagonals == 15) {
                 idx = kIemFlatPattern;
                 state.flags[p] = 1;
