@@ -226,32 +226,36 @@ int32_t FillCmykLut(const std::optional<Lut3dBlock>& block, LutSlot& slot) {
     return 1;
 }
 
-std::optional<DocTypeFields> ReadColorDocTypeRecord(int32_t docType, const CtsTableRequest& request) {
-    if (docType == 0 || request.tableId != kPrintLut || request.decoder == nullptr || request.key == nullptr) {
+namespace {
+
+// Record `index` (from 1) of a record array of the print tables: a copy of
+// its bytes, when the array passes RecordOfArray's checks.
+template <size_t RecordBytes>
+std::optional<std::array<uint8_t, RecordBytes>> ReadPrintRecord(uint32_t tableId, size_t minimumSize, int32_t index,
+                                                                const CtsTableRequest& request) {
+    if (index == 0 || request.tableId != kPrintLut || request.decoder == nullptr || request.key == nullptr) {
         return std::nullopt;
     }
-    const std::vector<uint8_t> payload =
-        request.decoder->Fetch(kDocTypeRecords, request.key->data(), request.keyLength);
+    const std::vector<uint8_t> payload = request.decoder->Fetch(tableId, request.key->data(), request.keyLength);
     const auto data = ParameterBlockData(payload);
     if (!data) return std::nullopt;
-    const auto record = RecordOfArray(*data, kDocTypeRecordLength, 36, docType);
+    const auto record = RecordOfArray(*data, RecordBytes, minimumSize, index);
+    if (!record) return std::nullopt;
+    std::array<uint8_t, RecordBytes> out;
+    std::copy(record->begin(), record->end(), out.begin());
+    return out;
+}
+
+}  // namespace
+
+std::optional<DocTypeFields> ReadColorDocTypeRecord(int32_t docType, const CtsTableRequest& request) {
+    const auto record = ReadPrintRecord<kDocTypeRecordLength>(kDocTypeRecords, 36, docType, request);
     if (!record) return std::nullopt;
     return ParseDocTypeRecord(*record);
 }
 
 std::optional<std::array<uint8_t, 8>> ReadBlackOptionParams(int32_t level, const CtsTableRequest& request) {
-    if (level == 0 || request.tableId != kPrintLut || request.decoder == nullptr || request.key == nullptr) {
-        return std::nullopt;
-    }
-    const std::vector<uint8_t> payload =
-        request.decoder->Fetch(kBlackOptParams, request.key->data(), request.keyLength);
-    const auto data = ParameterBlockData(payload);
-    if (!data) return std::nullopt;
-    const auto record = RecordOfArray(*data, 8, 12, level);
-    if (!record) return std::nullopt;
-    std::array<uint8_t, 8> out;
-    std::copy(record->begin(), record->end(), out.begin());
-    return out;
+    return ReadPrintRecord<8>(kBlackOptParams, 12, level, request);
 }
 
 int32_t LoadCmykLut(LutSlot& slot, const ConversionOptions& options, CtsTableRequest* request) {

@@ -211,6 +211,15 @@ TEST(RgbToCmyk, BandRecordTellsWhichPlanesTheBandUses) {
     }
 }
 
+// The first pixel of a band of the RGB family, by its layout.
+void SetPixel(TestBand& band, uint8_t r, uint8_t g, uint8_t b, uint8_t extra) {
+    PixelLayout l;
+    ASSERT_EQ(GetPixelLayout(band.band.format, l), 1);
+    const RuntimeLayout rl(l);
+    band.buffer[rl.red] = r, band.buffer[rl.green] = g, band.buffer[rl.blue] = b;
+    band.buffer[rl.extra] = extra;
+}
+
 // Kind 16: one pixel of BGRO32 and of RGBO32, through the fast and the
 // generic kernel.
 struct ObjectCase {
@@ -237,11 +246,7 @@ TEST(RgbObjectToCmyk, ObjectTypesPickTablesAndNeutralsBecomePureK) {
         for (int32_t format : {22, 24}) {
             for (int32_t out : {kCmyk32, kCmyk32Po8}) {
                 TestBand in(format, 1, 1);
-                PixelLayout l;
-                GetPixelLayout(format, l);
-                const RuntimeLayout rl(l);
-                in.buffer[rl.red] = c.r, in.buffer[rl.green] = c.g, in.buffer[rl.blue] = c.b;
-                in.buffer[rl.extra] = c.object;
+                SetPixel(in, c.r, c.g, c.b, c.object);
                 TestBand result(out, 1, 1);
                 const ColourKernel kernel = SelectColourKernel(16, format, out);
                 ASSERT_NE(kernel, nullptr);
@@ -302,11 +307,7 @@ TEST(ExtraRgbToCmyk, EBytesPickTablesAndForceK) {
     const auto run = [&](int32_t format, const ExtraCase& c) {
         for (int32_t out : {kCmyk32Pe8, kKcmy8x4Pe8}) {
             TestBand in(format, 1, 1);
-            PixelLayout l;
-            GetPixelLayout(format, l);
-            const RuntimeLayout rl(l);
-            in.buffer[rl.red] = c.r, in.buffer[rl.green] = c.g, in.buffer[rl.blue] = c.b;
-            in.buffer[rl.extra] = c.e;
+            SetPixel(in, c.r, c.g, c.b, c.e);
             TestBand result(out, 1, 1);
             const ColourKernel kernel = SelectColourKernel(17, format, out);
             ASSERT_NE(kernel, nullptr);
