@@ -21,7 +21,7 @@ constexpr int32_t kBands = 2;  // of a page's 54; the others are never sent
 
 // A band of the stage's geometry with its planes one after another.
 int32_t WritePlanes(PrintFormatDriver& driver, int32_t bandNumber,
-                    const std::vector<std::vector<uint8_t>>& planes) {
+                    const std::vector<std::vector<uint8_t>>& planes, int32_t filterIndex = 0) {
     std::vector<uint8_t> data;
     for (const auto& plane : planes) data.insert(data.end(), plane.begin(), plane.end());
     const StageDescriptor& stage = driver.Stage();
@@ -34,6 +34,7 @@ int32_t WritePlanes(PrintFormatDriver& driver, int32_t bandNumber,
     record.data = data.data();
     record.bandNumber = bandNumber;
     record.firstDeviceLine = bandNumber * stage.lines;
+    record.filterIndex = filterIndex;
     return driver.Command(kCommandWriteBand, &record, stage.bufferSize, &driver.Stage());
 }
 
@@ -102,6 +103,46 @@ TEST(OrbxJobTest, MultiPageJobsDecodeToTheBandsSent) {
             }
         }
     }
+}
+
+TEST(OrbxJobTest, FiltersSharingAPageReportTheCoverageOfTheWholePage) {
+    // Emulation 164 reports the first page's coverage; the same bands go to
+    // one filter, or alternately to two whose counters the service merges.
+    std::vector<std::vector<uint8_t>> reports;
+    for (const int32_t filters : {1, 2}) {
+        PrintFormatDriver driver(164, kKcmy1x4, kKcmy1x4);
+        JobRecord job{};
+        job.filterCount = filters;
+        ASSERT_EQ(driver.StartJob(job), 1);
+        PageSetup setup{};
+        setup.paperCode = 9;
+        setup.xResolution = setup.yResolution = 600;
+        setup.copies = 1;
+        ASSERT_EQ(driver.StartPage(setup), 1);
+        const StageDescriptor& stage = driver.Stage();
+        const size_t planeBytes = static_cast<size_t>(stage.bytesPerLine) * stage.lines;
+        for (int32_t band = 0; band < 4; ++band) {
+            const std::vector<std::vector<uint8_t>> planes{
+                testing::HalftonedBand(stage.bytesPerLine, stage.lines, static_cast<uint32_t>(band)),
+                std::vector<uint8_t>(planeBytes, static_cast<uint8_t>(0xF0 + band)),
+                std::vector<uint8_t>(planeBytes, 0xFF), std::vector<uint8_t>(planeBytes, 0x00)};
+            ASSERT_EQ(WritePlanes(driver, band, planes, band % filters), 1);
+        }
+        EndPageRecord end{};
+        end.endOfPageBytes[0] = 1;
+        ASSERT_EQ(driver.EndPage(end), 1);
+        ASSERT_EQ(driver.EndJob(), 1);
+        std::string error;
+        const auto parsed = testing::ParseOrbxJob(driver.Stream(), 0, 3, &error);
+        ASSERT_TRUE(parsed.has_value()) << filters << ": " << error;
+        ASSERT_EQ(parsed->pages.size(), 1u);
+        EXPECT_EQ(parsed->pages[0].bands.size(), 12u);
+        ASSERT_EQ(parsed->pages[0].dataRecords.size(), 3u);
+        EXPECT_EQ(parsed->pages[0].dataRecords[0].id, 16);
+        reports.push_back(parsed->pages[0].dataRecords[0].data);
+    }
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_NE(reports[0], std::vector<uint8_t>(8, 0xFF));
 }
 
 }  // namespace
