@@ -169,7 +169,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
+            // With repetitions, the medians stand for the runs.
+            std::string name = run.benchmark_name();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name != "median") continue;
+                name = run.run_name.str();
+            }
             const auto it = run.counters.find("MP/s");
             if (it != run.counters.end()) rates_[name] = it->second.value;
         }
