@@ -84,13 +84,19 @@ public:
                     fill(x, bandNumber * stage_.lines + y);
             }
         }
+        return WriteBandBytes(bandNumber, band_, filterIndex, capacity);
+    }
+
+    // A band of the stage's geometry whose buffer is `data` (every plane).
+    int32_t WriteBandBytes(int32_t bandNumber, std::vector<uint8_t>& data, int32_t filterIndex = 0,
+                           int32_t capacity = -1) {
         OutputBandRecord record;
         record.format = stage_.outputFormat;
         record.width = stage_.width;
         record.lines = stage_.lines;
         record.bytesPerLine = stage_.bytesPerLine;
-        record.bufferSize = static_cast<int32_t>(band_.size());
-        record.data = band_.data();
+        record.bufferSize = static_cast<int32_t>(data.size());
+        record.data = data.data();
         record.filterIndex = filterIndex;
         record.bandNumber = bandNumber;
         record.firstDeviceLine = bandNumber * stage_.lines;

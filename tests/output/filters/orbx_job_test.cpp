@@ -24,18 +24,7 @@ int32_t WritePlanes(PrintFormatDriver& driver, int32_t bandNumber,
                     const std::vector<std::vector<uint8_t>>& planes, int32_t filterIndex = 0) {
     std::vector<uint8_t> data;
     for (const auto& plane : planes) data.insert(data.end(), plane.begin(), plane.end());
-    const StageDescriptor& stage = driver.Stage();
-    OutputBandRecord record;
-    record.format = stage.outputFormat;
-    record.width = stage.width;
-    record.lines = stage.lines;
-    record.bytesPerLine = stage.bytesPerLine;
-    record.bufferSize = static_cast<int32_t>(data.size());
-    record.data = data.data();
-    record.bandNumber = bandNumber;
-    record.firstDeviceLine = bandNumber * stage.lines;
-    record.filterIndex = filterIndex;
-    return driver.Command(kCommandWriteBand, &record, stage.bufferSize, &driver.Stage());
+    return driver.WriteBandBytes(bandNumber, data, filterIndex);
 }
 
 TEST(OrbxJobTest, MultiPageJobsDecodeToTheBandsSent) {
