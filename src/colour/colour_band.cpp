@@ -25,13 +25,18 @@ std::optional<ColourBand> OpenColourBand(const BandDescriptor* band) {
     out.planeBytes = bytesPerLine * band->lines;
     out.lineTags = band->lineTags;
     out.side = static_cast<BandSideRecord*>(band->side);
+    // Each term is held below the buffer size before the next is added, so
+    // hostile sizes cannot overflow.
+    if (out.planeBytes > band->bufferSize) return std::nullopt;
     int64_t needed = layout->colourPlanes * out.planeBytes;
     if (layout->extraPlane) {
         // Planar KCMY keeps its E plane at the planes' bytes per line; the
         // chunky formats keep one byte per pixel.
         out.extraStride = band->format == kKcmy8x4Pe8 ? bytesPerLine : band->width;
-        out.extra = band->data + needed;
+        const int64_t extraStart = needed;
         if (band->lines > 0) needed += (band->lines - 1) * out.extraStride + band->width;
+        if (needed > band->bufferSize) return std::nullopt;
+        out.extra = band->data + extraStart;
     }
     if (needed > band->bufferSize) return std::nullopt;
     return out;

@@ -164,6 +164,9 @@ TEST(RgbToCmyk, BadBandsAreRefused) {
         {"output lines too long", [](BandDescriptor&, BandDescriptor& o) { o.bytesPerLine -= 1; }},
         {"negative width", [](BandDescriptor& i, BandDescriptor&) { i.width = -1; }},
         {"null data", [](BandDescriptor& i, BandDescriptor&) { i.data = nullptr; }},
+        {"hostile sizes", [](BandDescriptor&, BandDescriptor& o) {
+             o.bytesPerLine = o.lines = o.bufferSize = INT32_MAX;
+         }},
         {"wrong output format", [](BandDescriptor&, BandDescriptor& o) { o.format = kKcmy8x4; }},
         {"input too narrow for the fast layout", [](BandDescriptor& i, BandDescriptor&) { i.format = kGray8; }},
     };
