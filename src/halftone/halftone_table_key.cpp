@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "colour/colour_table_records.h"
 #include "colour/table_key.h"
 #include "halftone/byte_reader.h"
 #include "interface/conversion_options.h"
@@ -28,13 +29,11 @@ std::optional<DocTypeRecord> ReadDocTypeRecord(HalftoneTableSource* source, cons
     if (source == nullptr || docType < 1) return std::nullopt;
     const std::vector<uint8_t> payload = source->Fetch(kDocTypeRecordsTable, key, usage);
     const auto data = ParameterBlockData(payload);
-    if (!data || data->size() <= 36) return std::nullopt;
-    const uint64_t count = ReadU32(*data, 0);
-    if (data->size() != 4 + kDocTypeRecordBytes * count) return std::nullopt;
-    if (static_cast<uint64_t>(docType) >= count) return std::nullopt;
+    if (!data) return std::nullopt;
+    const auto bytes = RecordOfArray(*data, kDocTypeRecordBytes, 36, docType);
+    if (!bytes) return std::nullopt;
     DocTypeRecord record;
-    std::memcpy(record.data(), data->data() + 4 + kDocTypeRecordBytes * static_cast<size_t>(docType),
-                kDocTypeRecordBytes);
+    std::memcpy(record.data(), bytes->data(), kDocTypeRecordBytes);
     return record;
 }
 
