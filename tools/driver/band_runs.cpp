@@ -80,23 +80,40 @@ std::string PlanePath(const std::string& path, char plane, const std::string& su
     return stem + "-" + plane + suffix;
 }
 
-// The colorant planes of the output formats that have them, in the order
-// K, C, M, Y: four 1-bit planes (KCMY1X4), four 8-bit planes (KCMY8X4) or
-// chunky C, M, Y, K bytes (CMYK32).
+// The colorant planes of the raster output formats, in the order K, C, M,
+// Y: planar bands of 1, 2, 4 or 8 bits per pixel (the BLACK formats are one
+// such plane), or chunky C, M, Y, K bytes (CMYK32).
 struct PlaneLayout {
+    int planes;
     bool planar;
     int32_t bits;
 };
 std::optional<PlaneLayout> PlaneLayoutOf(int32_t format) {
-    if (format == kKcmy1x4) return PlaneLayout{true, 1};
-    if (format == kKcmy8x4) return PlaneLayout{true, 8};
-    if (format == kCmyk32) return PlaneLayout{false, 8};
-    return std::nullopt;
+    switch (format) {
+        case kBlack1: return PlaneLayout{1, true, 1};
+        case kBlack2: return PlaneLayout{1, true, 2};
+        case kBlack4: return PlaneLayout{1, true, 4};
+        case kKcmy1x4: return PlaneLayout{4, true, 1};
+        case kKcmy2x4: return PlaneLayout{4, true, 2};
+        case kKcmy4x4: return PlaneLayout{4, true, 4};
+        case kKcmy8x4: return PlaneLayout{4, true, 8};
+        case kCmyk32: return PlaneLayout{4, false, 8};
+        default: return std::nullopt;
+    }
 }
 
-// Each colorant as its own image: a PBM of the 1-bit planes (a PBM's 1 is a
-// dot, the raster's 1 is none), a PGM of the 8-bit levels (255 = no
-// colorant, so the paper shows white).
+// Level of pixel x in a packed row of `bits` bits per pixel, the leftmost
+// pixel in the most significant bits.
+uint8_t PackedLevel(const uint8_t* row, int32_t x, int32_t bits) {
+    const int32_t perByte = 8 / bits;
+    const int shift = 8 - bits * (x % perByte + 1);
+    return static_cast<uint8_t>((row[x / perByte] >> shift) & ((1 << bits) - 1));
+}
+
+// Each colorant as its own image: a PBM of 1-bit planes (a PBM's 1 is a dot,
+// the raster's 1 is none), a PGM of deeper planes with the levels scaled to
+// 0..255 (the highest level, no colorant, shows as white paper). A single
+// plane is written to `path` itself, four planes get "-k", "-c", "-m", "-y".
 bool WritePlaneImages(const std::string& path, const PlaneLayout& layout, int32_t width, int32_t bytesPerLine,
                       const std::vector<uint8_t>& received, const std::vector<int32_t>& bandLines) {
     int32_t lines = 0;
@@ -105,8 +122,8 @@ bool WritePlaneImages(const std::string& path, const PlaneLayout& layout, int32_
     const char names[4] = {'k', 'c', 'm', 'y'};
     const int chunkyByte[4] = {3, 0, 1, 2};  // K, C, M, Y within a C, M, Y, K pixel
     const bool bilevel = layout.bits == 1;
-    const int32_t rowBytes = bilevel ? (width + 7) / 8 : width;
-    for (int plane = 0; plane < 4; ++plane) {
+    const int32_t maxLevel = (1 << layout.bits) - 1;
+    for (int plane = 0; plane < layout.planes; ++plane) {
         std::vector<uint8_t> image;
         const std::string header = std::string(bilevel ? "P4\n" : "P5\n") + std::to_string(width) + " " +
                                    std::to_string(lines) + (bilevel ? "\n" : "\n255\n");
@@ -116,14 +133,22 @@ bool WritePlaneImages(const std::string& path, const PlaneLayout& layout, int32_
             const size_t planeOffset = layout.planar ? static_cast<size_t>(plane) * n * bytesPerLine : 0;
             for (int32_t y = 0; y < n; ++y) {
                 const uint8_t* row = received.data() + band + planeOffset + static_cast<size_t>(y) * bytesPerLine;
-                for (int32_t i = 0; i < rowBytes; ++i) {
-                    if (bilevel) image.push_back(static_cast<uint8_t>(~row[i]));
-                    else image.push_back(layout.planar ? row[i] : row[4 * i + chunkyByte[plane]]);
+                if (bilevel) {
+                    for (int32_t i = 0; i < (width + 7) / 8; ++i) image.push_back(static_cast<uint8_t>(~row[i]));
+                } else if (!layout.planar) {
+                    for (int32_t x = 0; x < width; ++x) image.push_back(row[4 * x + chunkyByte[plane]]);
+                } else if (layout.bits == 8) {
+                    image.insert(image.end(), row, row + width);
+                } else {
+                    for (int32_t x = 0; x < width; ++x) {
+                        image.push_back(static_cast<uint8_t>(PackedLevel(row, x, layout.bits) * 255 / maxLevel));
+                    }
                 }
             }
-            band += static_cast<size_t>(layout.planar ? 4 : 1) * n * bytesPerLine;
+            band += static_cast<size_t>(layout.planar ? layout.planes : 1) * n * bytesPerLine;
         }
-        const std::string planePath = PlanePath(path, names[plane], bilevel ? ".pbm" : ".pgm");
+        const char* suffix = bilevel ? ".pbm" : ".pgm";
+        const std::string planePath = layout.planes == 1 ? path : PlanePath(path, names[plane], suffix);
         const bool ok = WriteBytes(planePath, image);
         std::printf("  %s %s\n", ok ? "wrote" : "could not write", planePath.c_str());
         written = written && ok;

@@ -20,11 +20,16 @@ std::optional<int32_t> FormatOf(const std::string& items, const std::string& idK
 // A number value of the string; `fallback` when the key is absent or bad.
 int32_t NumberOf(const std::string& items, const std::string& key, int32_t fallback);
 
-// The format ids the stand-in can make bands of.
+// The format ids the stand-in makes bands of or writes as images.
+inline constexpr int32_t kBlack1 = 0;
+inline constexpr int32_t kBlack2 = 4;
+inline constexpr int32_t kBlack4 = 7;
 inline constexpr int32_t kGray8 = 10;
 inline constexpr int32_t kRgb24 = 20;
 inline constexpr int32_t kCmyk32 = 30;
 inline constexpr int32_t kKcmy1x4 = 40;
+inline constexpr int32_t kKcmy2x4 = 44;
+inline constexpr int32_t kKcmy4x4 = 47;
 inline constexpr int32_t kKcmy8x4 = 60;
 
 }  // namespace driver
