@@ -62,30 +62,36 @@ struct PlaneUse {
 // The last colour converted through one table, with its values after the
 // curves. Starts as white, which no pixel that reaches it has.
 // `WithCurves` false serves tables whose four curves are all the identity.
+// The curves are held as words with each colorant already in its byte, so
+// that the four look-ups of a pixel combine with ORs.
 template <class Lut, bool WithCurves = true>
 struct CachedTable {
     Lut lut;
-    const uint8_t* curveC;
-    const uint8_t* curveM;
-    const uint8_t* curveY;
-    const uint8_t* curveK;
+    uint32_t curveWords[WithCurves ? 4 : 1][256];
     uint32_t key = kWhiteKey;
     uint32_t value = 0xFFFFFFFF;  // C, M, Y, K from the lowest byte up
 
-    CachedTable(Lut l, const ColorConversionState& state)
-        : lut(l), curveC(state.Curve(kCurveCyan).data()), curveM(state.Curve(kCurveMagenta).data()),
-          curveY(state.Curve(kCurveYellow).data()), curveK(state.Curve(kCurveBlack).data()) {}
+    CachedTable(Lut l, const ColorConversionState& state) : lut(l) {
+        if constexpr (WithCurves) {
+            for (int c = 0; c < 4; ++c) {
+                const ToneCurve& curve = state.Curve(kCurveCyan + c);
+                for (int v = 0; v < 256; ++v) curveWords[c][v] = uint32_t{curve[v]} << (8 * c);
+            }
+        }
+    }
     // The four values packed in one word, so that they are stored at once.
     [[gnu::always_inline]] uint32_t Convert(uint32_t r, uint32_t g, uint32_t b, PlaneUse& use) {
         const uint32_t k = (r << 16) | (g << 8) | b;
         if (k != key) {
             uint8_t raw[4];
             lut(r, g, b, raw);
+            uint32_t packed;
+            std::memcpy(&packed, raw, 4);
             if constexpr (WithCurves) {
-                value = uint32_t{curveC[raw[0]]} | (uint32_t{curveM[raw[1]]} << 8) |
-                        (uint32_t{curveY[raw[2]]} << 16) | (uint32_t{curveK[raw[3]]} << 24);
+                value = curveWords[0][packed & 0xFF] | curveWords[1][(packed >> 8) & 0xFF] |
+                        curveWords[2][(packed >> 16) & 0xFF] | curveWords[3][packed >> 24];
             } else {
-                std::memcpy(&value, raw, 4);
+                value = packed;
             }
             use.Add(value);
             key = k;
