@@ -53,17 +53,17 @@ struct LoaderKeys {
 
 // The curve record under the table key, else the generic curve under the
 // fallback key, else none; then built into `slot`.
-int32_t FetchCurve(ColourTableSource* source, const LoaderKeys& keys, ToneCurvePtr& slot,
-                   const ConversionOptions* adjustWith) {
+int32_t FetchCurve(CtsTableSource* source, const LoaderKeys& keys, ToneCurvePtr& slot,
+                   const ConversionOptions* adjustWith, CtsUsageRecord* usage) {
     std::vector<uint8_t> payload;
     const uint8_t* curve = nullptr;
     if (source != nullptr) {
-        payload = source->Fetch(static_cast<uint32_t>(keys.curveId), keys.key.data(), kTableKeyLength);
+        payload = source->Fetch(static_cast<uint32_t>(keys.curveId), keys.key.data(), kTableKeyLength, usage);
         const auto data = ParameterBlockData(payload);
         if (data && data->size() >= kCurveBytes) {
             curve = data->data();
         } else {
-            payload = source->Fetch(kGenericCurve, keys.fallback.data(), kTableKeyLength);
+            payload = source->Fetch(kGenericCurve, keys.fallback.data(), kTableKeyLength, usage);
             if (payload.size() >= kGenericCurveHead + kCurveBytes) curve = payload.data() + kGenericCurveHead;
         }
     }
@@ -71,14 +71,15 @@ int32_t FetchCurve(ColourTableSource* source, const LoaderKeys& keys, ToneCurveP
 }
 
 // The four colorant curves, object type 0, without adjustment.
-void LoadCmykCurves(ColourTableSource* source, LoaderKeys& keys, ColorConversionState& state) {
+void LoadCmykCurves(CtsTableSource* source, LoaderKeys& keys, ColorConversionState& state,
+                    CtsUsageRecord* usage) {
     static constexpr struct {
         uint8_t channel;
         int curve;
     } kOrder[] = {{4, kCurveBlack}, {3, kCurveYellow}, {2, kCurveMagenta}, {1, kCurveCyan}};
     for (const auto& c : kOrder) {
         keys.Select(c.channel, 0);
-        FetchCurve(source, keys, state.curves[c.curve], nullptr);
+        FetchCurve(source, keys, state.curves[c.curve], nullptr, usage);
     }
 }
 
@@ -139,8 +140,8 @@ int32_t LoadGrayCurve(ColorConversionState& state, StageDescriptor& stage, Conve
     if (IsHalftonedGray(options.outputFormat)) {
         LoaderKeys keys(options);
         keys.Select(kChannelGray, 0);
-        const auto source = OpenColourTables(ctsPath, ucsPath, options);
-        FetchCurve(source.get(), keys, curve, &options);
+        const auto source = OpenCtsTables(ctsPath, ucsPath, &options);
+        FetchCurve(source.get(), keys, curve, &options, &options.tableUsage);
         return StageEnabled(stage, curve && (stage.inputFormat != stage.outputFormat || !IsIdentityCurve(*curve)));
     }
     BuildCurve(nullptr, curve, &options);
@@ -153,10 +154,10 @@ int32_t LoadObjectGrayCurves(ColorConversionState& state, StageDescriptor& stage
     const bool halftoned = IsHalftonedGray(options.outputFormat);
     if (halftoned) {
         LoaderKeys keys(options);
-        const auto source = OpenColourTables(ctsPath, ucsPath, options);
+        const auto source = OpenCtsTables(ctsPath, ucsPath, &options);
         for (uint8_t t = 0; t < 3; ++t) {
             keys.Select(kChannelGray, t);
-            FetchCurve(source.get(), keys, curves[t], &options);
+            FetchCurve(source.get(), keys, curves[t], &options, &options.tableUsage);
         }
     } else {
         for (int t = 0; t < 3; ++t) BuildCurve(nullptr, curves[t], &options);
@@ -188,10 +189,10 @@ int32_t SelectRgbPreviewTable(const char* ucsPath, LutSlot& slot, ConversionOpti
         case 18: filled = builtin(PreviewRendering::k18); break;
         case 19: filled = builtin(PreviewRendering::k19); break;
         case 127: {
-            const auto source = OpenUserColourTables(ucsPath, options);
+            const auto source = OpenCtsTables(ucsPath, nullptr, &options);
             if (source) {
                 const TableKey zero{};
-                const std::vector<uint8_t> payload = source->Fetch(kUserPreviewLut, zero.data(), kTableKeyLength);
+                const std::vector<uint8_t> payload = source->Fetch(kUserPreviewLut, zero, &options.tableUsage);
                 filled = FillRgbPreviewLut(RecordBlock(payload), slot);
             }
             break;
@@ -236,7 +237,7 @@ std::optional<std::array<uint8_t, RecordBytes>> ReadPrintRecord(uint32_t tableId
     if (index == 0 || request.tableId != kPrintLut || request.decoder == nullptr || request.key == nullptr) {
         return std::nullopt;
     }
-    const std::vector<uint8_t> payload = request.decoder->Fetch(tableId, request.key->data(), request.keyLength);
+    const std::vector<uint8_t> payload = request.decoder->Fetch(tableId, request.key->data(), request.keyLength, request.usage);
     const auto data = ParameterBlockData(payload);
     if (!data) return std::nullopt;
     const auto record = RecordOfArray(*data, RecordBytes, minimumSize, index);
@@ -277,11 +278,12 @@ int32_t LoadCmykLut(LutSlot& slot, const ConversionOptions& options, CtsTableReq
     }
     // A record too short for its table counts as missing.
     std::vector<uint8_t> payload = request->decoder->Fetch(static_cast<uint32_t>(request->tableId), key.data(),
-                                                           request->keyLength);
+                                                           request->keyLength, request->usage);
     std::optional<Lut3dBlock> block = RecordBlock(payload);
     std::vector<uint8_t> generic;
     if (!block) {
-        generic = request->decoder->Fetch(kGenericLut, request->fallbackKey->data(), request->keyLength);
+        generic = request->decoder->Fetch(kGenericLut, request->fallbackKey->data(), request->keyLength,
+                                            request->usage);
         block = ReadLut3dBlock(generic);
     }
     key[kKeyRgbColor] = savedColour;
@@ -299,7 +301,7 @@ int32_t ComposeDocTypeMap(CtsTableRequest* request, LutSlot& slot, const Convers
     uint8_t key[20] = {};
     std::memcpy(key, request->key->data(), std::min<size_t>(length, kTableKeyLength));
     key[0] = static_cast<uint8_t>(options.docType);
-    const std::vector<uint8_t> payload = request->decoder->Fetch(kDocTypeRgbMap, key, length);
+    const std::vector<uint8_t> payload = request->decoder->Fetch(kDocTypeRgbMap, key, length, request->usage);
     const std::optional<Lut3dBlock> map = RecordBlock(payload);
     if (!map || map->gridPoints != kLutGridPoints || map->channels != 3 || map->sampleBytes != 1) return 1;
     AlignedBytes composed = AllocateAlignedBytes(kCmykLutBytes);
@@ -344,14 +346,14 @@ namespace {
 
 // One CMYK table: the driver's (EXT3D) adjusted without records, or the
 // file's with its document-type map and adjustments.
-void LoadOneCmykTable(ColourTableSource* source, LoaderKeys& keys, LutSlot& slot,
-                      const ConversionOptions& options, const OptionGroup& group) {
+void LoadOneCmykTable(CtsTableSource* source, LoaderKeys& keys, LutSlot& slot,
+                      ConversionOptions& options, const OptionGroup& group) {
     if (group[0] == kExtTableExt3d) {
         FillCmykLut(ExternalBlock(options), slot);
         AdjustCmykLut(nullptr, slot, options);
         return;
     }
-    CtsTableRequest request{source, keys.lutId, &keys.key, &keys.fallback, kTableKeyLength};
+    CtsTableRequest request{source, keys.lutId, &keys.key, &keys.fallback, kTableKeyLength, &options.tableUsage};
     LoadCmykLut(slot, options, &request);
     ComposeDocTypeMap(&request, slot, options);
     AdjustCmykLut(&request, slot, options);
@@ -362,34 +364,34 @@ void LoadOneCmykTable(ColourTableSource* source, LoaderKeys& keys, LutSlot& slot
 int32_t LoadRgbToCmykTables(ColorConversionState& state, ConversionOptions& options,
                             const OptionGroup& group, const char* ctsPath, const char* ucsPath) {
     LoaderKeys keys(options);
-    const auto source = OpenColourTables(ctsPath, ucsPath, options);
+    const auto source = OpenCtsTables(ctsPath, ucsPath, &options);
     keys.Select(0, 0);
     LoadOneCmykTable(source.get(), keys, state.luts[kLutCmykObject0], options, group);
-    LoadCmykCurves(source.get(), keys, state);
+    LoadCmykCurves(source.get(), keys, state, &options.tableUsage);
     return 1;
 }
 
 int32_t LoadObjectCmykTables(ColorConversionState& state, ConversionOptions& options,
                              const OptionGroup& group, const char* ctsPath, const char* ucsPath) {
     LoaderKeys keys(options);
-    const auto source = OpenColourTables(ctsPath, ucsPath, options);
+    const auto source = OpenCtsTables(ctsPath, ucsPath, &options);
     for (uint8_t t = 0; t < 3; ++t) {
         keys.Select(0, options.blackOpt != 0 ? 0 : t);
         LoadOneCmykTable(source.get(), keys, state.luts[kLutCmykObject0 + t], options, group);
     }
-    LoadCmykCurves(source.get(), keys, state);
+    LoadCmykCurves(source.get(), keys, state, &options.tableUsage);
     keys.Select(kChannelGray, 1);
-    FetchCurve(source.get(), keys, state.curves[kCurveGrayObject1], &options);
+    FetchCurve(source.get(), keys, state.curves[kCurveGrayObject1], &options, &options.tableUsage);
     keys.Select(kChannelGray, 2);
-    FetchCurve(source.get(), keys, state.curves[kCurveGrayObject2], &options);
+    FetchCurve(source.get(), keys, state.curves[kCurveGrayObject2], &options, &options.tableUsage);
     return 1;
 }
 
 int32_t LoadCmykDirectCurves(ColorConversionState& state, ConversionOptions& options,
                              const char* ctsPath, const char* ucsPath) {
     LoaderKeys keys(options);
-    const auto source = OpenColourTables(ctsPath, ucsPath, options);
-    LoadCmykCurves(source.get(), keys, state);
+    const auto source = OpenCtsTables(ctsPath, ucsPath, &options);
+    LoadCmykCurves(source.get(), keys, state, &options.tableUsage);
     return 1;
 }
 

@@ -12,7 +12,7 @@
 
 #include "colour/color_conversion_state.h"
 #include "colour/colour_table_records.h"
-#include "colour/colour_table_source.h"
+#include "colour/cts_table_source.h"
 #include "colour/table_key.h"
 #include "interface/pipeline_types.h"
 
@@ -22,11 +22,12 @@ struct ConversionOptions;
 
 // What the table loaders look a CMYK table up with.
 struct CtsTableRequest {
-    ColourTableSource* decoder = nullptr;
+    CtsTableSource* decoder = nullptr;
     int32_t tableId = 0;
     TableKey* key = nullptr;
     const TableKey* fallbackKey = nullptr;
     int32_t keyLength = kTableKeyLength;
+    CtsUsageRecord* usage = nullptr;  // where the tables found are recorded
 };
 
 // Table ids of the conversion mode: PRINT 5 and 6, PSEMUL 100000 and

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "halftone/aligned_bytes.h"  // 16-byte aligned buffers, shared with the screens
+#include "interface/aligned_bytes.h"
 
 namespace tvra {
 

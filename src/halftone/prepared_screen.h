@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "halftone/aligned_bytes.h"
+#include "interface/aligned_bytes.h"
 
 namespace tvra {
 

@@ -11,12 +11,12 @@ namespace tvra {
 namespace {
 
 // Hands out one payload per id and remembers the keys it was asked with.
-class FakeTables final : public ColourTableSource {
+class FakeTables final : public CtsTableSource {
 public:
     std::map<uint32_t, std::vector<uint8_t>> payloads;
     std::vector<std::pair<uint32_t, TableKey>> asked;
 
-    std::vector<uint8_t> Fetch(uint32_t id, const uint8_t* key, int32_t keyLength) override {
+    std::vector<uint8_t> Fetch(uint32_t id, const uint8_t* key, int32_t keyLength, CtsUsageRecord*) override {
         TableKey k{};
         std::copy(key, key + std::min(keyLength, kTableKeyLength), k.begin());
         asked.emplace_back(id, k);

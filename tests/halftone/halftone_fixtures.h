@@ -3,6 +3,7 @@
 // the screen parts in their stored form.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -121,7 +122,12 @@ public:
     // Matches every key.
     void Add(int32_t id, std::vector<uint8_t> payload) { Add(id, HalftoneKey{}, std::move(payload)); }
 
-    std::vector<uint8_t> Fetch(int32_t id, const HalftoneKey& key, CtsUsageRecord* usage) override {
+    using HalftoneTableSource::Fetch;
+    std::vector<uint8_t> Fetch(uint32_t tableId, const uint8_t* bytes, int32_t length,
+                               CtsUsageRecord* usage) override {
+        const int32_t id = static_cast<int32_t>(tableId);
+        HalftoneKey key{};
+        std::copy(bytes, bytes + std::clamp(length, 0, kTableKeyLength), key.begin());
         fetches.push_back({id, key, {}});
         for (size_t i = 0; i < entries_.size(); ++i) {
             const Entry& e = entries_[i];

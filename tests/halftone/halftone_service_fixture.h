@@ -19,9 +19,9 @@ protected:
         if (current == nullptr) return nullptr;
         // The set-up owns what it opens: hand it a forwarding source.
         struct Forward final : HalftoneTableSource {
-            std::vector<uint8_t> Fetch(int32_t id, const HalftoneKey& key,
+            std::vector<uint8_t> Fetch(uint32_t id, const uint8_t* key, int32_t keyLength,
                                        CtsUsageRecord* usage) override {
-                return current->Fetch(id, key, usage);
+                return current->Fetch(id, key, keyLength, usage);
             }
         };
         return std::make_unique<Forward>();

@@ -1,5 +1,5 @@
-// Owned byte buffers on 16-byte boundaries, for threshold screens that SSE2
-// kernels load with aligned moves.
+// Owned byte buffers on 16-byte boundaries, for the colour tables and the
+// threshold screens that SSE2 kernels load with aligned moves.
 #pragma once
 
 #include <cstddef>
