@@ -251,6 +251,34 @@ TEST(HalftoneColorBi, MethodThreeReplacesTheBlock) {
     }
 }
 
+TEST(HalftoneColorBi, BuiltInTablesOpenAOnePixelGap) {
+    // Cyan 100 with a white column one pixel wide: its two neighbours are
+    // width-1 gap edges, raised to 135 (w = (40 x 100 x 77) >> 14 = 18, doubled
+    // for cyan alone, (170 x 36 x 96) >> 14 = 35) and so left white by a
+    // threshold of 120; every other cyan pixel keeps its dot.
+    for (Family family : {Family::kEx, Family::kNo}) {
+        ColourTables tables;
+        KernelRun run{family, 1, {}};
+        run.settings.iemMethod = 1;
+        run.settings.edgeEnhance = 1;
+        CmykBand band(12, 4, 3, 3);
+        band.Fill(100, 255, 255, 255);
+        for (int y = -3; y < 7; ++y) band.SetLevel(5, y, kC, 255);
+        KcmyOutput output(12, 4);
+        ScreenBank screens(12);
+        TestScreen cyan(1, 1, [](int, int) { return uint8_t{120}; }, 12);
+        screens.set.screens[2] = &cyan.screen;
+        screens.set.columns[2] = cyan.columns.data();
+        ASSERT_EQ(Screen(run, band, output, screens, tables), 1);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 12; ++x) {
+                EXPECT_EQ(output.Bit(1, x, y), x >= 4 && x <= 6 ? 1 : 0)
+                    << "family " << static_cast<int>(family) << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST(HalftoneColorBi, RefusedCallsLeaveTheOutput) {
     ColourTables tables;
     CmykBand band(4, 4);

@@ -1,14 +1,16 @@
 // A small chunky C, M, Y, K picture with an object plane, built in code, and
-// the neighbourhood of one of its pixels; and edge-enhancement tables with
-// the values of the built-in colour table.
+// the neighbourhood of one of its pixels; and the built-in colour
+// edge-enhancement tables.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "halftone/colour_iem_records.h"
+#include "halftone/iem_tables.h"
 
 namespace tvra::testing {
 
@@ -68,27 +70,16 @@ private:
     std::vector<uint8_t> objects_;
 };
 
-// Table 1 with the bytes of the built-in colour table, identity curves;
-// table 3 and 4 zero.
+// The built-in tables 1, 3 and 4 of the halftoning service, to be changed
+// byte by byte.
 class ColourTables {
 public:
-    ColourTables() : t1_(9340, 0), t3_(65536, 0), t4_(1565, 0) {
-        const std::pair<int, uint8_t> bytes[] = {
-            {0, 16},    {1, 16},   {2, 1},    {3, 0},    {5, 20},   {6, 30},   {7, 40},
-            {8, 0},     {9, 100},  {10, 100}, {12, 0},   {13, 150}, {14, 150}, {17, 100},
-            {18, 100},  {19, 100}, {21, 50},  {22, 50},  {23, 50},  {25, 80},  {26, 80},
-            {27, 80},   {29, 150}, {30, 150}, {31, 150}, {32, 2},   {33, 2},   {34, 1},
-            {36, 50},   {37, 50},  {38, 20},  {40, 20},  {41, 20},  {42, 20},  {48, 1},
-            {52, 1},    {53, 170}, {54, 96},  {55, 5},   {56, 40},  {57, 50},  {58, 32},
-            {59, 32},   {60, 0xFF}, {61, 0x3A}, {62, 0x3A}, {63, 0x3A}, {64, 100}, {65, 150},
-            {66, 200},  {67, 200}, {68, 100}, {69, 100}, {70, 200}, {71, 200}, {72, 200},
-            {73, 200},  {74, 200}, {75, 200}, {76, 100}, {77, 100}, {78, 200}, {79, 200},
-        };
-        for (const auto& [offset, value] : bytes) t1_[offset] = value;
-        for (int curve = 0; curve < 36; ++curve)
-            for (int i = 0; i < 256; ++i) t1_[124 + 256 * curve + i] = static_cast<uint8_t>(i);
-        for (int map = 0; map < 6; ++map)
-            for (int i = 0; i < 256; ++i) t4_[29 + 256 * map + i] = static_cast<uint8_t>(i);
+    ColourTables() {
+        const auto built = std::make_unique<IemTables>();
+        SetDefaultIemTables(built.get());
+        t1_.assign(built->table1.begin(), built->table1.end());
+        t3_.assign(built->table3.begin(), built->table3.end());
+        t4_.assign(built->table4.begin(), built->table4.end());
     }
     uint8_t& t1(int offset) { return t1_[offset]; }
     uint8_t& t3(int offset) { return t3_[offset]; }
