@@ -1,8 +1,17 @@
-// Reads around a pixel that may reach past a band. A window of padded copies
-// of the lines around the line in work: a position outside the band's lines
-// or columns reads as the nearest pixel inside (replicated edges), so that
-// neighbourhood steps read up to `reach` pixels and lines away with no tests
-// and never outside a buffer. One rule for every edge-enhancement kernel.
+// The bordered view: how every edge-enhancement step, gray and colour, reads
+// around a pixel that may lie near the edge of a band.
+//
+// The rule: a position outside the lines the band's buffer holds (its own
+// lines and its context lines) or outside the columns of a line reads as the
+// nearest pixel inside, so a border pixel sees its edge continued outwards.
+//
+// The helper: a window of padded copies of the lines around the line in
+// work. Each line is copied once, with `reach` copies of its first and last
+// pixel before and after it, into a ring of 2 x reach + 1 slots; lines past
+// the buffer's first or last line take that line's slot. The steps then read
+// up to `reach` pixels and lines away by plain offsets, with no test per read
+// and never outside a buffer. A kernel initialises one window per band (one
+// more for its object plane) and centres it once per line.
 #pragma once
 
 #include <climits>
@@ -35,25 +44,22 @@ public:
         slotBytes_ = (int64_t{width} + 2 * reach) * bytesPerPixel;
         storage_.reset(new (std::nothrow) uint8_t[slots_ * slotBytes_]);
         tags_.reset(new (std::nothrow) int32_t[slots_]);
-        lines_.reset(new (std::nothrow) const uint8_t*[slots_]);
-        if (!storage_ || !tags_ || !lines_) return false;
+        if (!storage_ || !tags_) return false;
         for (int32_t i = 0; i < slots_; ++i) tags_[i] = INT_MIN;
         return true;
     }
 
-    // Centres the window on line y.
-    void CentreOn(int32_t y) {
+    // Centres the window on line y: lines[k] = pixel 0 of line y - reach + k
+    // (k = 0 .. 2 x reach), whose reach pixels before and after repeat its
+    // first and last pixel.
+    void CentreOn(int32_t y, const uint8_t** lines) {
         for (int32_t dy = -reach_; dy <= reach_; ++dy) {
             int64_t source = int64_t{y} + dy;
             if (source < firstLine_) source = firstLine_;
             if (source > lastLine_) source = lastLine_;
-            lines_[dy + reach_] = Padded(static_cast<int32_t>(source));
+            lines[dy + reach_] = Padded(static_cast<int32_t>(source));
         }
     }
-
-    // Pixel 0 of line y + dy, |dy| <= reach; reach pixels before and after
-    // the line repeat its first and last pixel.
-    const uint8_t* Line(int32_t dy) const { return lines_[dy + reach_]; }
 
 private:
     const uint8_t* Padded(int32_t source) {
@@ -84,7 +90,6 @@ private:
     int64_t slotBytes_ = 0;
     std::unique_ptr<uint8_t[]> storage_;
     std::unique_ptr<int32_t[]> tags_;
-    std::unique_ptr<const uint8_t*[]> lines_;
 };
 
 }  // namespace tvra

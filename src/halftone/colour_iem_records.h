@@ -18,9 +18,9 @@ inline constexpr int kK = 3;
 inline constexpr int kIemReach = 3;
 inline constexpr int kIemWindowLines = 2 * kIemReach + 1;
 
-// Lines y - 3 .. y + 3 around the line in work. Every line holds at least
-// three pixels beyond both of its ends (the bordered view of the band), so
-// that every read the steps make stays inside a buffer.
+// Lines y - 3 .. y + 3 around the line in work, read through the bordered
+// view of the band (bordered_view.h): every line holds three pixels beyond
+// both of its ends, so that every read the steps make stays inside a buffer.
 struct IemNeighbourhood {
     int32_t x = 0;           // the pixel in work
     int32_t byteOffset = 0;  // 4 x x

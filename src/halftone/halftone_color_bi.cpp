@@ -247,14 +247,8 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
             const uint8_t* in = call.input + int64_t{y} * call.inputStride;
             const uint8_t* objects = kObject ? call.objects + int64_t{y} * call.inputWidth : nullptr;
             if constexpr (kEdge) {
-                window.CentreOn(y);
-                for (int i = 0; i < kIemWindowLines; ++i) n.lines[i] = window.Line(i - kIemReach);
-                if constexpr (kObject) {
-                    objectWindow.CentreOn(y);
-                    for (int i = 0; i < kIemWindowLines; ++i) {
-                        n.objectLines[i] = objectWindow.Line(i - kIemReach);
-                    }
-                }
+                window.CentreOn(y, n.lines.data());
+                if constexpr (kObject) objectWindow.CentreOn(y, n.objectLines.data());
             }
             for (int32_t x = 0; x < call.count; ++x) {
                 const uint8_t* pixel = in + 4 * x;

@@ -1,5 +1,6 @@
 #include "halftone/mono_iem_steps.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "halftone/dither_objects.h"

@@ -4,7 +4,6 @@
 // rules by object type.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 namespace tvra {
@@ -12,17 +11,15 @@ namespace tvra {
 class CIEMService;
 
 // The seven input lines y - 3 .. y + 3 around the pixel in work (and their
-// object lines), read through a bordered view: a column outside the line is
-// read at the nearest column of the line, and the kernel points lines outside
-// the band's buffer at its nearest line. So every step reads only bytes of
-// the band, and a border pixel sees its edge continued outwards.
+// object lines), read through the bordered view of the band
+// (bordered_view.h): every line holds three pixels beyond both of its ends,
+// so that every read the steps make stays inside a buffer.
 struct MonoIemNeighbourhood {
     int32_t x = 0;
-    int32_t width = 0;  // pixels of a line
     const uint8_t* lines[7] = {};
     const uint8_t* objectLines[7] = {};
 
-    int32_t Column(int32_t dx) const { return std::clamp(x + dx, 0, width - 1); }
+    int32_t Column(int32_t dx) const { return x + dx; }
     // P(dx, dy): the level at column x + dx of line y + dy.
     int32_t P(int32_t dx, int32_t dy) const { return lines[3 + dy][Column(dx)]; }
     // The object type at column x + dx of line y + dy.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "halftone/band_geometry.h"
+#include "halftone/bordered_view.h"
 #include "halftone/dither_objects.h"
 #include "halftone/halftone_records.h"
 #include "halftone/halftone_scale.h"
@@ -147,7 +148,15 @@ public:
             rowA_[i] = ScreenCursor(*s.screens[screen], s.columns[screen], row);
             rowB_[i] = ScreenCursor(*s.screens[screen], s.columns[screen], row + 1);
         }
-        n_.width = in_.width;
+        if constexpr (Method != 0) {
+            const int32_t firstLine = -in_.contextAbove;
+            const int32_t lastLine = in_.lines - 1 + in_.contextBelow;
+            if (!window_.Init(in_.data, in_.bytesPerLine, in_.width, 1, firstLine, lastLine, 3)) return 0;
+            if (Ex && !objectWindow_.Init(a_.screens->objectPlane, in_.width, in_.width, 1, firstLine,
+                                          lastLine, 3)) {
+                return 0;
+            }
+        }
         const int step = IsDoubled(G) ? 2 : 1;
         for (int32_t l = 0; l < lines; ++l) {
             const bool tagged = in_.lineTags == nullptr || in_.lineTags[l] != 0;
@@ -173,16 +182,10 @@ private:
         return !(G == Geometry::kSame1 || G == Geometry::kHalfHeight2 || G == Geometry::kSame2);
     }
 
-    // Points the neighbourhood at lines l - 3 .. l + 3, each clamped into
-    // the lines the band's buffer holds.
+    // Centres the neighbourhood on line l.
     void Neighbourhood(int32_t l) {
-        const int64_t lowest = -int64_t{in_.contextAbove};
-        const int64_t highest = int64_t{in_.lines} - 1 + in_.contextBelow;
-        for (int k = 0; k < 7; ++k) {
-            const int64_t line = std::clamp<int64_t>(l + k - 3, lowest, highest);
-            n_.lines[k] = in_.data + line * in_.bytesPerLine;
-            if (Ex) n_.objectLines[k] = a_.screens->objectPlane + line * in_.width;
-        }
+        window_.CentreOn(l, n_.lines);
+        if (Ex) objectWindow_.CentreOn(l, n_.objectLines);
     }
 
     void Line(int32_t l, int32_t width) {
@@ -321,6 +324,8 @@ private:
     BandDescriptor& out_;
     ScreenCursor rowA_[2];
     ScreenCursor rowB_[2];
+    BorderedLineWindow window_;
+    BorderedLineWindow objectWindow_;
     MonoIemNeighbourhood n_;
     int32_t cleared_ = 0;
     int32_t processed_ = 0;

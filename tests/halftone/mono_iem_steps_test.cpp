@@ -30,7 +30,6 @@ public:
     MonoIemNeighbourhood View() const {
         MonoIemNeighbourhood n;
         n.x = 3;
-        n.width = 7;
         for (int k = 0; k < 7; ++k) n.lines[k] = pixels_.data() + 7 * k;
         return n;
     }
