@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "colour/colour_band.h"
@@ -14,20 +15,26 @@
 namespace tvra {
 namespace {
 
-constexpr uint32_t kWhiteKey = 0xFFFFFF;
-
-// Table evaluation: the fast form needs the standard geometry.
+// Table evaluation: the fast form needs the standard geometry. `Key` names
+// the colour for the cache of the last conversion (distinct colours, distinct
+// keys); the call gives C, M, Y, K packed from the lowest byte up.
 struct FastCmykLut {
     const uint8_t* table;
-    void operator()(uint32_t r, uint32_t g, uint32_t b, uint8_t out[4]) const {
-        tetrahedral::InterpolateStandardCmyk(table, r, g, b, out);
+    static uint32_t Key(uint32_t r, uint32_t g, uint32_t b) { return tetrahedral::StandardCellWord(r, g, b); }
+    uint32_t operator()(uint32_t key, uint32_t, uint32_t, uint32_t) const {
+        return tetrahedral::InterpolateStandardCmykWord(table, key);
     }
 };
 struct SlotCmykLut {
     const LutSlot* slot;
-    void operator()(uint32_t r, uint32_t g, uint32_t b, uint8_t out[4]) const {
+    static uint32_t Key(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
+    uint32_t operator()(uint32_t, uint32_t r, uint32_t g, uint32_t b) const {
         const uint8_t in[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+        uint8_t out[4];
         InterpolateTetrahedral(*slot, in, out);
+        uint32_t packed;
+        std::memcpy(&packed, out, 4);
+        return packed;
     }
 };
 
@@ -59,37 +66,42 @@ struct PlaneUse {
     }
 };
 
+// The four colorant curves as words with each colorant already in its byte,
+// so that the four look-ups of a pixel combine with ORs.
+struct CurveWords {
+    uint32_t words[4][256];
+
+    explicit CurveWords(const ColorConversionState& state) {
+        for (int c = 0; c < 4; ++c) {
+            const ToneCurve& curve = state.Curve(kCurveCyan + c);
+            for (int v = 0; v < 256; ++v) words[c][v] = uint32_t{curve[v]} << (8 * c);
+        }
+    }
+    uint32_t Apply(uint32_t cmyk) const {
+        return words[0][cmyk & 0xFF] | words[1][(cmyk >> 8) & 0xFF] | words[2][(cmyk >> 16) & 0xFF] |
+               words[3][cmyk >> 24];
+    }
+};
+
 // The last colour converted through one table, with its values after the
 // curves. Starts as white, which no pixel that reaches it has.
-// `WithCurves` false serves tables whose four curves are all the identity.
-// The curves are held as words with each colorant already in its byte, so
-// that the four look-ups of a pixel combine with ORs.
+// `WithCurves` false leaves the values as the table gives them: for tables
+// whose four curves are all the identity, or whose curves are applied apart.
 template <class Lut, bool WithCurves = true>
 struct CachedTable {
     Lut lut;
-    uint32_t curveWords[WithCurves ? 4 : 1][256];
-    uint32_t key = kWhiteKey;
+    const CurveWords* curves;  // null without curves
+    uint32_t key = Lut::Key(255, 255, 255);
     uint32_t value = 0xFFFFFFFF;  // C, M, Y, K from the lowest byte up
 
-    CachedTable(Lut l, const ColorConversionState& state) : lut(l) {
-        if constexpr (WithCurves) {
-            for (int c = 0; c < 4; ++c) {
-                const ToneCurve& curve = state.Curve(kCurveCyan + c);
-                for (int v = 0; v < 256; ++v) curveWords[c][v] = uint32_t{curve[v]} << (8 * c);
-            }
-        }
-    }
+    CachedTable(Lut l, const CurveWords* c) : lut(l), curves(c) {}
     // The four values packed in one word, so that they are stored at once.
     [[gnu::always_inline]] uint32_t Convert(uint32_t r, uint32_t g, uint32_t b, PlaneUse& use) {
-        const uint32_t k = (r << 16) | (g << 8) | b;
+        const uint32_t k = Lut::Key(r, g, b);
         if (k != key) {
-            uint8_t raw[4];
-            lut(r, g, b, raw);
-            uint32_t packed;
-            std::memcpy(&packed, raw, 4);
+            const uint32_t packed = lut(k, r, g, b);
             if constexpr (WithCurves) {
-                value = curveWords[0][packed & 0xFF] | curveWords[1][(packed >> 8) & 0xFF] |
-                        curveWords[2][(packed >> 16) & 0xFF] | curveWords[3][packed >> 24];
+                value = curves->Apply(packed);
             } else {
                 value = packed;
             }
@@ -108,6 +120,11 @@ struct ChunkyLine {
     // little-endian machine.
     static_assert(std::endian::native == std::endian::little);
     void Put(int32_t x, uint32_t cmyk) const { std::memcpy(p + 4 * x, &cmyk, 4); }
+    uint32_t Get(int32_t x) const {
+        uint32_t cmyk;
+        std::memcpy(&cmyk, p + 4 * x, 4);
+        return cmyk;
+    }
     void PutK(int32_t x, uint8_t k) const { p[4 * x + 3] = k; }
 };
 struct PlanarLine {
@@ -123,6 +140,9 @@ struct PlanarLine {
         m[x] = static_cast<uint8_t>(cmyk >> 8);
         y[x] = static_cast<uint8_t>(cmyk >> 16);
         k[x] = static_cast<uint8_t>(cmyk >> 24);
+    }
+    uint32_t Get(int32_t x) const {
+        return uint32_t{c[x]} | uint32_t{m[x]} << 8 | uint32_t{y[x]} << 16 | uint32_t{k[x]} << 24;
     }
     void PutK(int32_t x, uint8_t value) const { k[x] = value; }
 };
@@ -152,24 +172,40 @@ const LutSlot* TableOf(const ColorConversionState& state, int type) {
 
 // ---- Kind 12: one table ----
 
+// The curves, where there are any, go over each line after its conversion:
+// the table values of a line are converted first, then the written pixels
+// (those not white) pass through the curves. Split so, the long chain of a
+// pixel's interpolation and curve look-ups does not hold up the next pixels.
 template <class Line, bool WithCurves = true, class Layout, class Lut>
 int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const ColorConversionState& state) {
     // Locals, so that the byte stores of the loop do not force reloads.
     const Layout layout = layoutRef;
     const int32_t width = b.width;
-    CachedTable<Lut, WithCurves> table(lut, state);
-    PlaneUse use;
+    CachedTable<Lut, false> table(lut, nullptr);
+    std::optional<CurveWords> curves;
+    if constexpr (WithCurves) curves.emplace(state);
+    PlaneUse use, tableUse;
     int32_t written = 0;
     for (int32_t i = 0; i < b.lines; ++i) {
         if (TagOf(b.out, i) == 0) continue;
-        const uint8_t* src = b.in.Line(i);
+        const uint8_t* const line = b.in.Line(i);
         const Line dst(b.out, i);
         bool lineWritten = false;
+        const uint8_t* src = line;
         for (int32_t x = 0; x < width; ++x, src += layout.bytes) {
             const uint32_t r = src[layout.red], g = src[layout.green], bl = src[layout.blue];
             if ((r & g & bl) == 255) continue;
-            dst.Put(x, table.Convert(r, g, bl, use));
+            dst.Put(x, table.Convert(r, g, bl, WithCurves ? tableUse : use));
             lineWritten = true;
+        }
+        if constexpr (WithCurves) {
+            src = line;
+            for (int32_t x = 0; lineWritten && x < width; ++x, src += layout.bytes) {
+                if ((src[layout.red] & src[layout.green] & src[layout.blue]) == 255) continue;
+                const uint32_t value = curves->Apply(dst.Get(x));
+                dst.Put(x, value);
+                use.Add(value);
+            }
         }
         SetTag(b.out, i, lineWritten ? kTagEntered : 0);
         written |= lineWritten;
@@ -214,7 +250,8 @@ int32_t ObjectTablesToCmyk(const BandPair& b, const Layout& layoutRef, const Lut
     const Layout layout = layoutRef;
     const int32_t width = b.width;
     if (b.in.lines == 0) return 0;
-    CachedTable<Lut> tables[3] = {{luts[0], state}, {luts[1], state}, {luts[2], state}};
+    const CurveWords curves(state);
+    CachedTable<Lut> tables[3] = {{luts[0], &curves}, {luts[1], &curves}, {luts[2], &curves}};
     const ToneCurve* grayCurves[3] = {nullptr, &state.Curve(kCurveGrayObject1),
                                       &state.Curve(kCurveGrayObject2)};
     PlaneUse unused;
@@ -318,7 +355,8 @@ int32_t ExtraTablesToCmyk(const BandPair& b, const Layout& layoutRef, const Lut 
                           const ColorConversionState& state) {
     const Layout layout = layoutRef;
     const int32_t width = b.width;
-    CachedTable<Lut> tables[3] = {{luts[0], state}, {luts[1], state}, {luts[2], state}};
+    const CurveWords curves(state);
+    CachedTable<Lut> tables[3] = {{luts[0], &curves}, {luts[1], &curves}, {luts[2], &curves}};
     const uint8_t forcedK = state.Curve(kCurveBlack)[0];
     constexpr bool kPlanar = std::is_same_v<Line, PlanarLine>;
     PlaneUse use;

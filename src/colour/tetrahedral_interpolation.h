@@ -25,7 +25,7 @@ namespace tetrahedral {
 // Selector of the tetrahedron: [f0 >= f1] + 2 [f0 >= f2] + 4 [f1 >= f2]. The
 // values 5 and 2 cannot arise from consistent comparisons and share the
 // corners of 7 and 3.
-inline uint32_t Selector(uint32_t f0, uint32_t f1, uint32_t f2) {
+constexpr uint32_t Selector(uint32_t f0, uint32_t f1, uint32_t f2) {
     return (f0 >= f1 ? 1u : 0u) + (f0 >= f2 ? 2u : 0u) + (f1 >= f2 ? 4u : 0u);
 }
 
@@ -52,6 +52,8 @@ struct PathOffsets {
     }
 };
 
+// Byte strides of red, green and blue in the standard CMYK tables.
+inline constexpr uint32_t kStandardStrides[3] = {1156, 68, 4};
 inline constexpr PathOffsets kStandardCmykPath{1156, 68, 4};
 
 // One cell: `base` is node (i0, i1, i2), f the three fractions, `shift` the
@@ -78,21 +80,60 @@ inline void InterpolateCell(const uint8_t* base, uint32_t f0, uint32_t f1, uint3
 // fMid - fMin, fMin), all at least 0 and adding up to 16, so that
 // V0 + ((sum + 15) >> 4) = (w0 V0 + w1 A + w2 B + w3 V111 + 15) >> 4 lies in
 // 0 to 255 without clamping; the four channels go through SSE2 at once.
-// Which fraction is largest, middle and smallest follows from the selector.
-inline constexpr uint8_t kMaxShift[8] = {16, 16, 0, 0, 8, 0, 8, 0};
-inline constexpr uint8_t kMidShift[8] = {8, 0, 16, 16, 16, 8, 0, 8};
-inline constexpr uint8_t kMinShift[8] = {0, 8, 8, 8, 0, 16, 16, 16};
+//
+// A pixel enters as its cell word: the byte offset of its base node in bits
+// 0 to 15 and the fractions of red, green and blue in bits 16, 20 and 24.
+// The word is the sum of one table entry per channel, and as every field
+// keeps to its bits, distinct colours have distinct words.
 inline constexpr PathOffsets kStandardPath = kStandardCmykPath;
+// Which fraction is largest, middle and smallest follows from the selector:
+// the shift of its field in the fractions of a cell word.
+inline constexpr uint8_t kMaxShift[8] = {8, 8, 0, 0, 4, 0, 4, 0};
+inline constexpr uint8_t kMidShift[8] = {4, 0, 8, 8, 8, 4, 0, 4};
+inline constexpr uint8_t kMinShift[8] = {0, 4, 4, 4, 0, 8, 8, 8};
 
-inline void InterpolateStandardCmyk(const uint8_t* table, uint32_t r, uint32_t g, uint32_t b,
-                                    uint8_t out[4]) {
-    const uint8_t* base = table + (((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * 4;
-    const uint32_t f0 = r & 15, f1 = g & 15, f2 = b & 15;
-    const uint32_t s = Selector(f0, f1, f2);
-    const uint32_t packed = f0 | (f1 << 8) | (f2 << 16);
-    const uint32_t fMax = (packed >> kMaxShift[s]) & 15;
-    const uint32_t fMid = (packed >> kMidShift[s]) & 15;
-    const uint32_t fMin = (packed >> kMinShift[s]) & 15;
+struct CellWordTables {
+    uint32_t channel[3][256];
+
+    constexpr CellWordTables() : channel{} {
+        for (int c = 0; c < 3; ++c) {
+            for (uint32_t v = 0; v < 256; ++v) {
+                channel[c][v] = (v >> 4) * kStandardStrides[c] | (v & 15) << (16 + 4 * c);
+            }
+        }
+    }
+};
+inline constexpr CellWordTables kCellWords{};
+
+// For each fractions field of a cell word, the four weights (16 - fMax,
+// fMax - fMid, fMid - fMin, fMin) as bytes, at most 16 so that bits 5 to 7
+// of the first byte are free to hold the selector.
+struct WeightTable {
+    uint32_t entry[4096];
+
+    constexpr WeightTable() : entry{} {
+        for (uint32_t f = 0; f < 4096; ++f) {
+            const uint32_t s = Selector(f & 15, (f >> 4) & 15, f >> 8);
+            const uint32_t fMax = (f >> kMaxShift[s]) & 15;
+            const uint32_t fMid = (f >> kMidShift[s]) & 15;
+            const uint32_t fMin = (f >> kMinShift[s]) & 15;
+            entry[f] = (16 - fMax) | (s << 5) | (fMax - fMid) << 8 | (fMid - fMin) << 16 | fMin << 24;
+        }
+    }
+};
+inline constexpr WeightTable kWeights{};
+inline constexpr uint32_t kWeightBits = 0x1F1F1F1F;
+
+inline uint32_t StandardCellWord(uint32_t r, uint32_t g, uint32_t b) {
+    return kCellWords.channel[0][r] + kCellWords.channel[1][g] + kCellWords.channel[2][b];
+}
+
+// The four channels of the pixel of cell word `word`, C (channel 0) in the
+// lowest byte.
+inline uint32_t InterpolateStandardCmykWord(const uint8_t* table, uint32_t word) {
+    const uint8_t* base = table + (word & 0xFFFF);
+    const uint32_t weights = kWeights.entry[word >> 16];
+    const uint32_t s = (weights >> 5) & 7;
     uint32_t n0, na, nb, n1;
     std::memcpy(&n0, base, 4);
     std::memcpy(&na, base + kStandardPath.a[s], 4);
@@ -104,13 +145,19 @@ inline void InterpolateStandardCmyk(const uint8_t* table, uint32_t r, uint32_t g
         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(n0)), _mm_cvtsi32_si128(static_cast<int>(na))), zero);
     const __m128i second = _mm_unpacklo_epi8(
         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(nb)), _mm_cvtsi32_si128(static_cast<int>(n1))), zero);
-    const __m128i w01 = _mm_set1_epi32(static_cast<int>((16 - fMax) | ((fMax - fMid) << 16)));
-    const __m128i w23 = _mm_set1_epi32(static_cast<int>((fMid - fMin) | (fMin << 16)));
+    const __m128i w = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(weights & kWeightBits)), zero);
+    const __m128i w01 = _mm_shuffle_epi32(w, 0x00);
+    const __m128i w23 = _mm_shuffle_epi32(w, 0x55);
     __m128i sum = _mm_add_epi32(_mm_madd_epi16(first, w01), _mm_madd_epi16(second, w23));
     sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(15)), 4);
     sum = _mm_packs_epi32(sum, sum);
     sum = _mm_packus_epi16(sum, sum);
-    const uint32_t result = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+}
+
+inline void InterpolateStandardCmyk(const uint8_t* table, uint32_t r, uint32_t g, uint32_t b,
+                                    uint8_t out[4]) {
+    const uint32_t result = InterpolateStandardCmykWord(table, StandardCellWord(r, g, b));
     std::memcpy(out, &result, 4);
 }
 

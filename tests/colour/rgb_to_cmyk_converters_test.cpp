@@ -214,6 +214,47 @@ TEST(RgbToCmyk, BandRecordTellsWhichPlanesTheBandUses) {
     }
 }
 
+// The curves go over each converted line after its table values; the band
+// record follows the values after the curves, chunky and planar alike, and
+// white pixels stay untouched even where a curve maps 255 elsewhere.
+TEST(RgbToCmyk, BandRecordFollowsTheValuesAfterTheCurves) {
+    const struct {
+        uint8_t node[4];
+        uint8_t curved[4];  // C, M, Y, K of the converted pixel
+        int bandClass, cEmpty, mEmpty, yEmpty, kEmpty;
+    } cases[] = {
+        {{10, 255, 255, 128}, {255, 255, 255, 0}, 1, 1, 1, 1, 0},  // C leaves, K becomes solid
+        {{10, 40, 255, 128}, {255, 40, 7, 0}, 0, 1, 0, 0, 0},      // Y enters through its curve
+    };
+    for (const auto& c : cases) {
+        ColorConversionState state;
+        FillFlatSlot(state.luts[kLutCmykObject0], c.node);
+        for (int k = 0; k < 4; ++k) state.curves[k] = test::MakeCurve(1, 0);
+        (*state.curves[kCurveCyan])[10] = 255;
+        (*state.curves[kCurveBlack])[128] = 0;
+        if (c.curved[2] != 255) (*state.curves[kCurveYellow])[255] = c.curved[2];
+        for (int32_t out : {kCmyk32, kKcmy8x4}) {
+            TestBand in(kRgb24, 4, 2);
+            in.buffer[0] = 10;  // one pixel not white
+            TestBand result(out, 4, 2);
+            EXPECT_EQ(SelectColourKernel(12, kRgb24, out)(in.band, result.band, state), 1);
+            EXPECT_EQ(result.side.bandClass, c.bandClass) << out;
+            EXPECT_EQ(result.side.cEmpty, c.cEmpty) << out;
+            EXPECT_EQ(result.side.mEmpty, c.mEmpty) << out;
+            EXPECT_EQ(result.side.yEmpty, c.yEmpty) << out;
+            EXPECT_EQ(result.side.kEmpty, c.kEmpty) << out;
+            const size_t planeBytes = 4 * 2;
+            for (int k = 0; k < 4; ++k) {
+                // Chunky C, M, Y, K; planes K, C, M, Y.
+                const size_t first = out == kCmyk32 ? size_t(k) : ((k + 1) % 4) * planeBytes;
+                const size_t second = out == kCmyk32 ? size_t(4 + k) : first + 1;
+                EXPECT_EQ(result.buffer[first], c.curved[k]) << out << " colorant " << k;
+                EXPECT_EQ(result.buffer[second], 255) << "white pixel written, output " << out;
+            }
+        }
+    }
+}
+
 // The first pixel of a band of the RGB family, by its layout.
 void SetPixel(TestBand& band, uint8_t r, uint8_t g, uint8_t b, uint8_t extra) {
     PixelLayout l;

@@ -133,5 +133,36 @@ TEST(TetrahedralInterpolation, FastFormEqualsGenericForEveryCellAndFractionOrder
     }
 }
 
+// The cache of the converters tells colours apart by their cell words: a
+// word must give back the node and the three fractions of its colour.
+TEST(TetrahedralInterpolation, CellWordHoldsTheNodeAndFractionsOfItsColour) {
+    for (uint32_t rgb = 0; rgb < (1u << 24); ++rgb) {
+        const uint32_t r = rgb >> 16, g = (rgb >> 8) & 255, b = rgb & 255;
+        const uint32_t word = tetrahedral::StandardCellWord(r, g, b);
+        const uint32_t node = (((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * 4;
+        const uint32_t fractions = (r & 15) | (g & 15) << 4 | (b & 15) << 8;
+        if (word != (node | fractions << 16)) {
+            FAIL() << r << "," << g << "," << b;
+        }
+    }
+}
+
+TEST(TetrahedralInterpolation, FastFormEqualsGenericForEveryFractionTriple) {
+    LutSlot slot;
+    test::FillRandomCmykSlot(slot, 9);
+    std::mt19937 rng(2);
+    for (uint32_t f = 0; f < 4096; ++f) {
+        for (int n = 0; n < 4; ++n) {
+            const uint32_t cell = rng();
+            const uint8_t in[3] = {uint8_t((cell & 0xF0) | (f & 15)), uint8_t((cell >> 8 & 0xF0) | (f >> 4 & 15)),
+                                   uint8_t((cell >> 16 & 0xF0) | (f >> 8))};
+            uint8_t generic[4], fast[4];
+            InterpolateTetrahedral(slot, in, generic);
+            tetrahedral::InterpolateStandardCmyk(slot.data.get(), in[0], in[1], in[2], fast);
+            ASSERT_EQ(0, std::memcmp(generic, fast, 4)) << int(in[0]) << "," << int(in[1]) << "," << int(in[2]);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvra
