@@ -93,6 +93,7 @@ struct CachedTable {
     const CurveWords* curves;  // null without curves
     uint32_t key = Lut::Key(255, 255, 255);
     uint32_t value = 0xFFFFFFFF;  // C, M, Y, K from the lowest byte up
+    int32_t conversions = 0;      // count of table look-ups
 
     CachedTable(Lut l, const CurveWords* c) : lut(l), curves(c) {}
     // The four values packed in one word, so that they are stored at once.
@@ -107,6 +108,7 @@ struct CachedTable {
             }
             use.Add(value);
             key = k;
+            ++conversions;
         }
         return value;
     }
@@ -172,34 +174,51 @@ const LutSlot* TableOf(const ColorConversionState& state, int type) {
 
 // ---- Kind 12: one table ----
 
-// The curves, where there are any, go over each line after its conversion:
-// the table values of a line are converted first, then the written pixels
-// (those not white) pass through the curves. Split so, the long chain of a
-// pixel's interpolation and curve look-ups does not hold up the next pixels.
+// Each line is converted one of two ways, with the same bytes. Where most
+// pixels of a line differ from their left neighbour (photos), the curves are
+// left out of the conversion and go over the written (not white) pixels of
+// the line afterwards: so split, the long chain of a pixel's interpolation
+// and curve look-ups does not hold up the next pixels. Where colours repeat
+// (graphics), the curves go with each conversion and a repeated pixel costs
+// a store. The previous line's count of conversions picks the way.
 template <class Line, bool WithCurves = true, class Layout, class Lut>
 int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const ColorConversionState& state) {
     // Locals, so that the byte stores of the loop do not force reloads.
     const Layout layout = layoutRef;
     const int32_t width = b.width;
-    CachedTable<Lut, false> table(lut, nullptr);
     std::optional<CurveWords> curves;
     if constexpr (WithCurves) curves.emplace(state);
-    PlaneUse use, tableUse;
+    CachedTable<Lut, WithCurves> curvedTable(lut, curves ? &*curves : nullptr);
+    CachedTable<Lut, false> rawTable(lut, nullptr);
+    PlaneUse use, rawUse;
+    bool curvesApart = false;
     int32_t written = 0;
     for (int32_t i = 0; i < b.lines; ++i) {
         if (TagOf(b.out, i) == 0) continue;
         const uint8_t* const line = b.in.Line(i);
         const Line dst(b.out, i);
-        bool lineWritten = false;
-        const uint8_t* src = line;
-        for (int32_t x = 0; x < width; ++x, src += layout.bytes) {
-            const uint32_t r = src[layout.red], g = src[layout.green], bl = src[layout.blue];
-            if ((r & g & bl) == 255) continue;
-            dst.Put(x, table.Convert(r, g, bl, WithCurves ? tableUse : use));
-            lineWritten = true;
-        }
-        if constexpr (WithCurves) {
-            src = line;
+        const auto convertLine = [&](auto& table, PlaneUse& tableUse) {
+            bool lineWritten = false;
+            const uint8_t* src = line;
+            for (int32_t x = 0; x < width; ++x, src += layout.bytes) {
+                const uint32_t r = src[layout.red], g = src[layout.green], bl = src[layout.blue];
+                if ((r & g & bl) == 255) continue;
+                dst.Put(x, table.Convert(r, g, bl, tableUse));
+                lineWritten = true;
+            }
+            return lineWritten;
+        };
+        bool lineWritten;
+        int32_t conversions;
+        if (!WithCurves || !curvesApart) {
+            const int32_t before = curvedTable.conversions;
+            lineWritten = convertLine(curvedTable, use);
+            conversions = curvedTable.conversions - before;
+        } else {
+            const int32_t before = rawTable.conversions;
+            lineWritten = convertLine(rawTable, rawUse);
+            conversions = rawTable.conversions - before;
+            const uint8_t* src = line;
             for (int32_t x = 0; lineWritten && x < width; ++x, src += layout.bytes) {
                 if ((src[layout.red] & src[layout.green] & src[layout.blue]) == 255) continue;
                 const uint32_t value = curves->Apply(dst.Get(x));
@@ -207,6 +226,7 @@ int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const C
                 use.Add(value);
             }
         }
+        if constexpr (WithCurves) curvesApart = conversions > width / 2;
         SetTag(b.out, i, lineWritten ? kTagEntered : 0);
         written |= lineWritten;
     }

@@ -53,8 +53,8 @@ struct PathOffsets {
 };
 
 // Byte strides of red, green and blue in the standard CMYK tables.
-inline constexpr uint32_t kStandardStrides[3] = {1156, 68, 4};
-inline constexpr PathOffsets kStandardCmykPath{1156, 68, 4};
+inline constexpr int32_t kStandardStrides[3] = {1156, 68, 4};
+inline constexpr PathOffsets kStandardCmykPath{kStandardStrides[0], kStandardStrides[1], kStandardStrides[2]};
 
 // One cell: `base` is node (i0, i1, i2), f the three fractions, `shift` the
 // bits of the cell index (8 - fraction bits).
@@ -80,11 +80,6 @@ inline void InterpolateCell(const uint8_t* base, uint32_t f0, uint32_t f1, uint3
 // fMid - fMin, fMin), all at least 0 and adding up to 16, so that
 // V0 + ((sum + 15) >> 4) = (w0 V0 + w1 A + w2 B + w3 V111 + 15) >> 4 lies in
 // 0 to 255 without clamping; the four channels go through SSE2 at once.
-//
-// A pixel enters as its cell word: the byte offset of its base node in bits
-// 0 to 15 and the fractions of red, green and blue in bits 16, 20 and 24.
-// The word is the sum of one table entry per channel, and as every field
-// keeps to its bits, distinct colours have distinct words.
 inline constexpr PathOffsets kStandardPath = kStandardCmykPath;
 // Which fraction is largest, middle and smallest follows from the selector:
 // the shift of its field in the fractions of a cell word.
@@ -92,13 +87,17 @@ inline constexpr uint8_t kMaxShift[8] = {8, 8, 0, 0, 4, 0, 4, 0};
 inline constexpr uint8_t kMidShift[8] = {4, 0, 8, 8, 8, 4, 0, 4};
 inline constexpr uint8_t kMinShift[8] = {0, 4, 4, 4, 0, 8, 8, 8};
 
+// A pixel enters the fast form as its cell word: the byte offset of its base
+// node in bits 0 to 15 and the fractions of red, green and blue in bits 16,
+// 20 and 24. The word is the sum of one entry per channel; as every field
+// keeps to its bits, distinct colours have distinct words.
 struct CellWordTables {
     uint32_t channel[3][256];
 
     constexpr CellWordTables() : channel{} {
         for (int c = 0; c < 3; ++c) {
             for (uint32_t v = 0; v < 256; ++v) {
-                channel[c][v] = (v >> 4) * kStandardStrides[c] | (v & 15) << (16 + 4 * c);
+                channel[c][v] = (v >> 4) * static_cast<uint32_t>(kStandardStrides[c]) | (v & 15) << (16 + 4 * c);
             }
         }
     }
@@ -106,8 +105,9 @@ struct CellWordTables {
 inline constexpr CellWordTables kCellWords{};
 
 // For each fractions field of a cell word, the four weights (16 - fMax,
-// fMax - fMid, fMid - fMin, fMin) as bytes, at most 16 so that bits 5 to 7
-// of the first byte are free to hold the selector.
+// fMax - fMid, fMid - fMin, fMin) as bytes; they are at most 16, so bits 5
+// to 7 of the first byte hold the selector. One load then gives the pixel
+// both its path and its weights.
 struct WeightTable {
     uint32_t entry[4096];
 

@@ -83,6 +83,58 @@ TEST(RgbToCmyk, EveryLayoutAndKernelGivesTheBytesOfTheTableAndCurves) {
     }
 }
 
+// Lines of noise (every pixel a new colour) and flat lines in turn, so that
+// lines are converted both with the curves applied per conversion and with
+// the curves applied over the line afterwards: the same bytes and the same
+// band record either way.
+TEST(RgbToCmyk, NoisyAndFlatLinesGiveTheBytesOfTheTableAndCurves) {
+    constexpr int32_t kNoiseWidth = 64, kNoiseLines = 7;
+    const auto pixel = [](int x, int y, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& e) {
+        std::mt19937 rng(static_cast<uint32_t>(y * 1000 + x));
+        r = uint8_t(rng()), g = uint8_t(rng()), b = uint8_t(rng()), e = 0;
+        if (y % 3 == 2) r = 40, g = 90, b = uint8_t(200 + x / 32);  // flat
+        if (x % 5 == 0 && y != 0) r = g = b = 255;                   // white among the noise
+    };
+    ColorConversionState state;
+    test::FillCmykState(state, 44);
+    for (int32_t out : {kCmyk32, kKcmy8x4}) {
+        TestBand expected(out, kNoiseWidth, kNoiseLines);
+        const int32_t planeBytes = kNoiseWidth * kNoiseLines;
+        uint32_t used[4] = {};  // colorants with a written value below 255
+        for (int y = 0; y < kNoiseLines; ++y) {
+            for (int x = 0; x < kNoiseWidth; ++x) {
+                uint8_t in[3], e, v[4];
+                pixel(x, y, in[0], in[1], in[2], e);
+                if ((in[0] & in[1] & in[2]) == 255) continue;
+                InterpolateTetrahedral(state.luts[kLutCmykObject0], in, v);
+                for (int c = 0; c < 4; ++c) {
+                    v[c] = state.Curve(c)[v[c]];
+                    used[c] |= v[c] != 255;
+                }
+                const int plane[4] = {1, 2, 3, 0};  // of C, M, Y, K in K, C, M, Y
+                for (int c = 0; c < 4; ++c) {
+                    const int pos = y * kNoiseWidth + x;
+                    expected.buffer[out == kCmyk32 ? 4 * pos + c : plane[c] * planeBytes + pos] = v[c];
+                }
+            }
+        }
+        for (int32_t in : {20, 21}) {  // RGB24 through the fast kernel, BGR24 through a generic one
+            TestBand source(in, kNoiseWidth, kNoiseLines);
+            PixelLayout l;
+            ASSERT_EQ(GetPixelLayout(in, l), 1);
+            const RuntimeLayout rl(l);
+            test::FillRgbBand(source, rl.red, rl.green, rl.blue, rl.extra, rl.bytes, pixel);
+            TestBand result(out, kNoiseWidth, kNoiseLines);
+            EXPECT_EQ(SelectColourKernel(12, in, out)(source.band, result.band, state), 1);
+            EXPECT_EQ(result.buffer, expected.buffer) << "input " << in << " output " << out;
+            EXPECT_EQ(result.side.cEmpty, used[0] ? 0 : 1);
+            EXPECT_EQ(result.side.mEmpty, used[1] ? 0 : 1);
+            EXPECT_EQ(result.side.yEmpty, used[2] ? 0 : 1);
+            EXPECT_EQ(result.side.kEmpty, used[3] ? 0 : 1);
+        }
+    }
+}
+
 // The fast kernels of kinds 16 and 17 against the generic ones on random
 // bands of every layout of their family: the same bytes wherever the two
 // handle a pixel alike (object bytes 0 to 3; E bytes whose fast type and
