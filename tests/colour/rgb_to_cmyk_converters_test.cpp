@@ -30,11 +30,36 @@ void PixelAt(int x, int y, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& e) {
     if (y == 4) r = g = b = 255;  // a white line
 }
 
-void FillLayout(TestBand& band, int32_t format) {
+using PixelFill = void (*)(int x, int y, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& e);
+
+void FillLayout(TestBand& band, int32_t format, PixelFill fill = PixelAt) {
     PixelLayout l;
     ASSERT_EQ(GetPixelLayout(format, l), 1);
     const RuntimeLayout rl(l);
-    test::FillRgbBand(band, rl.red, rl.green, rl.blue, rl.extra, rl.bytes, PixelAt);
+    test::FillRgbBand(band, rl.red, rl.green, rl.blue, rl.extra, rl.bytes, fill);
+}
+
+// The bytes kind 12 should write for a band filled by `fill`: the generic
+// interpolation and the curves, pixel by pixel, white pixels left at 255.
+// `used` tells the colorants that a written value puts ink in.
+void ExpectTableAndCurves(TestBand& expected, const ColorConversionState& state, PixelFill fill,
+                          bool used[4]) {
+    const int32_t width = expected.band.width, lines = expected.band.lines;
+    const int plane[4] = {1, 2, 3, 0};  // of C, M, Y, K among the planes K, C, M, Y
+    for (int y = 0; y < lines; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t in[3], e, v[4];
+            fill(x, y, in[0], in[1], in[2], e);
+            if ((in[0] & in[1] & in[2]) == 255) continue;
+            InterpolateTetrahedral(state.luts[kLutCmykObject0], in, v);
+            const int pos = y * width + x;
+            for (int c = 0; c < 4; ++c) {
+                v[c] = state.Curve(c)[v[c]];
+                used[c] = used[c] || v[c] != 255;
+                expected.buffer[expected.band.format == kCmyk32 ? 4 * pos + c : plane[c] * width * lines + pos] = v[c];
+            }
+        }
+    }
 }
 
 const int32_t kRgbFamily[] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
@@ -47,24 +72,9 @@ TEST(RgbToCmyk, EveryLayoutAndKernelGivesTheBytesOfTheTableAndCurves) {
             for (int c = 0; c < 4; ++c) state.curves[c].reset();
         }
         for (int32_t out : {kCmyk32, kKcmy8x4}) {
-            // Expected bytes from the generic interpolation, pixel by pixel.
             TestBand expected(out, kWidth, kLines);
-            const int32_t planeBytes = kWidth * kLines;
-            for (int y = 0; y < kLines; ++y) {
-                for (int x = 0; x < kWidth; ++x) {
-                    uint8_t in[3], e, v[4];
-                    PixelAt(x, y, in[0], in[1], in[2], e);
-                    if ((in[0] & in[1] & in[2]) == 255) continue;
-                    InterpolateTetrahedral(state.luts[kLutCmykObject0], in, v);
-                    for (int c = 0; c < 4; ++c) v[c] = state.Curve(c)[v[c]];
-                    if (out == kCmyk32) {
-                        std::memcpy(&expected.buffer[4 * (y * kWidth + x)], v, 4);
-                    } else {
-                        const int order[4] = {3, 0, 1, 2};  // planes K, C, M, Y
-                        for (int p = 0; p < 4; ++p) expected.buffer[p * planeBytes + y * kWidth + x] = v[order[p]];
-                    }
-                }
-            }
+            bool used[4] = {};
+            ExpectTableAndCurves(expected, state, PixelAt, used);
             for (int32_t in : kRgbFamily) {
                 TestBand source(in, kWidth, kLines);
                 FillLayout(source, in);
@@ -89,7 +99,7 @@ TEST(RgbToCmyk, EveryLayoutAndKernelGivesTheBytesOfTheTableAndCurves) {
 // band record either way.
 TEST(RgbToCmyk, NoisyAndFlatLinesGiveTheBytesOfTheTableAndCurves) {
     constexpr int32_t kNoiseWidth = 64, kNoiseLines = 7;
-    const auto pixel = [](int x, int y, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& e) {
+    const PixelFill pixel = [](int x, int y, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& e) {
         std::mt19937 rng(static_cast<uint32_t>(y * 1000 + x));
         r = uint8_t(rng()), g = uint8_t(rng()), b = uint8_t(rng()), e = 0;
         if (y % 3 == 2) r = 40, g = 90, b = uint8_t(200 + x / 32);  // flat
@@ -99,31 +109,11 @@ TEST(RgbToCmyk, NoisyAndFlatLinesGiveTheBytesOfTheTableAndCurves) {
     test::FillCmykState(state, 44);
     for (int32_t out : {kCmyk32, kKcmy8x4}) {
         TestBand expected(out, kNoiseWidth, kNoiseLines);
-        const int32_t planeBytes = kNoiseWidth * kNoiseLines;
-        uint32_t used[4] = {};  // colorants with a written value below 255
-        for (int y = 0; y < kNoiseLines; ++y) {
-            for (int x = 0; x < kNoiseWidth; ++x) {
-                uint8_t in[3], e, v[4];
-                pixel(x, y, in[0], in[1], in[2], e);
-                if ((in[0] & in[1] & in[2]) == 255) continue;
-                InterpolateTetrahedral(state.luts[kLutCmykObject0], in, v);
-                for (int c = 0; c < 4; ++c) {
-                    v[c] = state.Curve(c)[v[c]];
-                    used[c] |= v[c] != 255;
-                }
-                const int plane[4] = {1, 2, 3, 0};  // of C, M, Y, K in K, C, M, Y
-                for (int c = 0; c < 4; ++c) {
-                    const int pos = y * kNoiseWidth + x;
-                    expected.buffer[out == kCmyk32 ? 4 * pos + c : plane[c] * planeBytes + pos] = v[c];
-                }
-            }
-        }
+        bool used[4] = {};
+        ExpectTableAndCurves(expected, state, pixel, used);
         for (int32_t in : {20, 21}) {  // RGB24 through the fast kernel, BGR24 through a generic one
             TestBand source(in, kNoiseWidth, kNoiseLines);
-            PixelLayout l;
-            ASSERT_EQ(GetPixelLayout(in, l), 1);
-            const RuntimeLayout rl(l);
-            test::FillRgbBand(source, rl.red, rl.green, rl.blue, rl.extra, rl.bytes, pixel);
+            FillLayout(source, in, pixel);
             TestBand result(out, kNoiseWidth, kNoiseLines);
             EXPECT_EQ(SelectColourKernel(12, in, out)(source.band, result.band, state), 1);
             EXPECT_EQ(result.buffer, expected.buffer) << "input " << in << " output " << out;
