@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dump_folder.h"
+#include "output/mode_four_job.h"
 #include "support/temp_dir.h"
 #include "tvra.h"
 
@@ -18,91 +19,27 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A driver running one job of `pages` pages of A4 at 100 dpi gray.
-class ModeFourJob {
+// A job of A4 pages at 100 dpi: bands enough for the page's 1137 printable
+// lines, byte x of page line y of page p being fill(p, x, y).
+class ModeFourJob : public testing::ModeFourJob {
 public:
-    ModeFourJob(int32_t emulation, const std::string& format) {
-        const std::string creation = "N_EMULID=" + std::to_string(emulation);
-        handle_ = TVRA_CreateHandle(creation.c_str(), &info_);
-        const std::string conversion = "ID_INPUTFORMAT=" + format + ",ID_OUTPUTFORMAT=" + format +
-                                       ",N_XRES=100,N_YRES=100";
-        ConversionInfo conversionInfo{};
-        initialized_ = handle_ != nullptr &&
-                       TVRA_InitializeConversion(handle_, conversion.c_str(), &conversionInfo) == 1;
-        format_ = format == "GRAY8" ? 10 : 20;
-    }
-    ~ModeFourJob() {
-        if (handle_ != nullptr) TVRA_ReleaseHandle(handle_);
-    }
+    ModeFourJob(int32_t emulation, const std::string& format)
+        : testing::ModeFourJob(emulation, format, format == "GRAY8" ? 10 : 20, 100) {}
 
-    bool Ready() const { return initialized_; }
-
-    int32_t Command(int32_t command, void* record, BandDescriptor* band = nullptr) {
-        BandDescriptor a{};
-        BandDescriptor& use = band != nullptr ? *band : a;
-        use.format = format_;
-        use.outputCommand = command;
-        use.commandFlag = 1;
-        use.commandRecord = record;
-        Bytes data(static_cast<size_t>(capacity_));
-        JobOutputBuffer b{format_, capacity_, 0, data.data()};
-        const int32_t result = TVRA_Process(handle_, TVRA_MODE_OUTPUT_COMMAND, &use, &b);
-        if (result == 1) stream_.insert(stream_.end(), data.begin(), data.begin() + b.length);
-        return result;
-    }
-
-    // Runs the job; byte x of page line y of page p is fill(p, x, y).
     template <typename Fill>
     bool Run(int32_t pages, Fill fill, const JobBlock* pjl = nullptr) {
-        JobRecord job{};
-        job.pjlBlock1 = pjl;
-        if (Command(TVRA_OUTPUT_START_JOB, &job) != 1) return false;
-        capacity_ = std::max(job.startPageCapacity, 4096);
-        for (int32_t p = 0; p < pages; ++p) {
-            PageSetup setup{};
-            setup.paperCode = 9;
-            setup.xResolution = setup.yResolution = 100;
-            BandDescriptor told{};
-            if (Command(TVRA_OUTPUT_START_PAGE, &setup, &told) != 1) return false;
-            width_ = told.width;
-            capacity_ = std::max(setup.bandBufferSize, capacity_);
-            const int32_t bands = (1137 + told.lines - 1) / told.lines;
-            for (int32_t n = 0; n < bands; ++n) {
-                Bytes data(static_cast<size_t>(told.bufferSize));
-                for (int32_t y = 0; y < told.lines; ++y) {
-                    for (int32_t x = 0; x < told.bytesPerLine; ++x) {
-                        data[static_cast<size_t>(y) * told.bytesPerLine + x] =
-                            fill(p, x, n * told.lines + y);
-                    }
+        auto bandCount = [](const BandDescriptor& told) { return (1137 + told.lines - 1) / told.lines; };
+        auto makeBand = [&](int32_t p, int32_t n, const BandDescriptor& told) {
+            Bytes data(static_cast<size_t>(told.bufferSize));
+            for (int32_t y = 0; y < told.lines; ++y) {
+                for (int32_t x = 0; x < told.bytesPerLine; ++x) {
+                    data[static_cast<size_t>(y) * told.bytesPerLine + x] = fill(p, x, n * told.lines + y);
                 }
-                BandDescriptor band = told;
-                band.data = data.data();
-                band.filterIndex = 0;
-                band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n));
-                band.firstLine = n * told.lines;
-                band.driverLineTags = nullptr;
-                if (Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band) != 1) return false;
-                bandBytes_.insert(bandBytes_.end(), data.begin(), data.end());
             }
-            EndPageRecord end{};
-            if (Command(TVRA_OUTPUT_END_PAGE, &end) != 1) return false;
-        }
-        return Command(TVRA_OUTPUT_END_JOB, nullptr) == 1;
+            return data;
+        };
+        return testing::ModeFourJob::Run(pages, bandCount, makeBand, pjl);
     }
-
-    const Bytes& Stream() const { return stream_; }
-    const Bytes& BandBytes() const { return bandBytes_; }
-    int32_t Width() const { return width_; }
-
-private:
-    HandleInfo info_{};
-    void* handle_ = nullptr;
-    bool initialized_ = false;
-    int32_t format_ = 10;
-    int32_t capacity_ = 4096;
-    int32_t width_ = 0;
-    Bytes stream_;
-    Bytes bandBytes_;
 };
 
 uint8_t Pattern(int32_t page, int32_t x, int32_t y) {

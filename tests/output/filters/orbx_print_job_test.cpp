@@ -11,6 +11,7 @@
 #include "output/filters/filter_orbx.h"
 #include "output/filters/orbx_job_support.h"
 #include "output/filters/orbx_stream_parser.h"
+#include "output/mode_four_job.h"
 #include "tvra.h"
 
 namespace tvra {
@@ -24,70 +25,29 @@ struct SentBand {
     std::vector<Bytes> planes;
 };
 
-// Runs `pages` pages of `bands` bands through a handle; returns the stream.
+// Runs `pages` pages of `bands` halftoned bands (plane 1 blank) at 600 dpi;
+// returns the stream.
 std::optional<Bytes> RunJob(int32_t emulation, const std::string& format, int32_t formatId,
                             int32_t pages, int32_t bands, std::vector<SentBand>& sent) {
-    HandleInfo info{};
-    const std::string creation = "N_EMULID=" + std::to_string(emulation);
-    void* handle = TVRA_CreateHandle(creation.c_str(), &info);
-    if (handle == nullptr) return std::nullopt;
-    ConversionInfo conversion{};
-    const std::string text = "ID_INPUTFORMAT=" + format + ",ID_OUTPUTFORMAT=" + format +
-                             ",N_XRES=600,N_YRES=600";
-    Bytes stream;
-    int32_t capacity = 4096;
-    auto command = [&](int32_t code, void* record, BandDescriptor* band) {
-        BandDescriptor plain{};
-        BandDescriptor& use = band != nullptr ? *band : plain;
-        use.format = formatId;
-        use.outputCommand = code;
-        use.commandFlag = 1;
-        use.commandRecord = record;
-        Bytes data(static_cast<size_t>(capacity));
-        JobOutputBuffer b{formatId, capacity, 0, data.data()};
-        const int32_t result = TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &use, &b);
-        if (result == 1) stream.insert(stream.end(), data.begin(), data.begin() + b.length);
-        return result == 1;
-    };
-    bool ok = TVRA_InitializeConversion(handle, text.c_str(), &conversion) == 1;
-    JobRecord job{};
-    ok = ok && command(TVRA_OUTPUT_START_JOB, &job, nullptr);
-    capacity = std::max(job.startPageCapacity, capacity);
-    for (int32_t p = 0; ok && p < pages; ++p) {
-        PageSetup setup{};
-        setup.paperCode = 9;
-        setup.xResolution = setup.yResolution = 600;
-        setup.copies = 1;
-        BandDescriptor told{};
-        ok = command(TVRA_OUTPUT_START_PAGE, &setup, &told);
-        capacity = std::max(setup.bandBufferSize, capacity);
-        for (int32_t n = 0; ok && n < bands; ++n) {
-            SentBand band{told.bytesPerLine, told.lines, {}};
-            const size_t planeBytes = static_cast<size_t>(told.bytesPerLine) * told.lines;
-            Bytes data;
-            for (int32_t plane = 0; plane < conversion.outputPlanes; ++plane) {
-                const auto seed = static_cast<uint32_t>(p * 100 + n * 10 + plane);
-                band.planes.push_back(plane == 1 ? Bytes(planeBytes, 0xFF)
-                                                 : testing::HalftonedBand(told.bytesPerLine, told.lines, seed));
-                data.insert(data.end(), band.planes.back().begin(), band.planes.back().end());
-            }
-            data.resize(std::max(data.size(), static_cast<size_t>(told.bufferSize)), 0xFF);
-            BandDescriptor write = told;
-            write.data = data.data();
-            write.filterIndex = 0;
-            write.side = reinterpret_cast<void*>(static_cast<intptr_t>(n));
-            write.firstLine = n * told.lines;
-            write.driverLineTags = nullptr;
-            ok = command(TVRA_OUTPUT_WRITE_BAND, nullptr, &write);
-            sent.push_back(band);
+    testing::ModeFourJob job(emulation, format, formatId, 600);
+    job.copies = 1;
+    if (!job.Ready()) return std::nullopt;
+    const int32_t planes = job.Conversion().outputPlanes;
+    auto makeBand = [&](int32_t p, int32_t n, const BandDescriptor& told) {
+        SentBand band{told.bytesPerLine, told.lines, {}};
+        const size_t planeBytes = static_cast<size_t>(told.bytesPerLine) * told.lines;
+        Bytes data;
+        for (int32_t plane = 0; plane < planes; ++plane) {
+            const auto seed = static_cast<uint32_t>(p * 100 + n * 10 + plane);
+            band.planes.push_back(plane == 1 ? Bytes(planeBytes, 0xFF)
+                                             : testing::HalftonedBand(told.bytesPerLine, told.lines, seed));
+            data.insert(data.end(), band.planes.back().begin(), band.planes.back().end());
         }
-        EndPageRecord end{};
-        ok = ok && command(TVRA_OUTPUT_END_PAGE, &end, nullptr);
-    }
-    ok = ok && command(TVRA_OUTPUT_END_JOB, nullptr, nullptr);
-    TVRA_ReleaseHandle(handle);
-    if (!ok) return std::nullopt;
-    return stream;
+        sent.push_back(std::move(band));
+        return data;
+    };
+    if (!job.Run(pages, [bands](const BandDescriptor&) { return bands; }, makeBand)) return std::nullopt;
+    return job.Stream();
 }
 
 TEST(OrbxPrintJobTest, HalftonedPagesThroughTheExports) {

@@ -1,0 +1,112 @@
+// A driver running whole printing jobs through the exported functions in
+// processing mode 4: it starts the job, sends every page band by band as the
+// library asks for them and keeps the printer stream that came back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tvra.h"
+
+namespace tvra::testing {
+
+class ModeFourJob {
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    // A job of emulation `emulation` whose bands are `format` (`formatId`)
+    // in and out, at `dpi` in both directions.
+    ModeFourJob(int32_t emulation, const std::string& format, int32_t formatId, int32_t dpi)
+        : format_(formatId), dpi_(dpi) {
+        const std::string creation = "N_EMULID=" + std::to_string(emulation);
+        handle_ = TVRA_CreateHandle(creation.c_str(), &info_);
+        const std::string conversion = "ID_INPUTFORMAT=" + format + ",ID_OUTPUTFORMAT=" + format +
+                                       ",N_XRES=" + std::to_string(dpi) +
+                                       ",N_YRES=" + std::to_string(dpi);
+        initialized_ = handle_ != nullptr &&
+                       TVRA_InitializeConversion(handle_, conversion.c_str(), &conversion_) == 1;
+    }
+    ~ModeFourJob() {
+        if (handle_ != nullptr) TVRA_ReleaseHandle(handle_);
+    }
+    ModeFourJob(const ModeFourJob&) = delete;
+    ModeFourJob& operator=(const ModeFourJob&) = delete;
+
+    bool Ready() const { return initialized_; }
+    const ConversionInfo& Conversion() const { return conversion_; }
+
+    // Sends one command; what it wrote into the job buffer joins the stream.
+    int32_t Command(int32_t command, void* record, BandDescriptor* band = nullptr) {
+        BandDescriptor a{};
+        BandDescriptor& use = band != nullptr ? *band : a;
+        use.format = format_;
+        use.outputCommand = command;
+        use.commandFlag = 1;
+        use.commandRecord = record;
+        Bytes data(static_cast<size_t>(capacity_));
+        JobOutputBuffer b{format_, capacity_, 0, data.data()};
+        const int32_t result = TVRA_Process(handle_, TVRA_MODE_OUTPUT_COMMAND, &use, &b);
+        if (result == 1) stream_.insert(stream_.end(), data.begin(), data.begin() + b.length);
+        return result;
+    }
+
+    // Runs the job: `bandCount(told)` bands per page, where `told` is the
+    // band the library asked for; band n of page p holds
+    // `makeBand(p, n, told)` (padded with 0xFF to the band's buffer size).
+    template <typename BandCount, typename MakeBand>
+    bool Run(int32_t pages, BandCount bandCount, MakeBand makeBand, const JobBlock* pjl = nullptr) {
+        JobRecord job{};
+        job.pjlBlock1 = pjl;
+        if (Command(TVRA_OUTPUT_START_JOB, &job) != 1) return false;
+        capacity_ = std::max(job.startPageCapacity, capacity_);
+        for (int32_t p = 0; p < pages; ++p) {
+            PageSetup setup{};
+            setup.paperCode = 9;
+            setup.xResolution = setup.yResolution = dpi_;
+            setup.copies = copies;
+            BandDescriptor told{};
+            if (Command(TVRA_OUTPUT_START_PAGE, &setup, &told) != 1) return false;
+            width_ = told.width;
+            capacity_ = std::max(setup.bandBufferSize, capacity_);
+            const int32_t bands = bandCount(told);
+            for (int32_t n = 0; n < bands; ++n) {
+                Bytes data = makeBand(p, n, told);
+                data.resize(std::max(data.size(), static_cast<size_t>(told.bufferSize)), 0xFF);
+                BandDescriptor band = told;
+                band.data = data.data();
+                band.filterIndex = 0;
+                band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n));
+                band.firstLine = n * told.lines;
+                band.driverLineTags = nullptr;
+                if (Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band) != 1) return false;
+                bandBytes_.insert(bandBytes_.end(), data.begin(), data.end());
+            }
+            EndPageRecord end{};
+            if (Command(TVRA_OUTPUT_END_PAGE, &end) != 1) return false;
+        }
+        return Command(TVRA_OUTPUT_END_JOB, nullptr) == 1;
+    }
+
+    const Bytes& Stream() const { return stream_; }
+    const Bytes& BandBytes() const { return bandBytes_; }
+    int32_t Width() const { return width_; }
+
+    int32_t copies = 0;  // the page set-up's copies
+
+private:
+    HandleInfo info_{};
+    ConversionInfo conversion_{};
+    void* handle_ = nullptr;
+    bool initialized_ = false;
+    int32_t format_;
+    int32_t dpi_;
+    int32_t capacity_ = 4096;
+    int32_t width_ = 0;
+    Bytes stream_;
+    Bytes bandBytes_;
+};
+
+}  // namespace tvra::testing
