@@ -126,7 +126,10 @@ int32_t CInterfaceManager::RunStageChain(BandDescriptor* a, BandDescriptor* b) {
     input.side = &side;
     BandDescriptor last{};
     if (!PrepareLastStageBand(*b, &last)) return 0;
+    // The driver receives the stage buffer and its size, which is the
+    // band's own, not a larger size the driver may have claimed.
     b->data = last.data;
+    b->bufferSize = last.bufferSize;
 
     const int32_t result = RunEnabledStages(&input, &last, tags, &side, pageLine_);
     pageLine_ = NextPageLine(pageLine_, a->lines, conversionOptions_.sourceHeight);

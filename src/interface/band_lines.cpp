@@ -36,7 +36,7 @@ std::optional<int32_t> ComputeBandSize(int64_t lines, int64_t bytesPerLine, int6
     constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
     if (lines <= 0 || bytesPerLine <= 0 || width <= 0) return std::nullopt;
     if (lines > kLimit || bytesPerLine > kLimit || width > kLimit) return std::nullopt;
-    // At most five planes of int32-sized lines: the product fits in 64 bits.
+    // GetBandBufferSize saturates a product that does not fit in 64 bits.
     const int64_t size = GetBandBufferSize(lines, bytesPerLine, width, format);
     if (size <= 0 || size > kLimit) return std::nullopt;
     return static_cast<int32_t>(size);

@@ -1,5 +1,7 @@
 #include "interface/pixel_format.h"
 
+#include <limits>
+
 namespace tvra {
 
 std::optional<FormatLayout> GetFormatLayout(int32_t id) {
@@ -63,8 +65,17 @@ int64_t GetBytesPerLine(int64_t width, int32_t id) {
 int64_t GetBandBufferSize(int64_t lines, int64_t bytesPerLine, int64_t width, int32_t id) {
     const std::optional<FormatLayout> layout = GetFormatLayout(id);
     if (!layout) return 0;
-    const int64_t lineBytes = layout->colourPlanes * bytesPerLine + (layout->extraPlane ? width : 0);
-    return lineBytes * lines;
+    // Hostile sizes saturate instead of overflowing: callers compare the
+    // result with their limits.
+    int64_t planeBytes = 0;
+    int64_t lineBytes = 0;
+    int64_t size = 0;
+    if (__builtin_mul_overflow(int64_t{layout->colourPlanes}, bytesPerLine, &planeBytes) ||
+        __builtin_add_overflow(planeBytes, layout->extraPlane ? width : 0, &lineBytes) ||
+        __builtin_mul_overflow(lineBytes, lines, &size)) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    return size;
 }
 
 int32_t GetRouteCode(int32_t firstStage, int32_t lastStage, int32_t extraLines) {

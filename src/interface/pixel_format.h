@@ -66,7 +66,8 @@ int32_t GetBitsPerPixel(int32_t id);
 // Bytes per line of one plane; 0 for an unknown id. Computed in 64 bits so
 // that a hostile width cannot overflow.
 int64_t GetBytesPerLine(int64_t width, int32_t id);
-// Bytes of the whole band, all planes; 0 for an unknown id.
+// Bytes of the whole band, all planes; 0 for an unknown id, the largest
+// int64_t when the product does not fit.
 int64_t GetBandBufferSize(int64_t lines, int64_t bytesPerLine, int64_t width, int32_t id);
 
 // Stage numbers of the chain: 2 to 6.

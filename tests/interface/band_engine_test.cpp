@@ -196,6 +196,9 @@ TEST_F(BandEngineTest, LastStageBufferIsSizedFromTheFormatNotTheDriversClaim) {
     ASSERT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &band.band, &out), 1);
     EXPECT_EQ(handle->GetStageBuffer(kStageColour).size, 32u);
     EXPECT_EQ(fakes.Stage(kStageColour).calls[0].output.bufferSize, 32);
+    // The driver is told the size of the buffer it got, not its own claim.
+    EXPECT_EQ(out.data, handle->GetStageBuffer(kStageColour).data);
+    EXPECT_EQ(out.bufferSize, 32);
 }
 
 TEST_F(BandEngineTest, NoConversionOrPrintRouteProcessesNoRasterBand) {

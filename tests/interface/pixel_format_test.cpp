@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "interface/band_lines.h"
 #include "interface/option_table.h"
 
 namespace tvra {
@@ -69,6 +72,17 @@ TEST(PixelFormatTest, LineLengthsRoundUpAndNeverOverflow) {
     EXPECT_EQ(GetBytesPerLine(0, kBlack1), 0);
     EXPECT_EQ(GetBytesPerLine(2147483647, kCmyk32), int64_t{2147483647} * 4);
     EXPECT_EQ(GetBytesPerLine(2147483647, kBlack1), int64_t{268435456});
+}
+
+TEST(PixelFormatTest, BandSizesOfHostileGeometrySaturate) {
+    constexpr int64_t kMax = 2147483647;
+    constexpr int64_t kSaturated = std::numeric_limits<int64_t>::max();
+    // Four planes of the largest lines: the product passes 64 bits.
+    EXPECT_EQ(GetBandBufferSize(kMax, kMax, kMax, kKcmy1x4), kSaturated);
+    EXPECT_EQ(GetBandBufferSize(kMax, kMax, kMax, kGray8), kMax * kMax);
+    EXPECT_FALSE(ComputeBandSize(kMax, kMax, kMax, kKcmy1x4));
+    EXPECT_FALSE(ComputeBandSize(kMax, kMax, kMax, kCmyk32Pe8));
+    EXPECT_EQ(ComputeBandSize(2, 3, 10, kCmyk32Pe8), 2 * (3 + 10));
 }
 
 TEST(RouteCodeTest, SpansOfEnabledStages) {
