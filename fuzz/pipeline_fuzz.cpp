@@ -42,7 +42,9 @@ public:
     int32_t Around(int32_t usual) {
         switch (Byte() % 8) {
             case 0: return static_cast<int32_t>(Word());
-            case 1: return usual + Range(-4, 4);
+            case 1:
+                return static_cast<int32_t>(std::clamp<int64_t>(int64_t{usual} + Range(-4, 4), INT32_MIN,
+                                                                INT32_MAX));
             case 2: return usual / 2;
             default: return usual;
         }
