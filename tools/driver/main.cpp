@@ -16,7 +16,7 @@
 namespace {
 
 struct DriverOptions {
-    std::string creation = "S_LIBFULLPATH=\"/tmp\",S_LIBPREFIXNAME=\"TV\",ID_SIMD=ON";
+    std::string creation = "S_LIBFULLPATH=\"/tmp\",S_LIBPREFIXNAME=\"TV\"";
     std::string conversion = "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_XRES=600,N_YRES=600";
     std::string input;
     std::string output;
