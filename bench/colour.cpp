@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "colour/builtin_colour_tables.h"
-#include "colour/color_conversion_state.h"
+#include "colour/colour_conversion_state.h"
 #include "colour/rgb_and_gray_converters.h"
 #include "colour/rgb_to_cmyk_converters.h"
 #include "interface/pipeline_types.h"

@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "halftone/dither_objects.h"
-#include "halftone/halftone_records.h"
-#include "halftone/iem_tables.h"
-#include "halftone/kernel_entries.h"
-#include "halftone/prepared_screen.h"
+#include "halftone/setup/dither_objects.h"
+#include "halftone/setup/halftone_records.h"
+#include "halftone/tables/iem_tables.h"
+#include "halftone/setup/kernel_entries.h"
+#include "halftone/screens/prepared_screen.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "halftone/dither_objects.h"
-#include "halftone/halftoning_service.h"
-#include "halftone/kernel_entries.h"
+#include "halftone/setup/dither_objects.h"
+#include "halftone/setup/halftoning_service.h"
+#include "halftone/setup/kernel_entries.h"
 #include "interface/pixel_format.h"
 
 namespace tvra {

@@ -3,7 +3,7 @@
 // loads at set-up.
 #include <new>
 
-#include "colour/color_conversion_state.h"
+#include "colour/colour_conversion_state.h"
 #include "colour/colour_kernel_dispatch.h"
 #include "colour/conversion_kind_selection.h"
 #include "interface/conversion_options.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "colour/color_conversion_state.h"
+#include "colour/colour_conversion_state.h"
 #include "colour/colour_table_records.h"
 #include "colour/cts_table_source.h"
 #include "colour/table_key.h"

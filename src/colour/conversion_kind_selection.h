@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "colour/color_conversion_state.h"
+#include "colour/colour_conversion_state.h"
 #include "interface/pipeline_types.h"
 
 namespace tvra {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "colour/color_conversion_state.h"
+#include "colour/colour_conversion_state.h"
 #include "tvra.h"
 
 namespace tvra {

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "colour/color_conversion_state.h"
+#include "colour/colour_conversion_state.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
 #include "tvra.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "halftone/halftone_table_source.h"
+#include "halftone/tables/halftone_table_source.h"
 #include "interface/conversion_options.h"
 
 namespace tvra::test {

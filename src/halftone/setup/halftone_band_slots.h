@@ -1,0 +1,45 @@
+// The slot-to-kernel table: what each band slot of each service class hands
+// to which kernel entry, and the one routine that runs any slot.
+#pragma once
+
+#include <cstdint>
+
+#include "halftone/setup/kernel_entries.h"
+#include "tvra.h"
+
+namespace tvra {
+
+class CHalftoningService;
+struct IemTables;
+
+// Builds the slot's dither object on the stack and calls the entry.
+using DitherCall = int32_t (*)(HalftoneKernelEntry entry, BandDescriptor* output,
+                               const BandDescriptor* input, const IemTables& tables,
+                               const HalftoneSettings& settings, const ScreenSet& screens);
+
+struct SlotKernel {
+    HalftoneKernelEntry entry = nullptr;
+    DitherCall call = nullptr;  // builds no dither object when it is the plain call
+};
+
+enum class SlotScreens { kGrayDefault, kGrayBoth, kColourDefault, kColourBoth };
+enum class SlotObjectPlane { kNone, kAfterChunkyPlane, kAfterFourPlanes };
+
+struct BandSlot {
+    SlotScreens screens;
+    SlotObjectPlane objectPlane;
+    bool grayOutput;        // BLACK1/2/4; else KCMY1X4 (biLevel) and KCMY2X4/4X4 (multiLevel)
+    bool clearRemapWords;   // settings words 6 and 7 handed as 0
+    SlotKernel biLevel;     // gray slots: every output format
+    SlotKernel multiLevel;
+};
+
+const BandSlot* ScalarBandSlot(int32_t slot);
+const BandSlot* Sse2BandSlot(int32_t slot);
+
+// Trims the context lines the output does not carry, builds the records and
+// calls the slot's kernel.
+int32_t RunBandSlot(CHalftoningService& service, const BandSlot& slot, const BandDescriptor* input,
+                    BandDescriptor* output, int32_t firstLine);
+
+}  // namespace tvra

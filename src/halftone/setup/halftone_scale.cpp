@@ -1,0 +1,47 @@
+#include "halftone/setup/halftone_scale.h"
+
+#include "interface/pipeline_types.h"
+#include "interface/pixel_format.h"
+
+namespace tvra {
+
+HalftoneScale DecideHalftoneScale(const BandDescriptor& output, const BandDescriptor& input) {
+    if (input.width <= 0 || input.lines <= 0 || output.width <= 0 || output.lines <= 0) {
+        return HalftoneScale::kNone;
+    }
+    const int32_t qw = output.width / input.width;
+    const int32_t ql = output.lines / input.lines;
+    switch (output.format) {
+        case kBlack1:
+        case kKcmy1x4:
+            if (qw == 1 && ql == 1) return HalftoneScale::kSame;
+            if (qw == 2 && ql == 1) return HalftoneScale::kWide;
+            if (qw == 2 && ql == 2) return HalftoneScale::kDouble;
+            return HalftoneScale::kNone;
+        case kBlack2:
+        case kKcmy2x4:
+            if (qw == 1 && input.lines / output.lines == 2) return HalftoneScale::kHalfHeight;
+            if (qw == 1 && ql == 1) return HalftoneScale::kSame;
+            if (qw == 2 && ql == 2) return HalftoneScale::kDouble;
+            return HalftoneScale::kNone;
+        case kBlack4:
+        case kKcmy4x4:
+            return HalftoneScale::kSame;
+        default:
+            return HalftoneScale::kNone;
+    }
+}
+
+int32_t IemGate(int32_t iemMethod, int32_t edgeEnhance, int32_t patternOpt,
+                const BandDescriptor& output) {
+    const auto* side = static_cast<const BandSideRecord*>(output.side);
+    const int32_t gate = side != nullptr ? side->bandClass : 0;
+    if (gate == 1) return 0;  // screening only
+    if (gate == 2 && patternOpt == 0) {
+        if (edgeEnhance == 0) return 0;
+        if (iemMethod == 2) return 1;
+    }
+    return iemMethod;
+}
+
+}  // namespace tvra

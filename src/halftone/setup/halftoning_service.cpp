@@ -1,0 +1,156 @@
+#include "halftone/setup/halftoning_service.h"
+
+#include <cstdint>
+#include <new>
+
+#include "halftone/setup/halftone_band_slots.h"
+#include "interface/pixel_format.h"
+#include "interface/service_entries.h"
+
+namespace tvra {
+namespace {
+
+// Pipeline inputs that carry their object bytes in a fourth channel.
+bool IsObjectRgbInput(int32_t format) {
+    switch (format) {
+        case kBgro32:
+        case kRgbo32:
+        case kOrgb32:
+        case kObgr32:
+            return true;
+        default:
+            return false;
+    }
+}
+
+CHalftoningService* ServiceOf(const ServiceContext* context) {
+    return static_cast<CHalftoningService*>(context->slot->state);
+}
+
+int32_t CreateHalftoningService(ServiceContext* context) {
+    CHalftoningService* service = nullptr;
+    if (context->simd != 0) {
+        service = new (std::nothrow) CSSE2HalftoningService();
+    } else {
+        service = new (std::nothrow) CHalftoningService();
+    }
+    if (service == nullptr) return 0;
+    context->slot->state = service;
+    return 1;
+}
+
+int32_t ReleaseHalftoningService(ServiceContext* context) {
+    delete ServiceOf(context);
+    context->slot->state = nullptr;
+    return 1;
+}
+
+}  // namespace
+
+int32_t BandSlotOfFormat(int32_t format) {
+    switch (format) {
+        case kGray8: return kSlotGray8;
+        case kGray8Po8: return kSlotGray8Po8;
+        case kGray8Pe8: return kSlotGray8Pe8;
+        case kCmyk32: return kSlotCmyk32;
+        case kCmyk32Po8: return kSlotCmyk32Po8;
+        case kCmyk32Pe8: return kSlotCmyk32Pe8;
+        case kKcmy8x4: return kSlotKcmy8x4;
+        case kKcmy8x4Pe8: return kSlotKcmy8x4Pe8;
+        default: return 0;  // KCMY8X4pO8 included: no set-up asks for it
+    }
+}
+
+CHalftoningService::CHalftoningService() { SetDefaultIemTables(&iemTables); }
+
+const BandSlot* CHalftoningService::GetBandSlot(int32_t slot) const { return ScalarBandSlot(slot); }
+
+const BandSlot* CSSE2HalftoningService::GetBandSlot(int32_t slot) const {
+    return Sse2BandSlot(slot);
+}
+
+void CHalftoningService::SelectMonoInput(StageDescriptor* stage) const {
+    stage->inputFormat = kGray8;
+}
+
+void CHalftoningService::SelectMonoObjectInput(StageDescriptor* stage) const {
+    stage->inputFormat = IsObjectRgbInput(stage->pipelineInput) ? kGray8Po8 : kGray8Pe8;
+}
+
+void CHalftoningService::SelectColorInput(StageDescriptor* stage) const {
+    stage->inputFormat = kCmyk32;
+}
+
+void CHalftoningService::SelectColorObjectInput(StageDescriptor* stage) const {
+    const int32_t input = stage->pipelineInput;
+    stage->inputFormat = IsObjectRgbInput(input) || input == kCmyk32Po8 ? kCmyk32Po8 : kCmyk32Pe8;
+}
+
+// The SSE2 kernels screen planar bands; chunky CMYK from the pipeline and the
+// object-channel RGB inputs stay with the scalar kernels.
+void CSSE2HalftoningService::SelectColorInput(StageDescriptor* stage) const {
+    const int32_t input = stage->pipelineInput;
+    stage->inputFormat = IsObjectRgbInput(input) || input == kCmyk32 ? kCmyk32 : kKcmy8x4;
+}
+
+void CSSE2HalftoningService::SelectColorObjectInput(StageDescriptor* stage) const {
+    const int32_t input = stage->pipelineInput;
+    stage->inputFormat = IsObjectRgbInput(input) || input == kCmyk32Po8 ? kCmyk32Po8 : kKcmy8x4Pe8;
+}
+
+int32_t CHalftoningService::ColumnBytesPerPixel(int32_t levels) const {
+    return InterleavedBytesPerPixel(levels);
+}
+
+const uint16_t* CHalftoningService::GetColumnIndex(int32_t index, int32_t count) {
+    if (index < 0 || index >= kScreenCount) return nullptr;
+    const PreparedScreen& screen = screens[index];
+    return FillScreenColumnIndex(&screen, count, &columnCaches[index],
+                                 ColumnBytesPerPixel(screen.levels));
+}
+
+int32_t CHalftoningService::OnStartPage(int32_t width) {
+    const int64_t count = int64_t{width} + 8;
+    int32_t any = 0;
+    for (int32_t i = 0; i < kScreenCount; ++i) {
+        if (!screens[i].HasThresholds()) continue;
+        any = 1;
+        if (count >= 1 && count <= INT32_MAX) GetColumnIndex(i, static_cast<int32_t>(count));
+    }
+    return any;
+}
+
+int32_t CHalftoningService::ProcessBand(const BandDescriptor* input, BandDescriptor* output,
+                                        int32_t firstLine) {
+    if (input == nullptr || output == nullptr) return 0;
+    const BandSlot* slot = GetBandSlot(BandSlotOfFormat(input->format));
+    if (slot == nullptr) return 0;
+    return RunBandSlot(*this, *slot, input, output, firstLine);
+}
+
+int32_t HalftoningService(int32_t command, void* a, void* b, ServiceContext* context) {
+    if (context == nullptr || context->slot == nullptr) return 0;
+    switch (command) {
+        case kCommandCreate:
+            return CreateHalftoningService(context);
+        case kCommandInitializeConversion:
+            return InitializeHalftoning(ServiceOf(context), context);
+        case kCommandProcessBand: {
+            CHalftoningService* service = ServiceOf(context);
+            if (service == nullptr) return 0;
+            return service->ProcessBand(static_cast<const BandDescriptor*>(a),
+                                        static_cast<BandDescriptor*>(b), context->pageLine);
+        }
+        case kCommandRelease:
+            return ReleaseHalftoningService(context);
+        case kCommandStartPage: {
+            CHalftoningService* service = ServiceOf(context);
+            if (service == nullptr || context->stage == nullptr) return 0;
+            return service->OnStartPage(context->stage->width);
+        }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace tvra

@@ -1,0 +1,84 @@
+// The halftoning service object: its screens, column caches, settings and
+// edge-enhancement tables, in a scalar class and an SSE2 class that differ in
+// the layout of their multi-level screens, their column indices, the input
+// they ask the colour stage for and the kernels their band slots call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "halftone/setup/halftone_records.h"
+#include "halftone/tables/iem_tables.h"
+#include "halftone/screens/screen_column_index.h"
+#include "halftone/screens/screen_preparation.h"
+#include "interface/pipeline_types.h"
+#include "tvra.h"
+
+namespace tvra {
+
+struct BandSlot;
+
+// Band slots by the input format they screen.
+enum BandSlotNumber : int32_t {
+    kSlotGray8 = 1,
+    kSlotGray8Po8 = 2,
+    kSlotGray8Pe8 = 3,
+    kSlotCmyk32 = 4,
+    kSlotCmyk32Po8 = 5,
+    kSlotCmyk32Pe8 = 6,
+    kSlotKcmy8x4 = 7,
+    kSlotKcmy8x4Po8 = 8,
+    kSlotKcmy8x4Pe8 = 9,
+};
+inline constexpr int kBandSlotCount = 9;
+
+// The band slot of an input format; 0 for a format that has none.
+int32_t BandSlotOfFormat(int32_t format);
+
+class CHalftoningService {
+public:
+    CHalftoningService();
+    virtual ~CHalftoningService() = default;
+    CHalftoningService(const CHalftoningService&) = delete;
+    CHalftoningService& operator=(const CHalftoningService&) = delete;
+
+    // What band slot `slot` (1 to 9) runs; null for a slot that returns 0.
+    virtual const BandSlot* GetBandSlot(int32_t slot) const;
+    // Input selection: sets the stage's input format. Mono ones are shared.
+    void SelectMonoInput(StageDescriptor* stage) const;
+    void SelectMonoObjectInput(StageDescriptor* stage) const;
+    virtual void SelectColorInput(StageDescriptor* stage) const;
+    virtual void SelectColorObjectInput(StageDescriptor* stage) const;
+    // How multi-level screens are prepared for this class's kernels.
+    virtual ScreenLayout Layout() const { return ScreenLayout::kInterleaved; }
+    // Spacing of the column-index entries of a screen with these levels.
+    virtual int32_t ColumnBytesPerPixel(int32_t levels) const;
+
+    // The column index of screen `index` for `count` columns, or null.
+    const uint16_t* GetColumnIndex(int32_t index, int32_t count);
+    // Page notice: fills the column caches for the page width. 1 when any
+    // screen has thresholds.
+    int32_t OnStartPage(int32_t width);
+    // One band through its slot; 0 for a format without slot.
+    int32_t ProcessBand(const BandDescriptor* input, BandDescriptor* output, int32_t firstLine);
+
+    std::array<PreparedScreen, kScreenCount> screens;
+    std::array<ScreenColumnCache, kScreenCount> columnCaches;
+    HalftoneSettings settings;  // firstLine stays 0
+    IemTables iemTables;
+};
+
+class CSSE2HalftoningService final : public CHalftoningService {
+public:
+    const BandSlot* GetBandSlot(int32_t slot) const override;
+    void SelectColorInput(StageDescriptor* stage) const override;
+    void SelectColorObjectInput(StageDescriptor* stage) const override;
+    ScreenLayout Layout() const override { return ScreenLayout::kLevelRows; }
+    int32_t ColumnBytesPerPixel(int32_t) const override { return 1; }
+};
+
+// Command 2: chooses and runs the set-up for the formats of the stage. 1 when
+// the stage is enabled.
+int32_t InitializeHalftoning(CHalftoningService* service, ServiceContext* context);
+
+}  // namespace tvra

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "halftone/setup/iem_method_choice.h"
+#include "halftone/screens/screen_loader.h"
+#include "halftone/setup/halftone_service_fixture.h"
+#include "interface/pixel_format.h"
+
+namespace tvra {
+namespace {
+
+using test::HalftoneServiceTest;
+using test::ParameterBlock;
+
+struct SetupCase {
+    int32_t requested, input, lpi, blackOpt;
+    int32_t scalarInput, sse2Input;  // 0: stage disabled
+};
+
+TEST_F(HalftoneServiceTest, EachFormatPairRunsItsSetupAndAsksForItsInput) {
+    const SetupCase cases[] = {
+        {kBlack1, kGray8Po8, 0, 0, kGray8, kGray8},
+        {kBlack1, kGray8Inv, 0, 0, kGray8, kGray8},
+        {kBlack2, kRgb24, 0, 0, kGray8, kGray8},
+        {kBlack1, kBgro32, 0, 0, kGray8, kGray8},
+        {kBlack1, kBgro32, 1, 0, kGray8Po8, kGray8Po8},
+        {kBlack4, kGray8Pe8, 0, 0, kGray8Pe8, kGray8Pe8},
+        {kBlack4, kBgre32, 0, 0, kGray8Pe8, kGray8Pe8},
+        {kKcmy1x4, kRgb24, 0, 0, kCmyk32, kKcmy8x4},
+        {kKcmy2x4, kCmyk32, 0, 0, kCmyk32, kCmyk32},
+        {kKcmy1x4, kBgro32, 1, 3, kCmyk32, kCmyk32},
+        {kKcmy1x4, kBgro32, 1, 0, kCmyk32Po8, kCmyk32Po8},
+        {kKcmy4x4, kCmyk32Po8, 0, 0, kCmyk32Po8, kCmyk32Po8},
+        {kKcmy1x4, kRgbe32, 0, 0, kCmyk32Pe8, kKcmy8x4Pe8},
+        {kKcmy1x4, kCmyk32Pe8, 0, 0, 0, 0},
+        {kKcmy1x4, kKcmy8x4, 0, 0, 0, 0},
+        {kKcmy1x4, kGray8, 0, 0, 0, 0},
+        {kBlack1, kCmyk32, 0, 0, 0, 0},
+        {kGray8, kGray8, 0, 0, 0, 0},
+    };
+    for (bool simd : {false, true}) {
+        Create(simd);
+        for (const SetupCase& c : cases) {
+            options.halftoneLpi = c.lpi;
+            options.blackOpt = c.blackOpt;
+            const int32_t want = simd ? c.sse2Input : c.scalarInput;
+            const int32_t result = Initialize(c.requested, c.input);
+            EXPECT_EQ(result, want != 0 ? 1 : 0) << c.requested << " from " << c.input;
+            EXPECT_EQ(stage.enabled, result);
+            if (want != 0) {
+                EXPECT_EQ(stage.inputFormat, want) << c.requested << " from " << c.input;
+                EXPECT_EQ(stage.outputFormat, c.requested);
+            }
+        }
+        Command(kCommandRelease);
+    }
+}
+
+struct MethodCase {
+    int32_t trapping, edge, pattern, resolutionClass, resolution;
+    int32_t monoMethod, monoLines, colourMethod, colourLines;
+};
+
+TEST(IemMethodChoice, MethodAndExtraLinesByTheOptions) {
+    const MethodCase cases[] = {
+        {0, 0, 0, 1, 0, 0, 0, 0, 0},
+        {0, 1, 0, 1, 0, 1, 3, 1, 2},
+        {0, 0, 1, 1, 0, 2, 3, 2, 3},
+        {0, 2, 1, 1, 0, 2, 3, 2, 3},
+        {3, 1, 0, 1, 0, 1, 3, 2, 3},  // maximum trapping always takes method 2
+        {1, 0, 0, 1, 0, 0, 0, 2, 3},
+        {2, 1, 0, 1, 0, 1, 3, 1, 2},
+        {2, 1, 1, 1, 0, 2, 3, 2, 3},
+        {0, 1, 0, 3, 21, 3, 3, 3, 2},  // 300 dpi doubled
+        {0, 0, 1, 3, 20, 0, 0, 0, 0},
+        {1, 0, 0, 3, 20, 0, 0, 3, 2},
+        {0, 1, 0, 3, 22, 1, 3, 1, 2},  // 6X6X4 is not doubled
+    };
+    for (const MethodCase& c : cases) {
+        HalftoneSettings s;
+        s.trapping = c.trapping;
+        s.edgeEnhance = c.edge;
+        s.patternOpt = c.pattern;
+        s.resolutionClass = c.resolutionClass;
+        HalftoneSettings mono = s, colour = s;
+        EXPECT_EQ(ChooseMonoIemMethod(&mono, c.resolution), c.monoLines);
+        EXPECT_EQ(mono.iemMethod, c.monoMethod);
+        EXPECT_EQ(ChooseColorIemMethod(&colour, c.resolution), c.colourLines);
+        EXPECT_EQ(colour.iemMethod, c.colourMethod);
+    }
+    HalftoneSettings remap;
+    remap.remapEnable = 1;
+    EXPECT_EQ(ChooseColorIemMethod(&remap, 0), 3);
+    EXPECT_EQ(remap.iemMethod, 2);
+}
+
+TEST_F(HalftoneServiceTest, SettingsAndExtraLinesComeFromTheOptionGroup) {
+    slot.options[0] = 2;  // trapping
+    slot.options[1] = 1;  // edge enhancement
+    slot.options[2] = 0;
+    Create(false);
+    options.resolutionClass = 1;
+    ASSERT_EQ(Initialize(kKcmy1x4, kRgb24), 1);
+    const HalftoneSettings& s = Service().settings;
+    EXPECT_EQ(s.firstLine, 0);
+    EXPECT_EQ(s.resolutionClass, 1);
+    EXPECT_EQ(s.trapping, 2);
+    EXPECT_EQ(s.edgeEnhance, 1);
+    EXPECT_EQ(s.iemMethod, 1);
+    EXPECT_EQ(stage.extraLines, 2);
+    EXPECT_EQ(options.jobInfo[0], 2);
+    EXPECT_EQ(options.jobInfo[1], 1);
+    ASSERT_EQ(Initialize(kBlack1, kGray8), 1);
+    EXPECT_EQ(stage.extraLines, 3);
+}
+
+TEST_F(HalftoneServiceTest, EdgeEnhanceOutsideTheTablesIsClamped) {
+    for (auto [given, kept] : {std::pair{127, 1}, {9, 2}, {-4, 0}, {2, 2}}) {
+        slot.options[1] = given;
+        Create(false);
+        ASSERT_EQ(Initialize(kBlack1, kGray8), 1);
+        EXPECT_EQ(Service().settings.edgeEnhance, kept) << given;
+        EXPECT_EQ(options.jobInfo[1], static_cast<uint8_t>(given));
+        Command(kCommandRelease);
+    }
+}
+
+TEST_F(HalftoneServiceTest, RemapWordsComeFromTheTablesOnlyForColourWithObjects) {
+    std::vector<uint8_t> table4(1565, 0);
+    table4[0] = 1;
+    source.Add(1009, ParameterBlock(table4));
+    source.Add(1010, ParameterBlock({7, 1, 0xFF, 0xFF, 0xFF, 1, 1, 0, 1, 1, 0}));
+    Create(false);
+    ASSERT_EQ(Initialize(kKcmy1x4, kCmyk32Po8), 1);
+    EXPECT_EQ(Service().settings.remapEnable, 1);
+    EXPECT_EQ(Service().settings.iemParam0, 7);
+    EXPECT_EQ(Service().settings.iemMethod, 2);  // the remap asks for method 2
+    ASSERT_EQ(Initialize(kKcmy1x4, kRgb24), 1);
+    EXPECT_EQ(Service().settings.remapEnable, 0);
+    EXPECT_EQ(Service().settings.iemParam0, 0);
+    EXPECT_EQ(Service().settings.iemMethod, 0);
+}
+
+TEST_F(HalftoneServiceTest, IemTablesLoadWhenLongEnoughWithTheirOwnKey) {
+    std::vector<uint8_t> table1(9340, 0x11);
+    source.Add(1004, ParameterBlock(table1));
+    source.Add(1005, ParameterBlock(std::vector<uint8_t>(3119, 0x22)));  // one byte short
+    slot.options = {1, 2, 1};
+    Create(false);
+    options.resolutionClass = 2;
+    options.resolution = 35;
+    options.halftoneLpi = 3;
+    ASSERT_EQ(Initialize(kBlack1, kGray8), 1);
+    EXPECT_EQ(Service().iemTables.table1[9339], 0x11);
+    EXPECT_EQ(Service().iemTables.table2[0], 16);  // the built-in default stays
+    EXPECT_EQ(Service().iemTables.params[1], 1);
+    bool seen = false;
+    for (const auto& fetch : source.fetches) {
+        if (fetch.id != 1004) continue;
+        seen = true;
+        EXPECT_EQ(fetch.key, (HalftoneKey{3, 0, 2, 35, 1, 2, 1, 3, 0, 0, 0, 0}));
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(options.tableUsage.count, 2);  // the short table was read too
+}
+
+TEST_F(HalftoneServiceTest, CellValuesOfTheScreens) {
+    // Threshold tables: gray 5 wide, KCMY 6 wide for default and alternate
+    // screens alike (a stored key byte 0 matches both), except the black
+    // alternate screen, 3 wide (found first).
+    source.Add(kPrintScreenTable, HalftoneKey{0, 0, 0, kScreenBlack, 1},
+               ParameterBlock(test::ScreenTableData(3, 1, 1, std::vector<uint8_t>(3, 9))));
+    source.Add(kPrintScreenTable, HalftoneKey{0, 0, 0, kScreenGray, 0},
+               ParameterBlock(test::ScreenTableData(5, 1, 1, std::vector<uint8_t>(5, 9))));
+    for (uint8_t channel : {kScreenCyan, kScreenMagenta, kScreenYellow, kScreenBlack}) {
+        source.Add(kPrintScreenTable, HalftoneKey{0, 0, 0, channel, 0},
+                   ParameterBlock(test::ScreenTableData(6, 1, 1, std::vector<uint8_t>(6, 9))));
+    }
+    Create(false);
+    ASSERT_EQ(Initialize(kBlack1, kGray8), 1);
+    EXPECT_EQ(stage.stageParam, 5);
+    ASSERT_EQ(Initialize(kKcmy1x4, kRgb24), 1);
+    EXPECT_EQ(stage.stageParam, 0x06060606);
+    // With objects, black's default and alternate screens differ: its byte
+    // is left 0.
+    ASSERT_EQ(Initialize(kKcmy1x4, kCmyk32Po8), 1);
+    EXPECT_EQ(stage.stageParam, 0x06060600);
+    ASSERT_EQ(Initialize(kBlack1, kGray8Pe8), 1);
+    EXPECT_EQ(stage.stageParam, 5);
+}
+
+TEST_F(HalftoneServiceTest, DocTypeRecordOverridesScreenChoiceForOneColourSetup) {
+    std::vector<uint8_t> records(4 + 32 * 3, 0);
+    test::PutU32(records, 0, 3);
+    test::PutU16(records, 4 + 32 * 1 + 6, 2);  // record 1: screen choice 2
+    test::PutU16(records, 4 + 32 * 1 + 8, 2);  // edge enhancement MAXIMUM
+    source.Add(31, ParameterBlock(records));
+    Create(false);
+    options.docType = 1;
+    options.halftoneLpi = 1;
+    ASSERT_EQ(Initialize(kKcmy1x4, kRgb24), 1);
+    EXPECT_EQ(options.halftoneLpi, 1);
+    EXPECT_EQ(options.jobInfo[1], 2);
+    EXPECT_EQ(Service().settings.edgeEnhance, 2);
+    EXPECT_EQ(slot.options[1], 0);
+    int screenLookups = 0;
+    for (const auto& fetch : source.fetches) {
+        if (fetch.id == kPrintScreenTable) {
+            ++screenLookups;
+            EXPECT_EQ(fetch.key[8], 2);
+        }
+        if (fetch.id == kByteTable) {
+            EXPECT_EQ(fetch.key[8], 1);  // the fallback key keeps the option
+        }
+    }
+    EXPECT_EQ(screenLookups, 4);
+
+    // Emulation modes and gray set-ups read no record.
+    for (auto [mode, requested, input] : {std::tuple{2, kKcmy1x4, kRgb24}, {0, kBlack1, kGray8}}) {
+        source.fetches.clear();
+        options.conversionMode = mode;
+        ASSERT_EQ(Initialize(requested, input), 1);
+        for (const auto& fetch : source.fetches) EXPECT_NE(fetch.id, 31);
+        EXPECT_EQ(options.jobInfo[1], 0);
+    }
+}
+
+TEST_F(HalftoneServiceTest, DocTypeTableOfTheWrongSizeIsIgnored) {
+    std::vector<uint8_t> records(4 + 32 * 3 + 1, 0);  // one byte too many
+    test::PutU32(records, 0, 3);
+    test::PutU16(records, 4 + 32 + 8, 2);
+    source.Add(31, ParameterBlock(records));
+    Create(false);
+    options.docType = 1;
+    ASSERT_EQ(Initialize(kKcmy1x4, kRgb24), 1);
+    EXPECT_EQ(options.jobInfo[1], 0);
+}
+
+TEST_F(HalftoneServiceTest, TwoBitOutputAt12x6x2LUsesOneBitScreens) {
+    Create(true);
+    options.resolution = 37;
+    ASSERT_EQ(Initialize(kKcmy2x4, kRgb24), 1);
+    EXPECT_EQ(stage.outputFormat, kKcmy2x4);
+    for (int i : {0, 2, 4, 6}) {
+        EXPECT_EQ(Service().screens[i].levels, 1);
+        EXPECT_EQ(Service().screens[i].cellWidth, 96);
+    }
+}
+
+TEST_F(HalftoneServiceTest, CommandsOutsideTheStageAndThePageNotice) {
+    EXPECT_EQ(HalftoningService(kCommandCreate, nullptr, nullptr, nullptr), 0);
+    context.slot = &slot;
+    context.stage = &stage;
+    EXPECT_EQ(Command(kCommandRelease), 1);     // nothing to release
+    EXPECT_EQ(Command(kCommandStartPage), 0);   // no object
+    Create(false);
+    for (int32_t command : {5, 7, 8, 9, 42}) EXPECT_EQ(Command(command), 0);
+    EXPECT_EQ(Command(kCommandStartPage), 0);   // no screens yet
+    ASSERT_EQ(Initialize(kBlack2, kGray8), 1);
+    stage.width = 100;
+    EXPECT_EQ(Command(kCommandStartPage), 1);
+    EXPECT_EQ(Service().columnCaches[0].capacity, 108);
+    EXPECT_EQ(Service().columnCaches[0].table[24], 0);
+    EXPECT_EQ(Service().columnCaches[0].table[25], 4);
+}
+
+}  // namespace
+}  // namespace tvra
