@@ -67,6 +67,7 @@ int32_t CPrintFormat::InitializeConversion(const char* ctsPath, ConversionOption
         stage.inputFormat = formats->input;
         stage.outputFormat = formats->output;
     }
+    enabled_ = stage.enabled != 0;
     stage.extraLines = 0;
     return stage.enabled;
 }
@@ -101,7 +102,7 @@ bool CPrintFormat::CreateFilters(int32_t count) {
 
 int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const char* ctsPath,
                                const char* ucsPath, const ConversionOptions* options) {
-    if (emulationId_ == 0 || buffer.data == nullptr) return 0;
+    if (emulationId_ == 0 || !enabled_ || buffer.data == nullptr) return 0;
     const int64_t block1 = BlockSize(job.pjlBlock1);
     const int64_t block2 = BlockSize(job.pjlBlock2);
     const int64_t overlay = BlockSize(job.overlay);
@@ -220,6 +221,10 @@ int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& b
                                 const ConversionOptions*, const StageDescriptor& stage) {
     if (!HasCapacity(buffer, stage.bufferSize) || filters_.empty()) return 0;
     if (band.filterIndex < 0 || band.filterIndex >= FilterCount()) return 0;
+    // A band the stages before did not bring into the page's format (a
+    // stage without a converter passes the driver's band on) would be
+    // written as if it were.
+    if (band.format != stage.inputFormat) return 0;
     if (band.width < 0 || band.lines < 0 || band.bytesPerLine < 0 || band.bufferSize < 0 ||
         stage.bitsPerPixel < 0 || stage.planes < 0) {
         return 0;
