@@ -20,6 +20,7 @@ constexpr int32_t kEmulationPwg = 30;
 constexpr int32_t kEmulationContoneSpeed = 43;
 constexpr int32_t kEmulationOrbxPacket = 201;
 constexpr int32_t kEmulationOrbxLevels = 206;
+constexpr int32_t kEmulationRawBitmap = 1001;
 
 // What StartJob writes back: the capacities that later commands need.
 constexpr int32_t kPwgStartPageCapacity = 2820;
@@ -265,7 +266,10 @@ int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& b
         block.bandBytes[2] = cells[3];
     }
 
-    const int32_t index = static_cast<int32_t>(band.filterIndex);
+    // A page of PWG raster or of a bitmap is one run of lines that the first
+    // filter counts and closes: every filter's bands are written by it.
+    const bool onePageOfLines = emulationId_ == kEmulationPwg || emulationId_ == kEmulationRawBitmap;
+    const int32_t index = onePageOfLines ? 0 : static_cast<int32_t>(band.filterIndex);
     Begin(index, buffer);
     filters_[index]->WriteBand(&page_, &block);
     return Finish(index, buffer);

@@ -87,5 +87,62 @@ TEST(OracleFindingsTest, FormatsWithoutALayoutStartNoJob) {
     EXPECT_TRUE(job.stream().empty());
 }
 
+// Runs `pages` custom pages of 200 x 400 dots at 300 dpi with `filters`
+// filters; each page gets bands 0 to `bands` - 1 and then `extra` more band
+// 0s, spread over the filters in turn.
+Bytes RunPages(Job& job, int32_t filters, int32_t pages, int32_t bands, int32_t extra) {
+    JobRecord record{};
+    record.filterCount = filters;
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &record), 1);
+    int32_t sent = 0;
+    for (int32_t p = 0; p < pages; ++p) {
+        PageSetup setup{};
+        setup.paperCode = 256;
+        setup.pageWidth = 200;
+        setup.pageHeight = 400;
+        setup.xResolution = setup.yResolution = 300;
+        BandDescriptor told{};
+        EXPECT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told), 1);
+        for (int32_t n = 0; n < bands + extra; ++n) {
+            Bytes data(static_cast<size_t>(told.bufferSize));
+            for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i / 3 + n);
+            BandDescriptor band = told;
+            band.data = data.data();
+            band.filterIndex = sent++ % filters;
+            band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n < bands ? n : 0));
+            band.firstLine = (n < bands ? n : 0) * told.lines;
+            EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band), 1);
+        }
+        EndPageRecord end{};
+        EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end), 1);
+    }
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr), 1);
+    return job.stream();
+}
+
+// A PWG page whose bands came through two filters held the lines of both,
+// but only the first filter's were counted: the end of the page added white
+// lines past the header's height, and libcups read the rest as garbage.
+TEST(OracleFindingsTest, PwgPagesSharedByFiltersHoldTheirHeight) {
+    Job job(30, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=GRAY8,N_XRES=300,N_YRES=300", 10, 10);
+    ASSERT_TRUE(job.set());
+    // 400 - 2 x 50 = 300 printable lines: three bands of 128.
+    const Bytes stream = RunPages(job, 2, 2, 3, 0);
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(30, stream);
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
+}
+
+// A bitmap page that got a band more than its header declares ran into the
+// next page's header; the rows past the declared height are left out.
+TEST(OracleFindingsTest, BitmapPagesKeepTheHeadersHeight) {
+    for (const int32_t filters : {1, 2}) {
+        Job job(1001, "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=RGB24,N_XRES=300,N_YRES=300", 20, 20);
+        ASSERT_TRUE(job.set());
+        const Bytes stream = RunPages(job, filters, 2, 3, 2);
+        const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(1001, stream);
+        EXPECT_TRUE(verdict.wellFormed) << filters << " filters: " << verdict.reason;
+    }
+}
+
 }  // namespace
 }  // namespace tvra
