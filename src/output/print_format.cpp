@@ -167,6 +167,8 @@ int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
     FilterAbstract& first = *filters_[0];
     first.GetBandGeometry(&page_);
     first.AttachPageContext(&page_);
+    // A page without a band area holds no line: no language can state it.
+    if (page_.bandAreaWidth <= 0 || page_.bandAreaHeight <= 0) return 0;
 
     stage.width = page_.bandAreaWidth;
     if (page_.banded == 0) {

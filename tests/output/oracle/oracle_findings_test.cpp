@@ -144,5 +144,43 @@ TEST(OracleFindingsTest, BitmapPagesKeepTheHeadersHeight) {
     }
 }
 
+// A page whose band area has no lines (a driver's geometry of height 0, a
+// custom paper no taller than its margins) was started and written with a
+// header of 0 lines, which no reader takes.
+TEST(OracleFindingsTest, PagesWithoutABandAreaDoNotStart) {
+    struct Case {
+        int32_t emulation;
+        const char* conversion;
+        int32_t format;
+        bool driverGeometry;
+    };
+    const Case cases[] = {
+        {1001, "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=RGB24,N_XRES=300,N_YRES=300", 20, true},
+        {30, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=GRAY8,N_XRES=300,N_YRES=300", 10, false},
+        {160, "ID_INPUTFORMAT=BLACK1,ID_OUTPUTFORMAT=BLACK1,N_XRES=300,N_YRES=300", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.emulation);
+        Job job(c.emulation, c.conversion, c.format, c.format);
+        ASSERT_TRUE(job.set());
+        JobRecord record{};
+        ASSERT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &record), 1);
+        PageGeometry geometry{};
+        geometry.bandAreaWidth = geometry.printableWidth = 100;
+        PageSetup setup{};
+        setup.xResolution = setup.yResolution = 300;
+        setup.paperCode = 256;
+        setup.pageWidth = 400;
+        setup.pageHeight = 100;  // the two margins of 50 dots
+        if (c.driverGeometry) setup.geometry = &geometry;
+        BandDescriptor told{};
+        EXPECT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told), 0);
+        EXPECT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr), 1);
+        const testing::StreamVerdict verdict =
+            testing::StreamOracle::Instance().Check(c.emulation, job.stream());
+        EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
+    }
+}
+
 }  // namespace
 }  // namespace tvra
