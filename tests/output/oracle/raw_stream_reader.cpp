@@ -87,9 +87,10 @@ StreamVerdict CheckBitmapJob(int32_t, std::span<const uint8_t> stream, const Job
                                             std::to_string(imageSize));
         }
         if (expected != nullptr) {
-            // The rows the driver sent, then white for the rows it did not.
+            // The rows the driver sent, as many as the header has room for,
+            // then white for the rows it did not send.
             std::vector<uint8_t> rows = SentRows(*expected, page, uint64_t(width) * bits / 8, stride);
-            if (rows.size() < imageSize) rows.resize(imageSize, 0xFF);
+            rows.resize(imageSize, 0xFF);
             if (!std::equal(rows.begin(), rows.end(), stream.begin() + static_cast<long>(at),
                             stream.begin() + static_cast<long>(at + imageSize))) {
                 return StreamVerdict::Malformed(name + ": rows differ from the bands the driver sent");

@@ -210,7 +210,7 @@ Bytes BitmapHeader(uint32_t width, uint32_t lines, uint32_t imageSize = 0) {
     Put(h, 24, 2, false);
     Put(h, 0, 4, false);
     Put(h, imageSize, 4, false);
-    Put(h, 0, 16, false);
+    h.insert(h.end(), 16, 0);  // resolutions and colour counts
     return h;
 }
 
