@@ -152,6 +152,13 @@ void AddItems(InputReader& in, std::string& text, const OptionChoice* options, s
             text += "," + in.Text(24);
             continue;
         }
+        if (in.Chance(64)) {
+            // A long raw item: a short piece repeated up to 64 Ki times, so
+            // that strings of a megabyte come from small inputs.
+            const std::string piece = "," + in.Text(24);
+            for (int32_t repeats = in.Range(0, 65535); repeats > 0; --repeats) text += piece;
+            continue;
+        }
         const OptionChoice& option = options[in.Byte() % count];
         text += ",";
         text += option.key;

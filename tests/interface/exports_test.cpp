@@ -1,6 +1,7 @@
 // The exported conversion functions as a driver sees them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,26 @@ TEST_F(ExportsTest, SimdFlagNeedsTheRequestAndTheProcessor) {
         TVRA_ReleaseHandle(handle);
     }
     platform::ResetSse2Probe();
+}
+
+TEST_F(ExportsTest, LongCreationStringIsReadInLinearTime) {
+    // A 1 MB note of comma-separated words, none with '=', before the options:
+    // each key search must stop at its item's comma.
+    std::string creation = "XA_NOTE=\"";
+    while (creation.size() < (size_t{1} << 20)) creation += "word,";
+    creation += "\",ID_TRAPPING=MAXIMUM,ID_EDGEENHANCE=NORMAL";
+    const auto start = std::chrono::steady_clock::now();
+    HandleInfo info{};
+    void* handle = TVRA_CreateHandle(creation.c_str(), &info);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(handle, nullptr);
+    const auto& groups = static_cast<CInterfaceManager*>(handle)->GetCreationOptions().groups;
+    EXPECT_EQ(groups[4][0], 3);
+    EXPECT_EQ(groups[4][1], 1);
+    TVRA_ReleaseHandle(handle);
+    // Linear reading takes milliseconds (tens under the sanitizers); a search
+    // to the string's end from every item takes tens of seconds.
+    EXPECT_LT(elapsed.count(), 1.0);
 }
 
 }  // namespace
