@@ -7,6 +7,7 @@
 #include "interface/fake_services.h"
 #include "interface/pixel_format.h"
 #include "interface/stage_buffer.h"
+#include "platform/memory_poisoning.h"
 
 namespace tvra::test {
 namespace {
@@ -149,9 +150,28 @@ TEST_F(BandEngineTest, StageBuffersCarryBlankGuards) {
     for (int32_t stage : {kStageColour, kStageHalftone}) {
         const StageBuffer& buffer = handle->GetStageBuffer(stage);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data) % 16, 0u);
+        UnpoisonBandGuards(buffer.data, buffer.size);
         EXPECT_TRUE(AllBytesAre(buffer.data - kBandGuardBytes, kBandGuardBytes, 0xFF));
         EXPECT_TRUE(AllBytesAre(buffer.data + buffer.size, kBandGuardBytes, 0xFF));
+        PoisonBandGuards(buffer.data, buffer.size);
     }
+}
+
+TEST_F(BandEngineTest, SanitizerReportsAReadIntoAGuard) {
+    if (!platform::kAddressSanitizer) GTEST_SKIP() << "the guards are poisoned in the sanitizer build";
+    fakes.Stage(kStageColour).enables = true;
+    Handle handle;
+    ASSERT_TRUE(MakeHandle(handle, kGrayToGray));
+    OwnedBand band(kGray8, 13, 7);
+    BandDescriptor out = OutputBand(kGray8, 13, 7);
+    ASSERT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &band.band, &out), 1);
+    const StageBuffer& buffer = handle->GetStageBuffer(kStageColour);
+    const volatile uint8_t* data = buffer.data;
+    const size_t size = buffer.size;
+    // One byte past the end, in the rounding and in the guard, and one before.
+    EXPECT_DEATH((void)data[size], "use-after-poison");
+    EXPECT_DEATH((void)data[size + 16], "use-after-poison");
+    EXPECT_DEATH((void)data[-1], "use-after-poison");
 }
 
 TEST_F(BandEngineTest, RefusesBandsThatDoNotFitTheChain) {

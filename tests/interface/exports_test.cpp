@@ -8,6 +8,7 @@
 #include "interface/interface_manager.h"
 #include "platform/cpu_features.h"
 #include "platform/debug_output.h"
+#include "platform/memory_poisoning.h"
 #include "tvra.h"
 
 namespace tvra {
@@ -160,9 +161,10 @@ TEST_F(ExportsTest, LongCreationStringIsReadInLinearTime) {
     EXPECT_EQ(groups[4][0], 3);
     EXPECT_EQ(groups[4][1], 1);
     TVRA_ReleaseHandle(handle);
-    // Linear reading takes milliseconds (tens under the sanitizers); a search
-    // to the string's end from every item takes tens of seconds.
-    EXPECT_LT(elapsed.count(), 1.0);
+    // Linear reading takes tens of milliseconds (a few hundred in the
+    // sanitizer build); a search to the string's end from every item takes
+    // tens of seconds.
+    EXPECT_LT(elapsed.count(), platform::kAddressSanitizer ? 5.0 : 1.0);
 }
 
 }  // namespace
