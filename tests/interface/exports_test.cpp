@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interface/interface_manager.h"
+#include "interface/interface_manager_test_peer.h"
 #include "platform/cpu_features.h"
 #include "platform/debug_output.h"
 #include "platform/memory_poisoning.h"
@@ -47,11 +48,11 @@ TEST_F(ExportsTest, CreateWritesOnlyTheInterfaceLevel) {
     EXPECT_EQ(words[1], 4);
     EXPECT_EQ(words[2], -8);
     EXPECT_EQ(words[3], -9);
-    const auto* manager = static_cast<const CInterfaceManager*>(handle);
-    for (const OptionGroup& group : manager->GetCreationOptions().groups) {
+    const InterfaceManagerTestPeer manager(static_cast<CInterfaceManager*>(handle));
+    for (const OptionGroup& group : manager.GetCreationOptions().groups) {
         for (int32_t value : group) EXPECT_EQ(value, 0);
     }
-    EXPECT_EQ(manager->GetRouteCode(), 0);
+    EXPECT_EQ(manager.GetRouteCode(), 0);
     TVRA_ReleaseHandle(handle);
 }
 
@@ -84,16 +85,16 @@ TEST_F(ExportsTest, InitializeConversionWritesInfoOnlyOnSuccess) {
     EXPECT_EQ(info.outputBitsPerPixel, 2);
     EXPECT_EQ(info.extraLines, 0);
     EXPECT_EQ(info.ibceLineStep, 0);
-    const auto* manager = static_cast<const CInterfaceManager*>(handle);
-    EXPECT_EQ(manager->GetConversionOptions().externalTable, image);
-    EXPECT_EQ(manager->GetConversionOptions().externalTableSize, sizeof image);
-    EXPECT_EQ(manager->GetConversionOptions().rawSource, &manager->GetRawSource());
-    EXPECT_EQ(manager->GetPipeline().outputFormat, 44);
+    const InterfaceManagerTestPeer manager(static_cast<CInterfaceManager*>(handle));
+    EXPECT_EQ(manager.GetConversionOptions().externalTable, image);
+    EXPECT_EQ(manager.GetConversionOptions().externalTableSize, sizeof image);
+    EXPECT_EQ(manager.GetConversionOptions().rawSource, &manager.GetRawSource());
+    EXPECT_EQ(manager.GetPipeline().outputFormat, 44);
 
     // A pointer with size 0 counts as no table.
     info.externalTableSize = 0;
     ASSERT_EQ(TVRA_InitializeConversion(handle, "ID_OUTPUTFORMAT=KCMY2X4", &info), 1);
-    EXPECT_EQ(manager->GetConversionOptions().externalTable, nullptr);
+    EXPECT_EQ(manager.GetConversionOptions().externalTable, nullptr);
     EXPECT_EQ(TVRA_ReleaseHandle(handle), 1);
 }
 
@@ -138,7 +139,7 @@ TEST_F(ExportsTest, SimdFlagNeedsTheRequestAndTheProcessor) {
         HandleInfo info{};
         void* handle = TVRA_CreateHandle(c.creation, &info);
         ASSERT_NE(handle, nullptr);
-        EXPECT_EQ(static_cast<CInterfaceManager*>(handle)->GetServiceManager().Simd(), c.simd)
+        EXPECT_EQ(InterfaceManagerTestPeer(static_cast<CInterfaceManager*>(handle)).GetServiceManager().Simd(), c.simd)
             << c.creation;
         EXPECT_EQ(platform::Sse2ProbeCount(), c.probes) << c.creation;
         TVRA_ReleaseHandle(handle);
@@ -157,7 +158,7 @@ TEST_F(ExportsTest, LongCreationStringIsReadInLinearTime) {
     void* handle = TVRA_CreateHandle(creation.c_str(), &info);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_NE(handle, nullptr);
-    const auto& groups = static_cast<CInterfaceManager*>(handle)->GetCreationOptions().groups;
+    const auto& groups = InterfaceManagerTestPeer(static_cast<CInterfaceManager*>(handle)).GetCreationOptions().groups;
     EXPECT_EQ(groups[4][0], 3);
     EXPECT_EQ(groups[4][1], 1);
     TVRA_ReleaseHandle(handle);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "interface/interface_manager.h"
+#include "interface/interface_manager_test_peer.h"
 #include "interface/string_decoder.h"
 #include "support/temp_dir.h"
 
@@ -24,7 +24,7 @@ ReadResult ReadPaths(const std::string& text) {
     CStringDecoder decoder;
     decoder.Load(text.c_str());
     ReadResult r{};
-    r.result = CInterfaceManager::ReadLibraryPaths(&decoder, &r.paths, &r.raw);
+    r.result = InterfaceManagerTestPeer::ReadLibraryPaths(&decoder, &r.paths, &r.raw);
     return r;
 }
 
