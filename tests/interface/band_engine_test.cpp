@@ -20,6 +20,17 @@ bool AllBytesAre(const uint8_t* data, size_t size, uint8_t value) {
 
 class BandEngineTest : public ::testing::Test {
 protected:
+    // One 13 x 7 gray band through the colour and halftoning stages, whose
+    // buffers then hold 91 bytes: not a whole number of 16-byte blocks.
+    void RunOddSizedBand(Handle& handle) {
+        fakes.Stage(kStageColour).enables = true;
+        fakes.Stage(kStageHalftone).enables = true;
+        ASSERT_TRUE(MakeHandle(handle, kGrayToGray));
+        OwnedBand band(kGray8, 13, 7);
+        BandDescriptor out = OutputBand(kGray8, 13, 7);
+        ASSERT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &band.band, &out), 1);
+    }
+
     FakeServices fakes;
 };
 
@@ -140,13 +151,8 @@ TEST_F(BandEngineTest, OutputWithMoreLinesThanTheInputHasATagForEachLine) {
 }
 
 TEST_F(BandEngineTest, StageBuffersCarryBlankGuards) {
-    fakes.Stage(kStageColour).enables = true;
-    fakes.Stage(kStageHalftone).enables = true;
     Handle handle;
-    ASSERT_TRUE(MakeHandle(handle, kGrayToGray));
-    OwnedBand band(kGray8, 13, 7);
-    BandDescriptor out = OutputBand(kGray8, 13, 7);
-    ASSERT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &band.band, &out), 1);
+    ASSERT_NO_FATAL_FAILURE(RunOddSizedBand(handle));
     for (int32_t stage : {kStageColour, kStageHalftone}) {
         const StageBuffer& buffer = handle->GetStageBuffer(stage);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data) % 16, 0u);
@@ -159,12 +165,8 @@ TEST_F(BandEngineTest, StageBuffersCarryBlankGuards) {
 
 TEST_F(BandEngineTest, SanitizerReportsAReadIntoAGuard) {
     if (!platform::kAddressSanitizer) GTEST_SKIP() << "the guards are poisoned in the sanitizer build";
-    fakes.Stage(kStageColour).enables = true;
     Handle handle;
-    ASSERT_TRUE(MakeHandle(handle, kGrayToGray));
-    OwnedBand band(kGray8, 13, 7);
-    BandDescriptor out = OutputBand(kGray8, 13, 7);
-    ASSERT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &band.band, &out), 1);
+    ASSERT_NO_FATAL_FAILURE(RunOddSizedBand(handle));
     const StageBuffer& buffer = handle->GetStageBuffer(kStageColour);
     const volatile uint8_t* data = buffer.data;
     const size_t size = buffer.size;
