@@ -14,12 +14,10 @@
 #include <cstdint>
 
 #include "colour/colour_conversion_state.h"
+#include "colour/colour_kernel.h"
 #include "tvra.h"
 
 namespace tvra {
-
-using ColourKernel = int32_t (*)(const BandDescriptor& in, BandDescriptor& out,
-                                 const ColorConversionState& state);
 
 // Kind 12.
 int32_t Rgb24ToCmyk32Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state);
