@@ -49,6 +49,7 @@ struct ColourBiCall {
     int64_t outputStride = 0;
     KernelScreen screens[kScreenCount];
     ColourIemTables tables;
+    EdgeWindowStorage* windows = nullptr;  // the service's, or null
     int32_t trapping = 0;
     int32_t edge = 0;
     int32_t pattern = 0;
@@ -214,17 +215,19 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
     const ColourIemTables& tables = call.tables;
     const int blackLimit = kEdge ? tables.t1[28 + call.trapping] : 0;
 
+    EdgeWindowStorage ownStorage;  // used only without the service's storage
     BorderedLineWindow window;
     BorderedLineWindow objectWindow;
     IemNeighbourhood n;
     if constexpr (kEdge) {
+        EdgeWindowStorage& storage = WindowStorageOr(call.windows, ownStorage);
         if (!window.Init(call.input, call.inputStride, call.inputWidth, 4, call.firstLine,
-                         call.lastLine, kIemReach)) {
+                         call.lastLine, kIemReach, storage.band)) {
             return 0;
         }
         if constexpr (kObject) {
             if (!objectWindow.Init(call.objects, call.inputWidth, call.inputWidth, 1, call.firstLine,
-                                   call.lastLine, kIemReach)) {
+                                   call.lastLine, kIemReach, storage.objects)) {
                 return 0;
             }
         }
@@ -538,6 +541,7 @@ int32_t HalftoneColorBi(BandDescriptor* output, const BandDescriptor* input, con
             return 0;
         }
         call.tables = {dither->iemTable1, dither->iemTable3, dither->iemTable4};
+        call.windows = dither->windowStorage;
     }
     return kernel(call);
 }

@@ -6,6 +6,7 @@
 
 namespace tvra {
 
+struct EdgeWindowStorage;
 struct IemTables;
 
 // What the class of a dither object stands for.
@@ -30,6 +31,9 @@ public:
     const uint8_t* iemTable3 = nullptr;
     const uint8_t* iemTable4 = nullptr;
     const uint8_t* iemParams = nullptr;
+    // The service's window storage, reused across bands; null: the kernel
+    // keeps storage of its own for the one call.
+    EdgeWindowStorage* windowStorage = nullptr;
 
     void PointTo(const IemTables& tables);
 };
