@@ -538,5 +538,74 @@ TEST(HalftoneColorBi, SideRecordClassesGateTheMethods) {
     }
 }
 
+// Every option the kernels fix at entry (trapping, edge level, pattern
+// option, remap, side-record class) on one page with white pixels and
+// untagged lines: a digest of the output bytes and results of each kernel,
+// fixed from the kernels that tested the options per pixel.
+TEST(HalftoneColorBi, EveryOptionSetKeepsItsOutput) {
+    ColourTables tables;
+    tables.t1(48) = 2;
+    for (int i = 0; i < 65536; i += 3) tables.t3(i) = 1;
+    tables.t4(5) = tables.t4(6) = tables.t4(7) = 220;
+    tables.t4(1) = tables.t4(2) = tables.t4(3) = 20;
+    tables.t4(17) = tables.t4(21) = tables.t4(19) = tables.t4(25) = tables.t4(23) = tables.t4(27) = 1;
+    for (int i = 29; i < 1565; ++i) tables.t4(i) = static_cast<uint8_t>(i * 5);
+    constexpr int kWidth = 21;
+    constexpr int kLines = 11;
+    struct Expect {
+        Family family;
+        int scale;
+        int method;
+        uint64_t digest;
+    };
+    const Expect expects[] = {
+        {Family::kEx, 1, 0, 0xe6048f7da5da6425ull}, {Family::kEx, 1, 1, 0x6d3314115585b73dull},
+        {Family::kEx, 1, 2, 0xbe7dc1dafeb91135ull}, {Family::kEx, 2, 0, 0x3ecb80b67b9b8f25ull},
+        {Family::kEx, 2, 1, 0x77597cc3d5a5ac39ull}, {Family::kEx, 2, 2, 0x2136a34afa922dull},
+        {Family::kEx, 3, 0, 0x7e892f4aac5a4125ull}, {Family::kEx, 3, 1, 0x349b16b2bc81cccdull},
+        {Family::kEx, 3, 2, 0x60fe3b45d7be8cadull}, {Family::kEx, 3, 3, 0xf218ef736691a80dull},
+        {Family::kNo, 1, 0, 0x88e0dd91df136465ull}, {Family::kNo, 1, 1, 0x3ef6e0c3a55bc23dull},
+        {Family::kNo, 1, 2, 0x87cc5fbf12f1d27dull}, {Family::kNo, 2, 0, 0x7c6779ef81b28e65ull},
+        {Family::kNo, 2, 1, 0xdf05deb91c3449e5ull}, {Family::kNo, 2, 2, 0x2beae77bf97c3685ull},
+        {Family::kNo, 3, 0, 0xd38d31a45afba4a5ull}, {Family::kNo, 3, 1, 0xdff8dd58b1c32935ull},
+        {Family::kNo, 3, 2, 0x53160945a3822035ull}, {Family::kNo, 3, 3, 0xfe50a353c09069ddull},
+    };
+    for (const Expect& e : expects) {
+        uint64_t digest = 14695981039346656037ull;
+        auto mix = [&digest](uint8_t byte) { digest = (digest ^ byte) * 1099511628211ull; };
+        for (int trapping = 0; trapping <= 3; ++trapping) {
+            for (int edge : {0, 1, 2, 127}) {
+                for (int pattern = 0; pattern <= 2; ++pattern) {
+                    for (int remap = 0; remap <= 1; ++remap) {
+                        for (int bandClass : {0, 2}) {
+                            KernelRun run{e.family, e.scale, {}};
+                            run.settings.iemMethod = e.method;
+                            run.settings.trapping = trapping;
+                            run.settings.edgeEnhance = edge;
+                            run.settings.patternOpt = pattern;
+                            run.settings.remapEnable = remap;
+                            run.settings.firstLine = 3;
+                            CmykBand band(kWidth, kLines, 2, 2);
+                            PaintTestPage(band, kWidth, kLines, 2, 2, 3, 5);
+                            for (int y = -2; y < kLines + 2; ++y)
+                                for (int x = 0; x < kWidth; ++x)
+                                    if ((3 * x + y) % 11 == 0) band.Set(x, y, 255, 255, 255, 255);
+                            band.Tag(4, 0);
+                            band.Tag(7, 0);
+                            KcmyOutput output(OutWidth(e.scale, kWidth), OutLines(e.scale, kLines));
+                            output.side.bandClass = bandClass;
+                            ScreenBank screens(OutWidth(e.scale, kWidth));
+                            mix(static_cast<uint8_t>(Screen(run, band, output, screens, tables)));
+                            for (uint8_t byte : output.Bytes()) mix(byte);
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(digest, e.digest) << (e.family == Family::kEx ? "Ex" : "No") << " scale " << e.scale
+                                    << " method " << e.method << ": 0x" << std::hex << digest;
+    }
+}
+
 }  // namespace
 }  // namespace tvra
