@@ -144,8 +144,11 @@ void Arguments(benchmark::internal::Benchmark* b) {
     for (const int bandWidth : {kNarrow, kA4}) {
         for (int content = 0; content < 3; ++content) {
             b->Args({content, 0, 0, bandWidth, 0});
-            for (int method = 1; method <= 3; ++method)
-                for (int trapping = 0; trapping <= 3; ++trapping) b->Args({content, method, trapping, bandWidth, 0});
+            for (int method = 1; method <= 3; ++method) {
+                for (int trapping = 0; trapping <= 3; ++trapping) {
+                    b->Args({content, method, trapping, bandWidth, 0});
+                }
+            }
         }
     }
     // A4 with remap (every method) and pattern optimisation (method 2).

@@ -1,8 +1,10 @@
 // Scalar bi-level colour kernels: chunky CMYK bands, with object plane
 // (HalftoneColorBiEx) or without (HalftoneColorBiNo), to KCMY1X4, screened
 // with the default and alternate screens of the four colorants, with edge
-// enhancement methods 1 to 3 and trapping. One kernel body per method,
-// instantiated per family and size ratio.
+// enhancement methods 1 to 3 and trapping. One kernel body, instantiated per
+// family, size ratio, method and the options it would otherwise test per
+// pixel; the correction and darkening steps of the trapping level are chosen
+// once per band.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "halftone/kernels/bordered_view.h"
 #include "halftone/edge/colour_iem_records.h"
 #include "halftone/edge/colour_iem_steps.h"
+#include "halftone/edge/colour_iem_table_bytes.h"
 #include "halftone/edge/colour_iem_trap_workers.h"
 #include "halftone/setup/dither_objects.h"
 #include "halftone/setup/halftone_records.h"
@@ -170,8 +173,9 @@ bool IsFlat(const IemNeighbourhood& n, uint8_t mask8, int blackLimit) {
 
 // The guard of the colour remap: at least two of C, M, Y below their limits.
 bool RemapWanted(const ColourIemTables& tables, const IemPixelState& s, uint8_t objectCode) {
-    const int below = (s.centre[kC] < tables.t4[5]) + (s.centre[kM] < tables.t4[6]) +
-                      (s.centre[kY] < tables.t4[7]);
+    const int below = (s.centre[kC] < tables.t4[kT4RemapGuard + kC]) +
+                      (s.centre[kM] < tables.t4[kT4RemapGuard + kM]) +
+                      (s.centre[kY] < tables.t4[kT4RemapGuard + kY]);
     return below >= 2 && objectCode != 0xFE && objectCode != kObjectCodeSecondNeighbour;
 }
 
@@ -187,7 +191,8 @@ void Method3Darken(const IemNeighbourhood& n, const ColourIemTables& tables, int
             const int c = s.centre[p];
             const int d = IemNeighbourMean(n, p) - c;
             if (d > 0) {
-                s.out[p] = static_cast<uint8_t>(std::max(0, c - ((tables.t1[95 + edge + 2 * p] * d) >> 2)));
+                const int f = tables.t1[kT1DarkenOther + edge + 2 * p];
+                s.out[p] = static_cast<uint8_t>(std::max(0, c - ((f * d) >> 2)));
             } else {
                 s.out[p] = static_cast<uint8_t>(std::min(255, c + ((2 * -d) >> 2)));
             }
@@ -197,7 +202,7 @@ void Method3Darken(const IemNeighbourhood& n, const ColourIemTables& tables, int
     if (s.flags[kY] != 0 || s.marks[kY] != 0) return;
     const int c = s.centre[kY];
     const int d = IemNeighbourMean(n, kY) - c;
-    if (d > 0) s.out[kY] = static_cast<uint8_t>(std::max(0, c - ((tables.t1[107] * d) >> 2)));
+    if (d > 0) s.out[kY] = static_cast<uint8_t>(std::max(0, c - ((tables.t1[kT1YellowChoice0] * d) >> 2)));
 }
 
 // Method 3 screening: two 2-bit pairs per colorant (A for output line 2y,
@@ -252,7 +257,7 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
     KernelScreen screens[kScreenCount];
     std::copy(std::begin(call.screens), std::end(call.screens), screens);
     const ColourIemTables& tables = call.tables;
-    const int blackLimit = kEdge ? tables.t1[28 + call.trapping] : 0;
+    const int blackLimit = kEdge ? tables.t1[kT1BlackThreshold + call.trapping] : 0;
 
     EdgeWindowStorage ownStorage;  // used only without the service's storage
     BorderedLineWindow window;
@@ -399,14 +404,17 @@ using W = IemTrapWorker;
 
 template <bool kObject, S kScale, M kMethod, bool kRemap>
 ColorBiKernelFn WithRemap(int32_t pattern, bool edgeWork) {
+    // {remap, edgeWork, everyLine, optimise}
+    constexpr EdgeOptions kPlain{kRemap, true, false, false};
     if constexpr (kMethod == M::kIem2) {
-        if (!edgeWork) return &ColorBiKernel<kObject, kScale, kMethod, EdgeOptions{kRemap, false, false, false}>;
-        if (pattern == 1) return &ColorBiKernel<kObject, kScale, kMethod, EdgeOptions{kRemap, true, true, true}>;
-        if (pattern != 0) return &ColorBiKernel<kObject, kScale, kMethod, EdgeOptions{kRemap, true, true, false}>;
-        return &ColorBiKernel<kObject, kScale, kMethod, EdgeOptions{kRemap, true, false, false}>;
-    } else {
-        return &ColorBiKernel<kObject, kScale, kMethod, EdgeOptions{kRemap, true, false, false}>;
+        constexpr EdgeOptions kIdle{kRemap, false, false, false};
+        constexpr EdgeOptions kEveryLine{kRemap, true, true, false};
+        constexpr EdgeOptions kOptimise{kRemap, true, true, true};
+        if (!edgeWork) return &ColorBiKernel<kObject, kScale, kMethod, kIdle>;
+        if (pattern == 1) return &ColorBiKernel<kObject, kScale, kMethod, kOptimise>;
+        if (pattern != 0) return &ColorBiKernel<kObject, kScale, kMethod, kEveryLine>;
     }
+    return &ColorBiKernel<kObject, kScale, kMethod, kPlain>;
 }
 
 // The kernel of one method for the options of the call, with the call's

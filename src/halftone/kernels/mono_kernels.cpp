@@ -2,7 +2,8 @@
 // object plane (HalftoneMonoEx) to BLACK1, BLACK2 and BLACK4 at every size
 // ratio, screening only or with edge enhancement methods 1 to 3. One kernel
 // body serves every case: it is instantiated per output geometry, per family
-// (object plane or not) and per method, so the pixel loop tests no option.
+// (object plane or not) and per method, so the pixel loop tests none of
+// these; it still reads the pattern option and the edge level per pixel.
 #include <algorithm>
 #include <bit>
 #include <cstdint>

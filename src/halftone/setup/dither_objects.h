@@ -1,5 +1,6 @@
 // The dither objects: small per-band objects whose class tells a kernel what
-// it screens and which point to the service's edge-enhancement tables.
+// it screens and which point to the service's edge-enhancement tables and
+// window storage.
 #pragma once
 
 #include <cstdint>
