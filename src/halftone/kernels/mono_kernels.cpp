@@ -2,7 +2,8 @@
 // object plane (HalftoneMonoEx) to BLACK1, BLACK2 and BLACK4 at every size
 // ratio, screening only or with edge enhancement methods 1 to 3. One kernel
 // body serves every case: it is instantiated per output geometry, per family
-// (object plane or not) and per method, so the pixel loop tests no option.
+// (object plane or not) and per method, so the pixel loop tests none of
+// these; it still reads the pattern option and the edge level per pixel.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -151,9 +152,13 @@ public:
         if constexpr (Method != 0) {
             const int32_t firstLine = -in_.contextAbove;
             const int32_t lastLine = in_.lines - 1 + in_.contextBelow;
-            if (!window_.Init(in_.data, in_.bytesPerLine, in_.width, 1, firstLine, lastLine, 3)) return 0;
+            EdgeWindowStorage& storage = WindowStorageOr(a_.dither->windowStorage, ownStorage_);
+            if (!window_.Init(in_.data, in_.bytesPerLine, in_.width, 1, firstLine, lastLine, 3,
+                              storage.band)) {
+                return 0;
+            }
             if (Ex && !objectWindow_.Init(a_.screens->objectPlane, in_.width, in_.width, 1, firstLine,
-                                          lastLine, 3)) {
+                                          lastLine, 3, storage.objects)) {
                 return 0;
             }
         }
@@ -324,6 +329,7 @@ private:
     BandDescriptor& out_;
     ScreenCursor rowA_[2];
     ScreenCursor rowB_[2];
+    EdgeWindowStorage ownStorage_;  // used only without the service's storage
     BorderedLineWindow window_;
     BorderedLineWindow objectWindow_;
     MonoIemNeighbourhood n_;

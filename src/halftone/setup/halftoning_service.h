@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "halftone/kernels/bordered_view.h"
 #include "halftone/setup/halftone_records.h"
 #include "halftone/tables/iem_tables.h"
 #include "halftone/screens/screen_column_index.h"
@@ -66,6 +67,8 @@ public:
     std::array<ScreenColumnCache, kScreenCount> columnCaches;
     HalftoneSettings settings;  // firstLine stays 0
     IemTables iemTables;
+    // The edge-enhancement kernels' padded lines, kept from band to band.
+    EdgeWindowStorage windowStorage;
 };
 
 class CSSE2HalftoningService final : public CHalftoningService {

@@ -20,6 +20,7 @@ struct Seen {
     DitherKind kind{};
     bool sse2 = false;
     const uint8_t* table2 = nullptr;
+    const EdgeWindowStorage* windows = nullptr;
     HalftoneSettings settings;
     ScreenSet screens;
 };
@@ -34,6 +35,7 @@ int32_t Recording(BandDescriptor*, const BandDescriptor* input, const CIEMServic
         g_seen.kind = dither->Kind();
         g_seen.sse2 = dither->IsSse2();
         g_seen.table2 = dither->iemTable2;
+        g_seen.windows = dither->windowStorage;
     }
     g_seen.settings = *settings;
     g_seen.screens = *screens;
@@ -140,6 +142,52 @@ TEST_F(BandSlotTest, ScreenSetSettingsAndDitherObject) {
     EXPECT_EQ(g_seen.settings.iemParam0, 0);
 }
 
+// The edge kernels keep their padded lines in the service: bands of one
+// width reuse them, a wider band grows them, and the bytes match a kernel
+// that brings storage of its own.
+TEST_F(BandSlotTest, EdgeKernelsReuseTheServiceWindowStorage) {
+    auto screenBand = [&](int32_t width) {
+        Band in(kGray8Pe8, width, 12, 3, 3);
+        for (size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] = static_cast<uint8_t>(i * 37 % 251);
+        Band out(kBlack1, width, 6);
+        EXPECT_EQ(Run(*ScalarBandSlot(kSlotGray8Pe8), in, out), 1);
+        return out.bytes;
+    };
+    const std::vector<uint8_t> first = screenBand(40);
+    const uint8_t* lines = service.windowStorage.band.Bytes();
+    const uint8_t* objects = service.windowStorage.objects.Bytes();
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(screenBand(40), first);
+    EXPECT_EQ(service.windowStorage.band.Bytes(), lines);
+    EXPECT_EQ(service.windowStorage.objects.Bytes(), objects);
+    screenBand(400);
+    const uint8_t* grown = service.windowStorage.band.Bytes();
+    EXPECT_EQ(screenBand(40), first);  // no line of the wider band is taken for one of its own
+    EXPECT_EQ(service.windowStorage.band.Bytes(), grown);  // never shrinks
+
+    // The same band with storage of the kernel's own gives the same bytes.
+    Band in(kGray8Pe8, 40, 12, 3, 3);
+    for (size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] = static_cast<uint8_t>(i * 37 % 251);
+    Band out(kBlack1, 40, 6);
+    Band trimmed = in;
+    trimmed.d.data = trimmed.bytes.data() + 3 * 40;
+    trimmed.d.lineTags = trimmed.tags.data() + 3;
+    trimmed.d.lines = 6;
+    ScreenSet screens;
+    for (int i = 0; i < 2; ++i) {
+        screens.screens[i] = &service.screens[i];
+        screens.columns[i] = service.GetColumnIndex(i, 40);
+    }
+    screens.objectPlane = trimmed.bytes.data() + 12 * 40 + 3 * 40;
+    CMonoDitherExObj dither;
+    dither.PointTo(service.iemTables);
+    HalftoneSettings settings = service.settings;
+    settings.firstLine = 11;
+    ASSERT_EQ(HalftoneMonoEx(&out.d, &trimmed.d, &dither, &settings, &screens), 1);
+    EXPECT_EQ(out.bytes, first);
+}
+
 TEST_F(BandSlotTest, RefusalsCallNoKernel) {
     const BandSlot gray = RecordingSlot(SlotScreens::kGrayDefault, SlotObjectPlane::kNone, true);
     const BandSlot colour = RecordingSlot(SlotScreens::kColourBoth, SlotObjectPlane::kAfterChunkyPlane, false);
@@ -214,17 +262,19 @@ TEST(BandSlotTable, EachClassSlotReachesItsKernelAndDitherClass) {
         {Sse2BandSlot(kSlotKcmy8x4Pe8), false, true, DitherKind::kBiLevelColorExObj, true},
     };
     IemTables tables;
+    EdgeWindowStorage windows;
     HalftoneSettings settings;
     ScreenSet screens;
     BandDescriptor band{};
     for (const DitherExpect& d : dithers) {
         g_seen = Seen{};
         const SlotKernel& k = d.multi ? d.slot->multiLevel : d.slot->biLevel;
-        k.call(&Recording, &band, &band, tables, settings, screens);
+        k.call(&Recording, &band, &band, tables, &windows, settings, screens);
         EXPECT_EQ(g_seen.dither != nullptr, d.hasDither);
         if (d.hasDither) {
             EXPECT_EQ(g_seen.kind, d.kind);
             EXPECT_EQ(g_seen.sse2, d.sse2);
+            EXPECT_EQ(g_seen.windows, &windows);
         }
     }
 }
