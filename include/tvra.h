@@ -118,7 +118,9 @@ typedef struct PageSetup {
     int32_t bandBufferSize;      /* out: output capacity each write-band command needs */
     uint8_t pageFlags[4];        /* out */
     int32_t orientation;         /* low byte: 1 when the page is turned */
-    int32_t reserved[6];
+    int32_t bandAreaLines;       /* out: lines of the page's band area at the resolution of the
+                                    driver's bands; bands past it are refused */
+    int32_t reserved[5];
     const PageGeometry* geometry; /* or null */
     const void* pageImage;       /* contrast enhancement: the page at one pixel per step */
 } PageSetup;

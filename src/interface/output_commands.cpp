@@ -132,6 +132,12 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
         serviceManager_.NotifyHalftoningPage(&halftone);
         width = width * page->xResolution / conversionOptions_.xDpi;
         lines = lines * page->yResolution / conversionOptions_.yDpi;
+        // The band area in the driver's lines, rounded up so that it covers
+        // the area's last device line.
+        const int64_t areaLines = (int64_t{std::max(page->bandAreaLines, 0)} * page->yResolution +
+                                   conversionOptions_.yDpi - 1) /
+                                  conversionOptions_.yDpi;
+        page->bandAreaLines = static_cast<int32_t>(std::min(areaLines, kInt32Max));
         contextAfter = halftone.extraLines + pipeline_.halftoneLines;
     }
     for (int32_t stage = kStageFineEdge; stage >= kStageEmpty; --stage) {

@@ -117,6 +117,8 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
 
     // A job started without the previous one ended replaces its filters.
     filters_.clear();
+    jobStarted_ = false;
+    pageStarted_ = false;
     if (!CreateFilters(std::max(job.filterCount, 1))) return 0;
 
     JobHeaderInfo info;
@@ -154,12 +156,16 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
     } else if (emulationId_ == kEmulationPwg) {
         job.startPageCapacity = kPwgStartPageCapacity;
     }
-    return Finish(0, buffer);
+    jobStarted_ = Finish(0, buffer) == 1;
+    return jobStarted_ ? 1 : 0;
 }
 
 int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
                                 const ConversionOptions* options, StageDescriptor& stage) {
-    if (!HasCapacity(buffer, kStartPageCapacity) || filters_.empty()) return 0;
+    // A page that does not start leaves no page open for bands.
+    pageStarted_ = false;
+    setup.bandAreaLines = 0;
+    if (!HasCapacity(buffer, kStartPageCapacity) || !jobStarted_ || filters_.empty()) return 0;
     if (!BuildPageRecord(emulationId_, &page_, &setup, options, &stage)) return 0;
 
     FilterAbstract& first = *filters_[0];
@@ -213,12 +219,16 @@ int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
     }
     if (lost) return 0;
     std::copy(pageFlags_.begin(), pageFlags_.end(), setup.pageFlags);
-    return Finish(0, buffer);
+    // The band area in the page's band lines; the band engine restates it
+    // at the driver's resolution.
+    setup.bandAreaLines = ClampTo32(first.BandAreaLines(page_));
+    pageStarted_ = Finish(0, buffer) == 1;
+    return pageStarted_ ? 1 : 0;
 }
 
 int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& buffer,
                                 const ConversionOptions*, const StageDescriptor& stage) {
-    if (!HasCapacity(buffer, stage.bufferSize) || filters_.empty()) return 0;
+    if (!HasCapacity(buffer, stage.bufferSize) || !pageStarted_ || filters_.empty()) return 0;
     if (band.filterIndex < 0 || band.filterIndex >= FilterCount()) return 0;
     if (band.width < 0 || band.lines < 0 || band.bytesPerLine < 0 || band.bufferSize < 0 ||
         stage.bitsPerPixel < 0 || stage.planes < 0) {
@@ -261,13 +271,14 @@ int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& b
     }
 
     const int32_t index = static_cast<int32_t>(band.filterIndex);
+    if (!FitBandToArea(page_, filters_[index]->BandAreaLines(page_), block)) return 0;
     Begin(index, buffer);
     filters_[index]->WriteBand(&page_, &block);
     return Finish(index, buffer);
 }
 
 int32_t CPrintFormat::EndPage(EndPageRecord& record, JobOutputBuffer& buffer) {
-    if (!HasCapacity(buffer, kEndPageCapacity) || filters_.empty()) return 0;
+    if (!HasCapacity(buffer, kEndPageCapacity) || !pageStarted_ || filters_.empty()) return 0;
     FilterAbstract& first = *filters_[0];
     Begin(0, buffer);
     std::copy_n(record.endOfPageBytes, 3, page_.endOfPageBytes.begin());
@@ -292,18 +303,25 @@ int32_t CPrintFormat::EndPage(EndPageRecord& record, JobOutputBuffer& buffer) {
     }
 
     first.EndPage(&page_);
+    pageStarted_ = false;
     record.endJobCapacity =
         (emulationId_ == kEmulationPdf || emulationId_ == kEmulationPclm) ? endJobReserve_ : 0;
     return Finish(0, buffer);
 }
 
 int32_t CPrintFormat::EndJob(JobOutputBuffer& buffer) {
-    if (!HasCapacity(buffer, std::max(kEndJobCapacity, endJobReserve_)) || filters_.empty()) {
+    if (!HasCapacity(buffer, std::max(kEndJobCapacity, endJobReserve_)) || !jobStarted_ ||
+        filters_.empty()) {
         return 0;
     }
     Begin(0, buffer);
     filters_[0]->EndJob(&page_);
-    return Finish(0, buffer);
+    const int32_t ended = Finish(0, buffer);
+    if (ended == 1) {
+        jobStarted_ = false;
+        pageStarted_ = false;
+    }
+    return ended;
 }
 
 }  // namespace tvra

@@ -96,8 +96,9 @@ bool FilterPWG::StartPage(PageRecord* page) {
     bandLines_ = lines;
 
     std::array<uint8_t, kPwgHeaderBytes> header{};
-    PutBig32(&header[kHwResolution], static_cast<uint32_t>(page->xDpi));
-    PutBig32(&header[kHwResolution + 4], static_cast<uint32_t>(page->yDpi));
+    // The page is measured in the driver's raster pixels: their resolution.
+    PutBig32(&header[kHwResolution], static_cast<uint32_t>(page->rasterXDpi));
+    PutBig32(&header[kHwResolution + 4], static_cast<uint32_t>(page->rasterYDpi));
     PutBig32(&header[kNumCopies], static_cast<uint32_t>(page->copies));
     PutBig32(&header[kWidth], static_cast<uint32_t>(page->pageWidth));
     PutBig32(&header[kHeight], static_cast<uint32_t>(page->pageHeight));

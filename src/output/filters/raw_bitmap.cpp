@@ -35,6 +35,11 @@ int64_t BitmapRowStride(int64_t width, int32_t bitsPerPixel) {
 
 void SetRawBandGeometry(PageRecord* page) {
     if (page == nullptr) return;
+    // The band area in device dots, the pixels of the stage's input: the
+    // band engine scales it to the driver's resolution where halftoning
+    // changes the resolution.
+    page->bandAreaWidth = page->printableWidth;
+    page->bandAreaHeight = page->printableHeight;
     page->bytesPerLine = Clamp32(BitmapRowStride(page->bandAreaWidth, page->outputBitsPerPixel));
     page->banded = 1;
     page->bandHeight = 128;
