@@ -345,16 +345,21 @@ int32_t RunKernel(const KernelArgs& a) {
 // The mode dispatcher of one geometry: the kernel by the method alone.
 template <Geometry G, bool Ex>
 int32_t Dispatch(const KernelArgs& a) {
-    switch (a.settings->iemMethod) {
-        case kIemMethod1: return RunKernel<G, Ex, 1>(a);
-        case kIemMethod2: return RunKernel<G, Ex, 2>(a);
-        case kIemMethod3:
-            if constexpr (IsDoubled(G)) return RunKernel<G, Ex, 3>(a);
-            [[fallthrough]];
-        default:
-            // The 2-bit doubled screening kernel is shared by both families.
-            if constexpr (G == Geometry::kDouble2) return RunKernel<G, false, 0>(a);
-            return RunKernel<G, Ex, 0>(a);
+    const int32_t method = a.settings->iemMethod;
+    if constexpr (G == Geometry::kDouble2) {
+        // 2-bit doubled output has only the method-3 edge kernels; every
+        // other method runs the screening kernel that both families share.
+        return method == kIemMethod3 ? RunKernel<G, Ex, 3>(a) : RunKernel<G, false, 0>(a);
+    } else {
+        switch (method) {
+            case kIemMethod1: return RunKernel<G, Ex, 1>(a);
+            case kIemMethod2: return RunKernel<G, Ex, 2>(a);
+            case kIemMethod3:
+                if constexpr (IsDoubled(G)) return RunKernel<G, Ex, 3>(a);
+                [[fallthrough]];
+            default:
+                return RunKernel<G, Ex, 0>(a);
+        }
     }
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "halftone/screens/screen_preparation.h"
 #include "halftone/setup/dither_objects.h"
+#include "halftone/setup/halftone_kernel_coverage.h"
 #include "halftone/setup/halftone_records.h"
 #include "halftone/setup/halftoning_service.h"
 #include "interface/pixel_format.h"
@@ -290,6 +293,79 @@ TEST(HalftoningServiceBands, FormatsWithoutSlotAndTheInheritedScalarSlot) {
     Band out(kKcmy1x4, 4, 1);
     EXPECT_EQ(scalar.ProcessBand(&in.d, &out.d, 0), 0);  // slot 7 of the scalar class
     EXPECT_EQ(scalar.ProcessBand(nullptr, &out.d, 0), 0);
+}
+
+// The coverage table that set-up consults lists exactly the kernels that
+// screen: every listed slot and output screens a dark band, every other one
+// leaves it (result 0).
+TEST(HalftoneKernelCoverage, TheTableListsExactlyTheKernelsThatScreen) {
+    const int32_t outputs[] = {kBlack1, kBlack2, kBlack4, kKcmy1x4, kKcmy2x4, kKcmy4x4};
+    const int32_t inputs[kBandSlotCount] = {kGray8,   kGray8Po8, kGray8Pe8,   kCmyk32,    kCmyk32Po8,
+                                            kCmyk32Pe8, kKcmy8x4, kKcmy8x4Po8, kKcmy8x4Pe8};
+    int listed = 0;
+    for (bool sse2 : {false, true}) {
+        std::unique_ptr<CHalftoningService> service;
+        if (sse2) {
+            service = std::make_unique<CSSE2HalftoningService>();
+        } else {
+            service = std::make_unique<CHalftoningService>();
+        }
+        for (int32_t output : outputs) {
+            for (int i = 0; i < kScreenCount; ++i) {
+                ASSERT_EQ(BuildDefaultScreen(&service->screens[i], output, service->Layout()), 1);
+            }
+            for (int32_t slot = 1; slot <= kBandSlotCount; ++slot) {
+                Band in(inputs[slot - 1], 16, 4);
+                std::fill(in.bytes.begin(), in.bytes.end(), 0);
+                Band out(output, 16, 4);
+                const BandSlot* bandSlot = service->GetBandSlot(slot);
+                const int32_t result =
+                    bandSlot != nullptr ? RunBandSlot(*service, *bandSlot, &in.d, &out.d, 0) : 0;
+                const bool built = HasHalftoneKernel(service->Kernels(), slot, output);
+                listed += built;
+                EXPECT_EQ(result != 0, built) << (sse2 ? "SSE2" : "scalar") << " slot " << slot
+                                              << " output " << output;
+            }
+        }
+    }
+    EXPECT_EQ(listed, 10);
+}
+
+// The input each kernel class asks for; the SSE2 kernels screen planar bands.
+TEST(HalftoneKernelCoverage, InputOfEachKernelClass) {
+    struct Case {
+        bool colour, objects;
+        int32_t pipelineInput, scalar, sse2;
+    };
+    const Case cases[] = {
+        {false, false, kRgb24, kGray8, kGray8},
+        {false, true, kBgro32, kGray8Po8, kGray8Po8},
+        {false, true, kGray8Pe8, kGray8Pe8, kGray8Pe8},
+        {true, false, kRgb24, kCmyk32, kKcmy8x4},
+        {true, false, kCmyk32, kCmyk32, kCmyk32},
+        {true, false, kRgbo32, kCmyk32, kCmyk32},
+        {true, true, kRgbe32, kCmyk32Pe8, kKcmy8x4Pe8},
+        {true, true, kCmyk32Po8, kCmyk32Po8, kCmyk32Po8},
+        {true, true, kObgr32, kCmyk32Po8, kCmyk32Po8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HalftoneInputFormat(HalftoneKernelClass::kScalar, c.colour, c.objects, c.pipelineInput),
+                  c.scalar)
+            << c.pipelineInput;
+        EXPECT_EQ(HalftoneInputFormat(HalftoneKernelClass::kSse2, c.colour, c.objects, c.pipelineInput),
+                  c.sse2)
+            << c.pipelineInput;
+    }
+    // Planar colour has no SSE2 kernel yet: the scalar kernels serve it.
+    const HalftoneKernelChoice planar =
+        ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, false, kRgb24, kKcmy1x4);
+    EXPECT_TRUE(planar.served);
+    EXPECT_EQ(planar.kernels, HalftoneKernelClass::kScalar);
+    EXPECT_EQ(planar.inputFormat, kCmyk32);
+    const HalftoneKernelChoice chunky =
+        ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, false, kCmyk32, kKcmy1x4);
+    EXPECT_EQ(chunky.kernels, HalftoneKernelClass::kSse2);
+    EXPECT_FALSE(ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, false, kRgb24, kKcmy4x4).served);
 }
 
 }  // namespace
