@@ -16,7 +16,8 @@ pc=$(find "$prefix" -name tvra.pc)
 export PKG_CONFIG_PATH
 PKG_CONFIG_PATH=$(dirname "$pc")
 libdir=$(pkg-config --variable=libdir tvra)
-[ -f "$(pkg-config --variable=includedir tvra)/tvra.h" ] || { echo "no tvra.h installed" >&2; exit 1; }
+includedir=$(pkg-config --variable=includedir tvra)
+[ -f "$includedir/tvra.h" ] || { echo "no tvra.h installed" >&2; exit 1; }
 
 # The library carries its version, and its soname names the major one.
 version=$(pkg-config --modversion tvra)

@@ -20,8 +20,9 @@ int main(void) {
     }
     ConversionInfo info;
     memset(&info, 0, sizeof info);
-    if (TVRA_InitializeConversion(handle, "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY8X4", &info) != 1 ||
-        info.outputPlanes != kPlanes || info.extraLines != 0) {
+    const char* conversion = "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY8X4";
+    if (TVRA_InitializeConversion(handle, conversion, &info) != 1 || info.outputPlanes != kPlanes ||
+        info.extraLines != 0) {
         fprintf(stderr, "TVRA_InitializeConversion failed\n");
         TVRA_ReleaseHandle(handle);
         return 1;

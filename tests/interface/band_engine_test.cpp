@@ -164,7 +164,9 @@ TEST_F(BandEngineTest, StageBuffersCarryBlankGuards) {
 }
 
 TEST_F(BandEngineTest, SanitizerReportsAReadIntoAGuard) {
-    if (!platform::kAddressSanitizer) GTEST_SKIP() << "the guards are poisoned in the sanitizer build";
+    if (!platform::kAddressSanitizer) {
+        GTEST_SKIP() << "the guards are poisoned in the sanitizer build only";
+    }
     Handle handle;
     ASSERT_NO_FATAL_FAILURE(RunOddSizedBand(handle));
     const StageBuffer& buffer = handle->GetStageBuffer(kStageColour);

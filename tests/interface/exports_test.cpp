@@ -139,8 +139,8 @@ TEST_F(ExportsTest, SimdFlagNeedsTheRequestAndTheProcessor) {
         HandleInfo info{};
         void* handle = TVRA_CreateHandle(c.creation, &info);
         ASSERT_NE(handle, nullptr);
-        EXPECT_EQ(InterfaceManagerTestPeer(static_cast<CInterfaceManager*>(handle)).GetServiceManager().Simd(), c.simd)
-            << c.creation;
+        const InterfaceManagerTestPeer manager(static_cast<CInterfaceManager*>(handle));
+        EXPECT_EQ(manager.GetServiceManager().Simd(), c.simd) << c.creation;
         EXPECT_EQ(platform::Sse2ProbeCount(), c.probes) << c.creation;
         TVRA_ReleaseHandle(handle);
     }
@@ -158,7 +158,8 @@ TEST_F(ExportsTest, LongCreationStringIsReadInLinearTime) {
     void* handle = TVRA_CreateHandle(creation.c_str(), &info);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_NE(handle, nullptr);
-    const auto& groups = InterfaceManagerTestPeer(static_cast<CInterfaceManager*>(handle)).GetCreationOptions().groups;
+    const InterfaceManagerTestPeer manager(static_cast<CInterfaceManager*>(handle));
+    const auto& groups = manager.GetCreationOptions().groups;
     EXPECT_EQ(groups[4][0], 3);
     EXPECT_EQ(groups[4][1], 1);
     TVRA_ReleaseHandle(handle);

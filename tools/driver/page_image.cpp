@@ -44,7 +44,8 @@ std::optional<PageImage> ReadPnm(const std::string& path) {
     if (!file) return std::nullopt;
     std::FILE* in = file.get();
     char magic[2] = {};
-    if (std::fread(magic, 1, 2, in) != 2 || magic[0] != 'P' || (magic[1] != '5' && magic[1] != '6')) {
+    if (std::fread(magic, 1, 2, in) != 2 || magic[0] != 'P' ||
+        (magic[1] != '5' && magic[1] != '6')) {
         return std::nullopt;
     }
     PageImage image;
