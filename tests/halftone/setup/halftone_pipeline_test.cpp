@@ -144,6 +144,8 @@ TEST_F(HalftoneMode3, GrayPagesComeOutAsScreenedRaster) {
 namespace tvra {
 namespace {
 
+using test::GrayBand;
+using test::GrayPage;
 using test::OutputBand;
 
 // What no built kernel serves is refused at set-up, and no band runs; the
@@ -164,8 +166,8 @@ TEST(HalftonePipeline, ConversionsWithoutABuiltKernelAreRefused) {
         {"", "ID_INPUTFORMAT=CMYK32PO8,ID_OUTPUTFORMAT=KCMY1X4"},
         {"ID_SIMD=ON", "ID_INPUTFORMAT=BGRO32,ID_OUTPUTFORMAT=KCMY1X4,ID_HALFTONELPI=NORMAL"},
     };
-    std::vector<uint8_t> levels(8 * 4, 0);
-    std::vector<uint8_t> tags(4, 4);
+    const GrayPage page(8, 4, 0);
+    GrayBand band(page, 0, 4, 0, false);
     for (const Case& c : cases) {
         HandleInfo handleInfo{};
         void* handle = TVRA_CreateHandle(c.creation, &handleInfo);
@@ -175,19 +177,11 @@ TEST(HalftonePipeline, ConversionsWithoutABuiltKernelAreRefused) {
         EXPECT_EQ(TVRA_InitializeConversion(handle, c.conversion, &info), 0) << c.creation << " " << c.conversion;
         // Asked again, it is refused again.
         EXPECT_EQ(TVRA_InitializeConversion(handle, c.conversion, &info), 0) << c.conversion;
-        BandDescriptor in{};
-        in.format = kGray8;
-        in.width = 8;
-        in.lines = 4;
-        in.bytesPerLine = 8;
-        in.bufferSize = static_cast<int32_t>(levels.size());
-        in.data = levels.data();
-        in.lineTags = tags.data();
         BandDescriptor out = OutputBand(kBlack1, 8, 4).d;
         out.data = nullptr;
-        EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &in, &out), 0) << c.conversion;
+        EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &band.d, &out), 0) << c.conversion;
         ASSERT_EQ(TVRA_InitializeConversion(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1", &info), 1);
-        EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &in, &out), 1) << c.conversion;
+        EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &band.d, &out), 1) << c.conversion;
         EXPECT_EQ(TVRA_ReleaseHandle(handle), 1);
     }
 }
