@@ -293,7 +293,7 @@ int32_t CInterfaceManager::WriteBand(BandDescriptor* a, JobOutputBuffer* b) {
         record.contextAbove = current->contextAbove;
         record.contextBelow = current->contextBelow;
         record.filterIndex = filter;
-        record.bandNumber = static_cast<int32_t>(reinterpret_cast<intptr_t>(a->side));
+        record.bandNumber = static_cast<int32_t>(a->bandNumber);
         int64_t deviceLine = a->firstLine;
         if (pipeline_.Stage(kStageHalftone).enabled != 0 && pipeline_.sourceYDpi != 0) {
             deviceLine = int64_t{conversionOptions_.yDpi} * a->firstLine / pipeline_.sourceYDpi;

@@ -83,7 +83,7 @@ public:
                 BandDescriptor band = told;
                 band.data = data.data();
                 band.filterIndex = 0;
-                band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n));
+                band.bandNumber = n;
                 band.firstLine = n * told.lines;
                 band.driverLineTags = nullptr;
                 if (Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band) != 1) return false;

@@ -160,7 +160,7 @@ TEST(PrintJobTest, RawBandAreaIsScaledOnce) {
     for (const int32_t n : {0, 1, 2}) {
         BandDescriptor band = told;
         band.data = data.data();
-        band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n));
+        band.bandNumber = n;
         band.firstLine = n * 64;
         EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band), n < 2 ? 1 : 0) << n;
     }

@@ -137,7 +137,7 @@ TEST(OrbxPrintJobTest, PageTallerThanTheBandAreaStaysInsideIt) {
             BandDescriptor band = told;
             band.data = data.data();
             band.filterIndex = 0;
-            band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n));
+            band.bandNumber = n;
             band.firstLine = n * told.lines;
             const size_t before = job.Stream().size();
             EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band), n < kBands ? 1 : 0)
@@ -205,7 +205,7 @@ TEST(OrbxPrintJobTest, BandAreaIsReportedAtTheDriversResolution) {
     for (const int32_t n : {53, 54}) {
         BandDescriptor band = told;
         band.data = data.data();
-        band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n));
+        band.bandNumber = n;
         band.firstLine = n * ownLines;
         EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band), n == 53 ? 1 : 0) << n;
     }
