@@ -221,5 +221,40 @@ TEST(OrbxPrintJobTest, BandAreaIsReportedAtTheDriversResolution) {
     EXPECT_EQ(parsed->pages[0].bands.back().lines, 30);
 }
 
+// Bands at 1 dpi leave the stages no lines: the print format starts the page
+// but the band engine cannot size it, so the start fails and writes nothing,
+// and neither its bands nor its end write anything.
+TEST(OrbxPrintJobTest, PageWhoseStartFailsWritesNothing) {
+    testing::ModeFourJob job(160, "GRAY8", 10, "BLACK1", 0, 600);
+    ASSERT_TRUE(job.Ready());
+    JobRecord jobRecord{};
+    ASSERT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &jobRecord), 1);
+    const size_t jobStart = job.Stream().size();
+    PageSetup setup{};
+    setup.paperCode = 9;
+    setup.xResolution = setup.yResolution = 1;
+    BandDescriptor told{};
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told), 0);
+    EXPECT_EQ(job.lastLength, 0);
+    Bytes data(1024, 0x00);
+    BandDescriptor band{};
+    band.format = 10;
+    band.width = 8;
+    band.lines = 1;
+    band.bytesPerLine = 8;
+    band.bufferSize = 8;
+    band.data = data.data();
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band), 0);
+    EndPageRecord end{};
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end), 0);
+    EXPECT_EQ(job.lastLength, 0);
+    EXPECT_EQ(job.Stream().size(), jobStart);
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr), 1);
+    std::string error;
+    const auto parsed = testing::ParseOrbxJob(job.Stream(), 0, 3, &error);
+    ASSERT_TRUE(parsed.has_value()) << error;
+    EXPECT_TRUE(parsed->pages.empty());
+}
+
 }  // namespace
 }  // namespace tvra
