@@ -79,20 +79,26 @@ public:
             const int32_t bands = bandCount(told);
             for (int32_t n = 0; n < bands; ++n) {
                 Bytes data = makeBand(p, n, told);
-                data.resize(std::max(data.size(), static_cast<size_t>(told.bufferSize)), 0xFF);
-                BandDescriptor band = told;
-                band.data = data.data();
-                band.filterIndex = 0;
-                band.bandNumber = n;
-                band.firstLine = n * told.lines;
-                band.driverLineTags = nullptr;
-                if (Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band) != 1) return false;
+                if (WriteBand(told, n, data) != 1) return false;
                 bandBytes_.insert(bandBytes_.end(), data.begin(), data.end());
             }
             EndPageRecord end{};
             if (Command(TVRA_OUTPUT_END_PAGE, &end) != 1) return false;
         }
         return Command(TVRA_OUTPUT_END_JOB, nullptr) == 1;
+    }
+
+    // Sends band n of the page whose bands the library asked for as `told`,
+    // holding `data` padded with 0xFF to the band's buffer size.
+    int32_t WriteBand(const BandDescriptor& told, int32_t n, Bytes& data) {
+        data.resize(std::max(data.size(), static_cast<size_t>(told.bufferSize)), 0xFF);
+        BandDescriptor band = told;
+        band.data = data.data();
+        band.filterIndex = 0;
+        band.bandNumber = n;
+        band.firstLine = n * told.lines;
+        band.driverLineTags = nullptr;
+        return Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band);
     }
 
     // The job buffer of later commands holds at least `bytes`.

@@ -109,9 +109,7 @@ TEST(PrintJobTest, PwgHeaderStatesTheRasterResolution) {
     ASSERT_TRUE(StartJobAndPage(job, setup, told));
     EXPECT_EQ(told.width, 2450);  // the printable width in raster pixels
     Bytes data(static_cast<size_t>(told.bufferSize), 0x40);
-    BandDescriptor band = told;
-    band.data = data.data();
-    ASSERT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band), 1);
+    ASSERT_EQ(job.WriteBand(told, 0, data), 1);
     EndPageRecord end{};
     ASSERT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end), 1);
     ASSERT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr), 1);
@@ -156,13 +154,9 @@ TEST(PrintJobTest, RawBandAreaIsScaledOnce) {
     EXPECT_EQ(told.width, 32);
     EXPECT_EQ(told.lines - told.contextAbove - told.contextBelow, 64);
     EXPECT_EQ(setup.bandAreaLines, 128);
-    Bytes data(static_cast<size_t>(told.bufferSize), 0x00);
     for (const int32_t n : {0, 1, 2}) {
-        BandDescriptor band = told;
-        band.data = data.data();
-        band.bandNumber = n;
-        band.firstLine = n * 64;
-        EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band), n < 2 ? 1 : 0) << n;
+        Bytes data(static_cast<size_t>(told.bufferSize), 0x00);
+        EXPECT_EQ(job.WriteBand(told, n, data), n < 2 ? 1 : 0) << n;
     }
     EndPageRecord end{};
     ASSERT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end), 1);

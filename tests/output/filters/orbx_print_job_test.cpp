@@ -133,15 +133,8 @@ TEST(OrbxPrintJobTest, PageTallerThanTheBandAreaStaysInsideIt) {
                 if (n == kBands - 1) lastPlanes.push_back(bytes);
                 data.insert(data.end(), bytes.begin(), bytes.end());
             }
-            data.resize(std::max(data.size(), static_cast<size_t>(told.bufferSize)), 0xFF);
-            BandDescriptor band = told;
-            band.data = data.data();
-            band.filterIndex = 0;
-            band.bandNumber = n;
-            band.firstLine = n * told.lines;
             const size_t before = job.Stream().size();
-            EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band), n < kBands ? 1 : 0)
-                << emulation << " band " << n;
+            EXPECT_EQ(job.WriteBand(told, n, data), n < kBands ? 1 : 0) << emulation << " band " << n;
             if (n == kBands) {
                 EXPECT_EQ(job.lastLength, 0) << emulation;
                 EXPECT_EQ(job.Stream().size(), before) << emulation;
@@ -201,13 +194,9 @@ TEST(OrbxPrintJobTest, BandAreaIsReportedAtTheDriversResolution) {
     job.GrowBuffer(setup.bandBufferSize);
     const int32_t ownLines = told.lines - told.contextAbove - told.contextBelow;
     ASSERT_EQ(ownLines, 64);
-    Bytes data(static_cast<size_t>(told.bufferSize), 0x80);
     for (const int32_t n : {53, 54}) {
-        BandDescriptor band = told;
-        band.data = data.data();
-        band.bandNumber = n;
-        band.firstLine = n * ownLines;
-        EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band), n == 53 ? 1 : 0) << n;
+        Bytes data(static_cast<size_t>(told.bufferSize), 0x80);
+        EXPECT_EQ(job.WriteBand(told, n, data), n == 53 ? 1 : 0) << n;
     }
     EndPageRecord end{};
     EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end), 1);
