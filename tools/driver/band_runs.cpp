@@ -286,8 +286,7 @@ int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings
                 band.contextAbove = context;
                 band.contextBelow = context;
                 band.filterIndex = 0;
-                // Word 9 of the driver's band: the band's number within the page.
-                band.side = reinterpret_cast<void*>(static_cast<intptr_t>(bands));
+                band.bandNumber = bands;
                 band.firstLine = first;
                 band.outputCommand = TVRA_OUTPUT_WRITE_BAND;
                 const auto outcome = send(band);
