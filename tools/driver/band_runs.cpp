@@ -54,14 +54,34 @@ std::vector<uint8_t> CutBand(const PageImage& page, int32_t format, int32_t widt
     return band;
 }
 
-BandDescriptor DriverBand(int32_t format, int32_t width, int32_t lines, std::vector<uint8_t>& bytes) {
+// The bytes of a driver band: straight out of the page where the band is in
+// the page's own pixel format and every line lies inside the page, else a
+// converted copy held in `copy`.
+struct BandBytes {
+    uint8_t* data;
+    size_t size;
+};
+
+BandBytes PageBand(const PageImage& page, int32_t format, int32_t width, int32_t firstLine,
+                   int32_t lines, int32_t pageLines, std::vector<uint8_t>& copy) {
+    if (BytesPerPixel(format) == page.channels && width == page.width && firstLine >= 0 &&
+        lines >= 0 && firstLine + lines <= pageLines) {
+        // The library reads its input band and never writes it.
+        return {const_cast<uint8_t*>(page.Row(firstLine)),
+                static_cast<size_t>(width) * page.channels * lines};
+    }
+    copy = CutBand(page, format, width, firstLine, lines, pageLines);
+    return {copy.data(), copy.size()};
+}
+
+BandDescriptor DriverBand(int32_t format, int32_t width, int32_t lines, BandBytes bytes) {
     BandDescriptor band{};
     band.format = format;
     band.width = width;
     band.lines = lines;
     band.bytesPerLine = width * BytesPerPixel(format);
-    band.bufferSize = static_cast<int32_t>(bytes.size());
-    band.data = bytes.data();
+    band.bufferSize = static_cast<int32_t>(bytes.size);
+    band.data = bytes.data;
     return band;
 }
 
@@ -177,8 +197,9 @@ int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& inf
         // A page of one band carries its context lines itself.
         const bool wholePage = y == 0 && lines == page.height;
         const int32_t context = wholePage ? extra : 0;
-        std::vector<uint8_t> bytes =
-            CutBand(page, settings.inputFormat, page.width, y - context, lines + 2 * context, page.height);
+        std::vector<uint8_t> copy;
+        const BandBytes bytes = PageBand(page, settings.inputFormat, page.width, y - context,
+                                         lines + 2 * context, page.height, copy);
         BandDescriptor a = DriverBand(settings.inputFormat, page.width, lines + 2 * context, bytes);
         a.contextAbove = context;
         a.contextBelow = context;
@@ -278,9 +299,10 @@ int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings
                             page.height);
             }
             int32_t bands = 0, written = 0;
+            std::vector<uint8_t> copy;
             for (int32_t first = 0; first < pageLines; first += ownLines, ++bands) {
-                std::vector<uint8_t> bytes = CutBand(page, settings.inputFormat, told.width,
-                                                     first - context, told.lines, pageLines);
+                const BandBytes bytes = PageBand(page, settings.inputFormat, told.width,
+                                                 first - context, told.lines, pageLines, copy);
                 BandDescriptor band =
                     DriverBand(settings.inputFormat, told.width, told.lines, bytes);
                 band.contextAbove = context;

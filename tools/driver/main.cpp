@@ -16,7 +16,9 @@
 namespace {
 
 struct DriverOptions {
-    std::string creation = "S_LIBFULLPATH=\"/tmp\",S_LIBPREFIXNAME=\"TV\"";
+    // No library folder: the colour-table and "dx.txt" files are looked for
+    // in the working folder, never in one that any user can write to.
+    std::string creation = "S_LIBPREFIXNAME=\"TV\"";
     std::string conversion = "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_XRES=600,N_YRES=600";
     std::string input;
     std::string output;
@@ -34,7 +36,8 @@ void PrintUsage(const char* program) {
                  "usage: %s [--create STRING] [--convert STRING] [--mode 3|4]\n"
                  "          [--input FILE] [--output FILE] [--band-lines N]\n"
                  "          [--emulation ID] [--pages N]\n"
-                 "  --create STRING   the creation string of the handle\n"
+                 "  --create STRING   the creation string of the handle (default: tables\n"
+                 "                    from the working folder, S_LIBPREFIXNAME=\"TV\")\n"
                  "  --convert STRING  the conversion string (ID_INPUTFORMAT and N_SOURCEHEIGHT\n"
                  "                    are added from the page when it lacks them)\n"
                  "  --mode 3|4        raster bands (3, the default) or a printing job (4)\n"
