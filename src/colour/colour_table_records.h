@@ -9,15 +9,9 @@
 #include <span>
 
 #include "colour/parameter_block.h"
+#include "platform/byte_order.h"
 
 namespace tvra {
-
-inline uint32_t ReadLe16(std::span<const uint8_t> b, size_t at) {
-    return b[at] | (uint32_t{b[at + 1]} << 8);
-}
-inline uint32_t ReadLe32(std::span<const uint8_t> b, size_t at) {
-    return ReadLe16(b, at) | (ReadLe16(b, at + 2) << 16);
-}
 
 // A table block: three 16-bit words (grid points, channels, sample bytes),
 // then the samples.

@@ -2,33 +2,25 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace tvra {
 
+// The file's own order is little-endian; a swapped file is big-endian.
 uint16_t LoadCtsU16(const uint8_t* bytes, CtsByteOrder order) {
-    if (order == CtsByteOrder::Native) return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-    return static_cast<uint16_t>(bytes[1] | bytes[0] << 8);
+    return order == CtsByteOrder::Native ? LoadLe16(bytes) : LoadBe16(bytes);
 }
 
 uint32_t LoadCtsU32(const uint8_t* bytes, CtsByteOrder order) {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int index = order == CtsByteOrder::Native ? 3 - i : i;
-        value = value << 8 | bytes[index];
-    }
-    return value;
+    return order == CtsByteOrder::Native ? LoadLe32(bytes) : LoadBe32(bytes);
 }
 
 void StoreCtsU16(uint8_t* bytes, uint16_t value, CtsByteOrder order) {
-    const int low = order == CtsByteOrder::Native ? 0 : 1;
-    bytes[low] = static_cast<uint8_t>(value);
-    bytes[1 - low] = static_cast<uint8_t>(value >> 8);
+    order == CtsByteOrder::Native ? StoreLe16(bytes, value) : StoreBe16(bytes, value);
 }
 
 void StoreCtsU32(uint8_t* bytes, uint32_t value, CtsByteOrder order) {
-    for (int i = 0; i < 4; ++i) {
-        const int index = order == CtsByteOrder::Native ? i : 3 - i;
-        bytes[index] = static_cast<uint8_t>(value >> (8 * i));
-    }
+    order == CtsByteOrder::Native ? StoreLe32(bytes, value) : StoreBe32(bytes, value);
 }
 
 uint16_t StoredCtsMark(const uint8_t* header) { return LoadCtsU16(header, CtsByteOrder::Native); }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "halftone/tables/byte_reader.h"
+#include "platform/byte_order.h"
 #include "halftone/tables/halftone_table_key.h"
 #include "halftone/setup/halftone_kernel_coverage.h"
 #include "halftone/setup/halftoning_service.h"
@@ -136,8 +136,7 @@ int32_t CellValues(const CHalftoningService& service, Setup setup, bool loaded) 
         case Setup::kNone:
             break;
     }
-    return static_cast<int32_t>(uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) |
-                                (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24));
+    return static_cast<int32_t>(LoadLe32(bytes.data()));
 }
 
 int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup setup) {
@@ -175,9 +174,9 @@ int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup set
             ReadDocTypeRecord(request.source, request.key, options.docType, &options.tableUsage);
         if (record) {
             const std::span<const uint8_t> bytes(*record);
-            options.halftoneLpi = ReadU16(bytes, 6);
+            options.halftoneLpi = ReadLe16(bytes, 6);
             request.key[8] = LowByte(options.halftoneLpi);
-            group[kEdgeEnhanceOption] = ReadU16(bytes, 8);
+            group[kEdgeEnhanceOption] = ReadLe16(bytes, 8);
         }
     }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "output/page_record.h"
+#include "platform/byte_order.h"
 
 namespace tvra::orbx {
 
@@ -19,12 +20,12 @@ class RecordHead {
 public:
     void Put8(uint32_t value) { bytes_[size_++] = static_cast<uint8_t>(value); }
     void Put16(uint32_t value) {
-        Put8(value >> 8);
-        Put8(value);
+        StoreBe16(&bytes_[size_], value);
+        size_ += 2;
     }
     void Put32(uint32_t value) {
-        Put16(value >> 16);
-        Put16(value);
+        StoreBe32(&bytes_[size_], value);
+        size_ += 4;
     }
     std::span<const uint8_t> bytes() const { return {bytes_.data(), size_}; }
 
