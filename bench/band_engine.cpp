@@ -54,7 +54,7 @@ void RunBands(benchmark::State& state, int32_t extraLines) {
         a.data = pixels.data();
         BandDescriptor b = a;
         b.data = nullptr;
-        benchmark::DoNotOptimize(manager->ProcessRasterBand(&a, &b));
+        benchmark::DoNotOptimize(manager->Process(TVRA_MODE_RASTER_BAND, &a, &b));
         benchmark::DoNotOptimize(b.data);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

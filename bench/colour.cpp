@@ -15,8 +15,10 @@
 #include "colour/colour_conversion_state.h"
 #include "colour/rgb_and_gray_converters.h"
 #include "colour/rgb_to_cmyk_converters.h"
+#include "interface/conversion_options.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
+#include "interface/service_entries.h"
 
 #ifdef TVRA_BENCH_WITH_LCMS
 #include "lcms_reference.h"
@@ -135,6 +137,42 @@ void BM_GrayToGray(benchmark::State& st, Content content) {
     Report(st);
 }
 
+// The colour stage as the band engine drives it: set up once for the pair,
+// then one band per iteration through the service's band command, so that
+// what the stage does per band besides converting is counted too.
+void BM_StageBand(benchmark::State& st, int32_t inFormat, int32_t outFormat, Content content) {
+    Fixture& f = Shared();
+    ServiceSlot slot;
+    ServiceContext context;
+    context.slot = &slot;
+    ConversionOptions options;
+    options.inputFormat = inFormat;
+    options.outputFormat = outFormat;
+    StageDescriptor stage;
+    stage.pipelineInput = inFormat;
+    stage.requestedFormat = outFormat;
+    context.options = &options;
+    context.stage = &stage;
+    if (ColorConversionService(kCommandCreate, nullptr, nullptr, &context) != 1 ||
+        ColorConversionService(kCommandInitializeConversion, nullptr, nullptr, &context) == 0 || !stage.enabled) {
+        st.SkipWithError("the colour stage did not set up");
+        ColorConversionService(kCommandRelease, nullptr, nullptr, &context);
+        return;
+    }
+    std::vector<uint8_t> out, tags, inTags;
+    BandDescriptor in = MakeBand(inFormat, f.rgb[content], inTags);
+    BandDescriptor band = MakeBand(outFormat, out, tags);
+    BandSideRecord side;
+    band.side = &side;
+    for (auto _ : st) {
+        std::fill(tags.begin(), tags.end(), 4);
+        benchmark::DoNotOptimize(ColorConversionService(kCommandProcessBand, &in, &band, &context));
+        benchmark::ClobberMemory();
+    }
+    ColorConversionService(kCommandRelease, nullptr, nullptr, &context);
+    Report(st);
+}
+
 #ifdef TVRA_BENCH_WITH_LCMS
 void BM_LittleCms(benchmark::State& st, Content content) {
     Fixture& f = Shared();
@@ -157,6 +195,8 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("Rgb24ToKcmy8x4Curves/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToKcmy8x4Fast, kKcmy8x4, c, true);
         benchmark::RegisterBenchmark(("Rgb24ToCmyk32Generic/" + n).c_str(), BM_RgbToCmyk, &RgbToCmyk32, kCmyk32, c, true);
         benchmark::RegisterBenchmark(("Gray8ToGray8/" + n).c_str(), BM_GrayToGray, c);
+        benchmark::RegisterBenchmark(("StageRgb24ToCmyk32/" + n).c_str(), BM_StageBand, kRgb24, kCmyk32, c);
+        benchmark::RegisterBenchmark(("StageRgb24ToKcmy8x4/" + n).c_str(), BM_StageBand, kRgb24, kKcmy8x4, c);
 #ifdef TVRA_BENCH_WITH_LCMS
         benchmark::RegisterBenchmark(("LittleCms/" + n).c_str(), BM_LittleCms, c);
 #endif

@@ -1,6 +1,7 @@
 // Scalar bi-level colour screening: megapixels per second of screening alone
 // and of each edge-enhancement method at each trapping level, on text-like
-// and photo-like CMYK bands with object plane.
+// and photo-like CMYK bands with object plane, 4 inches and A4 (4960 pixels
+// at 600 dpi) wide; the A4 bands also with pattern optimisation and remap.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "halftone/kernels/bordered_view.h"
 #include "halftone/setup/dither_objects.h"
 #include "halftone/setup/halftone_records.h"
 #include "halftone/tables/iem_tables.h"
@@ -19,7 +21,8 @@
 namespace tvra {
 namespace {
 
-constexpr int kWidth = 2400;  // 4 inches at 600 dpi
+constexpr int kNarrow = 2400;  // 4 inches at 600 dpi
+constexpr int kA4 = 4960;      // A4 at 600 dpi
 constexpr int kLines = 64;
 
 struct Screen16 {
@@ -47,6 +50,7 @@ struct Fixture {
     std::vector<std::unique_ptr<Screen16>> screens;
     ScreenSet set;
     IemTables tables;
+    EdgeWindowStorage windows;  // kept across bands, as the service keeps it
     CBiLevelColorDitherExObj dither;
     BandSideRecord side{};
     BandDescriptor in{};
@@ -54,16 +58,16 @@ struct Fixture {
 
     // content: 0 text, 1 photo (smooth gradients), 2 noise (every pixel an
     // edge pixel: the worst case of the edge enhancement).
-    Fixture(int content, int scale) {
+    Fixture(int content, int scale, int width) {
         const bool text = content == 0;
-        const int outWidth = scale == 1 ? kWidth : 2 * kWidth;
+        const int outWidth = scale == 1 ? width : 2 * width;
         const int outLines = scale == 3 ? 2 * kLines : kLines;
-        input.assign(static_cast<size_t>(kWidth) * kLines * 5, 255);
+        input.assign(static_cast<size_t>(width) * kLines * 5, 255);
         std::mt19937 random(5);
         for (int y = 0; y < kLines; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                uint8_t* p = &input[(static_cast<size_t>(y) * kWidth + x) * 4];
-                uint8_t& object = input[static_cast<size_t>(kWidth) * kLines * 4 + y * kWidth + x];
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = &input[(static_cast<size_t>(y) * width + x) * 4];
+                uint8_t& object = input[static_cast<size_t>(width) * kLines * 4 + y * width + x];
                 if (text) {
                     // Strokes of black and coloured text on white.
                     const bool stroke = (x % 23 < 3 && y % 29 < 20) || (y % 29 == 10 && x % 23 < 14);
@@ -89,14 +93,15 @@ struct Fixture {
             set.screens[i] = &screens.back()->screen;
             set.columns[i] = screens.back()->columns.data();
         }
-        set.objectPlane = input.data() + static_cast<size_t>(kWidth) * kLines * 4;
+        set.objectPlane = input.data() + static_cast<size_t>(width) * kLines * 4;
         SetDefaultIemTables(&tables);
         dither.PointTo(tables);
+        dither.windowStorage = &windows;
         output.assign(static_cast<size_t>(4) * outLines * (outWidth + 7) / 8, 0xFF);
         in.format = kCmyk32Pe8;
-        in.width = kWidth;
+        in.width = width;
         in.lines = kLines;
-        in.bytesPerLine = 4 * kWidth;
+        in.bytesPerLine = 4 * width;
         in.bufferSize = static_cast<int32_t>(input.size());
         in.data = input.data();
         in.lineTags = tags.data();
@@ -111,42 +116,59 @@ struct Fixture {
 };
 
 // Arguments: content (0 text, 1 photo, 2 noise), method (0 to 3), trapping
-// (0 to 3). Method 3 screens to doubled output.
+// (0 to 3), width, options (bit 0 pattern optimisation, bit 1 remap). Method
+// 3 screens to doubled output.
 void BM_ColourBiLevel(benchmark::State& state) {
     const int content = static_cast<int>(state.range(0));
     const int method = static_cast<int>(state.range(1));
+    const int width = static_cast<int>(state.range(3));
+    const int options = static_cast<int>(state.range(4));
     const int scale = method == 3 ? 3 : 1;
-    Fixture f(content, scale);
+    Fixture f(content, scale, width);
     HalftoneSettings settings{};
     settings.iemMethod = method;
     settings.trapping = static_cast<int32_t>(state.range(2));
     settings.edgeEnhance = method == 0 ? 0 : 1;
+    settings.patternOpt = options & 1;
+    settings.remapEnable = options >> 1 & 1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(HalftoneColorBiEx(&f.out, &f.in, &f.dither, &settings, &f.set));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kLines);
+    state.SetItemsProcessed(state.iterations() * width * kLines);
     static const char* const kContent[3] = {"text", "photo", "noise"};
     state.SetLabel(std::string(kContent[content]) + (scale == 3 ? " double" : " same"));
 }
 
 void Arguments(benchmark::internal::Benchmark* b) {
+    for (const int bandWidth : {kNarrow, kA4}) {
+        for (int content = 0; content < 3; ++content) {
+            b->Args({content, 0, 0, bandWidth, 0});
+            for (int method = 1; method <= 3; ++method) {
+                for (int trapping = 0; trapping <= 3; ++trapping) {
+                    b->Args({content, method, trapping, bandWidth, 0});
+                }
+            }
+        }
+    }
+    // A4 with remap (every method) and pattern optimisation (method 2).
     for (int content = 0; content < 3; ++content) {
-        b->Args({content, 0, 0});
-        for (int method = 1; method <= 3; ++method)
-            for (int trapping = 0; trapping <= 3; ++trapping) b->Args({content, method, trapping});
+        for (int method = 1; method <= 3; ++method) b->Args({content, method, 2, kA4, 2});
+        b->Args({content, 2, 0, kA4, 3});
+        b->Args({content, 2, 2, kA4, 3});
     }
 }
 BENCHMARK(BM_ColourBiLevel)->Apply(Arguments);
 
 void BM_ColourBiLevelDoubleScreen(benchmark::State& state) {
-    Fixture f(static_cast<int>(state.range(0)), 3);
+    const int width = kA4;
+    Fixture f(static_cast<int>(state.range(0)), 3, width);
     HalftoneSettings settings{};
     for (auto _ : state) {
         benchmark::DoNotOptimize(HalftoneColorBiEx(&f.out, &f.in, &f.dither, &settings, &f.set));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kLines);
+    state.SetItemsProcessed(state.iterations() * width * kLines);
 }
 BENCHMARK(BM_ColourBiLevelDoubleScreen)->Arg(0)->Arg(1)->Arg(2);
 

@@ -54,6 +54,7 @@ void RunMono(benchmark::State& state, Case c, int32_t method, Content content) {
     for (int i = 0; i < 2; ++i) BuildDefaultScreen(&service.screens[i], c.screenFormat, service.Layout());
     CMonoDitherNoObj dither;
     dither.PointTo(service.iemTables);
+    dither.windowStorage = &service.windowStorage;
 
     const int32_t inWidth = kWidth / c.widthFactor;
     const int32_t total = kLines + 2 * kContext;

@@ -157,6 +157,13 @@ void AddItems(InputReader& in, std::string& text, const OptionChoice* options, s
             text += "," + in.Text(24);
             continue;
         }
+        if (in.Chance(64)) {
+            // A long raw item: a short piece repeated up to 64 Ki times, so
+            // that strings of a megabyte come from small inputs.
+            const std::string piece = "," + in.Text(24);
+            for (int32_t repeats = in.Range(0, 65535); repeats > 0; --repeats) text += piece;
+            continue;
+        }
         const OptionChoice& option = options[in.Byte() % count];
         text += ",";
         text += option.key;
@@ -303,11 +310,6 @@ struct OutputBytes {
     }
 };
 
-// Set once the print-format stage refuses bands past the page's band area
-// and every command after a failed start: until then the jobs that need
-// those mends are not judged.
-constexpr bool kBandAreaMendsLanded = false;
-
 // The printer stream of one job: what every command that succeeded handed
 // back. A job whose start failed must get nothing; a job that started and
 // ended, with every started page ended, must read as its language says.
@@ -323,19 +325,15 @@ public:
         return result;
     }
     void JobStarted(bool started) { started_ = started; }
-    void PageClosed(bool pageStarted, bool ended) {
-        unclosed_ = unclosed_ || (pageStarted && !ended);
-        failedPage_ = failedPage_ || !pageStarted;
-    }
+    void PageClosed(bool pageStarted, bool ended) { unclosed_ = unclosed_ || (pageStarted && !ended); }
 
     // A malformed stream is a finding.
     void Judge(bool jobEnded) const {
         if (!started_) {
-            if (!bytes_.empty() && kBandAreaMendsLanded) Fail("commands after a failed start job wrote bytes");
+            if (!bytes_.empty()) Fail("commands after a failed start job wrote bytes");
             return;
         }
         if (!jobEnded || unclosed_) return;  // the driver left the job open
-        if (failedPage_ && !kBandAreaMendsLanded) return;
         const tvra::testing::StreamVerdict verdict =
             tvra::testing::StreamOracle::Instance().Check(emulation_, bytes_);
         if (!verdict.wellFormed && !IsKnownLimitation(verdict.reason)) Fail(verdict.reason.c_str());
@@ -346,10 +344,6 @@ private:
     // driver that sends fewer bands leaves the file short (open: the end of
     // the page has no room for the missing rows).
     bool IsKnownLimitation(const std::string& reason) const {
-        if (!kBandAreaMendsLanded && (reason.find("past the page's band count") != std::string::npos ||
-                                      reason.find("past the band area") != std::string::npos)) {
-            return true;
-        }
         return emulation_ == 1001 && (reason.find("bytes of rows for the header's") != std::string::npos ||
                                       reason.find("not a bitmap header") != std::string::npos ||
                                       reason.find("short bitmap header") != std::string::npos);
@@ -364,7 +358,6 @@ private:
     std::vector<uint8_t> bytes_;
     bool started_ = false;
     bool unclosed_ = false;
-    bool failedPage_ = false;
 };
 
 const int32_t kPaperCodes[] = {9, 9, 1, 2, 11, 26};

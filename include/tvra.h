@@ -55,7 +55,11 @@ typedef struct BandDescriptor {
         uint8_t* lineTags;    /* one tag byte per line; a line tagged 0 is skipped */
         intptr_t filterIndex; /* processing mode 4, driver's band: the filter that writes it */
     };
-    void* side;            /* the band's side record, shared along the chain */
+    union {
+        void* side;           /* the band's side record, shared along the chain */
+        intptr_t bandNumber;  /* processing mode 4, driver's band: its number within the page,
+                                 from 0 (band n starts n bands into the page's band area) */
+    };
     int32_t firstLine;     /* processing mode 4: first line of the band in the page */
     int32_t outputCommand; /* processing mode 4: the output command */
     int32_t commandFlag;   /* processing mode 4: 1 for commands that carry a record */
@@ -118,7 +122,9 @@ typedef struct PageSetup {
     int32_t bandBufferSize;      /* out: output capacity each write-band command needs */
     uint8_t pageFlags[4];        /* out */
     int32_t orientation;         /* low byte: 1 when the page is turned */
-    int32_t reserved[6];
+    int32_t bandAreaLines;       /* out: lines of the page's band area at the resolution of the
+                                    driver's bands; bands past it are refused */
+    int32_t reserved[5];
     const PageGeometry* geometry; /* or null */
     const void* pageImage;       /* contrast enhancement: the page at one pixel per step */
 } PageSetup;

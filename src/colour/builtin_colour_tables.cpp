@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "colour/lut_slot.h"
+#include "platform/byte_order.h"
 
 namespace tvra {
 namespace {
@@ -55,16 +56,11 @@ constexpr PreviewRule kPreviewRules[] = {
     {1.15, {0.92, 0.97, 1.05}},  // 19: warm and saturated
 };
 
-void PutLe16(std::vector<uint8_t>& out, size_t at, unsigned value) {
-    out[at] = static_cast<uint8_t>(value & 0xFF);
-    out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 std::vector<uint8_t> BuildPreviewTable(const PreviewRule& rule) {
     std::vector<uint8_t> block(6 + 2 * kRgbLutBytes);
-    PutLe16(block, 0, kLutGridPoints);
-    PutLe16(block, 2, 3);
-    PutLe16(block, 4, 2);
+    StoreLe16(block.data() + 0, kLutGridPoints);
+    StoreLe16(block.data() + 2, 3);
+    StoreLe16(block.data() + 4, 2);
     size_t at = 6;
     for (int i = 0; i < kLutGridPoints; ++i) {
         for (int j = 0; j < kLutGridPoints; ++j) {
@@ -76,7 +72,7 @@ std::vector<uint8_t> BuildPreviewTable(const PreviewRule& rule) {
                     v = std::clamp(v, 0.0, 255.0);
                     v = 255.0 * std::pow(v / 255.0, rule.gamma[c]);
                     const unsigned level = static_cast<unsigned>(std::lround(v));
-                    PutLe16(block, at, level * 257);
+                    StoreLe16(block.data() + at, level * 257);
                     at += 2;
                 }
             }

@@ -39,7 +39,7 @@ int32_t InitializeService(ServiceContext* context) {
 int32_t ProcessColorBand(void* input, void* output, ServiceContext* context) {
     const ColorConversionState* state = StateOf(context);
     if (state == nullptr || input == nullptr || output == nullptr) return 0;
-    return ConvertColourBand(state->conversionKind, *static_cast<const BandDescriptor*>(input),
+    return ConvertColourBand(state->kernel, *static_cast<const BandDescriptor*>(input),
                              *static_cast<BandDescriptor*>(output), *state);
 }
 

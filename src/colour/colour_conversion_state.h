@@ -1,10 +1,12 @@
 // What the colour stage keeps between set-up and the bands: its tables,
-// curves and the conversion kind chosen for the current conversion.
+// curves, the conversion kind chosen for the current conversion and the
+// band kernel that serves it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "colour/colour_kernel.h"
 #include "colour/lut_slot.h"
 
 namespace tvra {
@@ -35,6 +37,7 @@ struct ColorConversionState {
     std::array<ToneCurvePtr, 7> curves;
     int32_t conversionKind = 0;
     int32_t rgbipMode = 0;
+    ChosenColourKernel kernel;  // chosen with the kind
 
     // The curve, or the identity where none is loaded.
     const ToneCurve& Curve(int index) const {

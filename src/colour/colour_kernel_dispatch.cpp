@@ -69,19 +69,24 @@ ColourKernel SelectColourKernel(int32_t kind, int32_t in, int32_t out) {
     }
 }
 
-int32_t ConvertColourBand(int32_t kind, const BandDescriptor& in, BandDescriptor& out,
+ChosenColourKernel ChooseColourKernel(int32_t kind, int32_t in, int32_t out) {
+    ChosenColourKernel chosen;
+    chosen.kernel = SelectColourKernel(kind, in, out);
+    chosen.inputFormat = in;
+    chosen.outputFormat = out;
+    // The kernels of kind 2 know the plain ids only.
+    chosen.plainFormats = kind == 2 && (PlainRgbFormat(in) != in || PlainRgbFormat(out) != out);
+    return chosen;
+}
+
+int32_t ConvertColourBand(const ChosenColourKernel& chosen, const BandDescriptor& in, BandDescriptor& out,
                           const ColorConversionState& state) {
-    const ColourKernel kernel = SelectColourKernel(kind, in.format, out.format);
-    if (kernel == nullptr) return 0;
-    if (kind == 2 && (PlainRgbFormat(in.format) != in.format || PlainRgbFormat(out.format) != out.format)) {
-        // The kernels know the plain ids only.
-        BandDescriptor plainIn = in, plainOut = out;
-        plainIn.format = PlainRgbFormat(in.format);
-        plainOut.format = PlainRgbFormat(out.format);
-        const int32_t result = kernel(plainIn, plainOut, state);
-        return result;
-    }
-    return kernel(in, out, state);
+    if (chosen.kernel == nullptr || in.format != chosen.inputFormat || out.format != chosen.outputFormat) return 0;
+    if (!chosen.plainFormats) return chosen.kernel(in, out, state);
+    BandDescriptor plainIn = in, plainOut = out;
+    plainIn.format = PlainRgbFormat(in.format);
+    plainOut.format = PlainRgbFormat(out.format);
+    return chosen.kernel(plainIn, plainOut, state);
 }
 
 }  // namespace tvra

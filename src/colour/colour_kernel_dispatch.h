@@ -1,6 +1,6 @@
 // Which band kernel serves a conversion kind for a pair of formats. The
-// set-up asks it whether its pair has a kernel at all; every band goes
-// through `ConvertColourBand`.
+// set-up chooses once and keeps the choice in the colour state; every band
+// then goes through `ConvertColourBand` with that choice.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,13 @@ int32_t PlainRgbFormat(int32_t format);
 // The kernel of `kind` for the pair; null when the pair has none.
 ColourKernel SelectColourKernel(int32_t kind, int32_t inputFormat, int32_t outputFormat);
 
-// Converts one band by the kind's kernel; 0 when the pair has none or the
-// kernel wrote nothing.
-int32_t ConvertColourBand(int32_t kind, const BandDescriptor& in, BandDescriptor& out,
+// The kernel of `kind` for the pair, with how bands are handed to it.
+ChosenColourKernel ChooseColourKernel(int32_t kind, int32_t inputFormat, int32_t outputFormat);
+
+// Converts one band by the chosen kernel; 0 when there is none, when the
+// bands are not of the formats it was chosen for, or when the kernel wrote
+// nothing.
+int32_t ConvertColourBand(const ChosenColourKernel& chosen, const BandDescriptor& in, BandDescriptor& out,
                           const ColorConversionState& state);
 
 }  // namespace tvra

@@ -171,7 +171,9 @@ int32_t LoadObjectGrayCurves(ColorConversionState& state, StageDescriptor& stage
 
 int32_t FillRgbPreviewLut(const std::optional<Lut3dBlock>& source, LutSlot& slot) {
     slot.Reset(3);
-    if (!source || source->samples.size() < size_t(kRgbLutBytes) * source->sampleBytes) return 0;
+    // Another grid or channel count is not a preview table either: read as
+    // one it would give wrong nodes.
+    if (!source || !source->Holds(kLutGridPoints, 3)) return 0;
     AlignedBytes data = AllocateAlignedBytes(kRgbLutBytes);
     if (!data) return 0;
     for (int n = 0; n < kRgbLutBytes; ++n) data[n] = source->Byte(n);
@@ -219,8 +221,7 @@ int32_t FillCmykLut(const std::optional<Lut3dBlock>& block, LutSlot& slot) {
     if (!data) return 0;
     const std::span<const uint8_t> fallback = DefaultCmykTable();
     std::copy(fallback.begin(), fallback.end(), data.get());
-    if (block && block->gridPoints == kLutGridPoints && block->channels == 4 &&
-        block->samples.size() == size_t(kCmykLutBytes) * block->sampleBytes) {
+    if (block && block->Holds(kLutGridPoints, 4)) {
         for (int n = 0; n < kCmykLutBytes; ++n) data[n] = block->Byte(n);
     }
     slot.data = std::move(data);
@@ -303,7 +304,7 @@ int32_t ComposeDocTypeMap(CtsTableRequest* request, LutSlot& slot, const Convers
     key[0] = static_cast<uint8_t>(options.docType);
     const std::vector<uint8_t> payload = request->decoder->Fetch(kDocTypeRgbMap, key, length, request->usage);
     const std::optional<Lut3dBlock> map = RecordBlock(payload);
-    if (!map || map->gridPoints != kLutGridPoints || map->channels != 3 || map->sampleBytes != 1) return 1;
+    if (!map || !map->Holds(kLutGridPoints, 3) || map->sampleBytes != 1) return 1;
     AlignedBytes composed = AllocateAlignedBytes(kCmykLutBytes);
     if (!composed) return 1;
     std::memset(composed.get(), 0xFF, kCmykLutBytes);

@@ -2,17 +2,39 @@
 
 namespace tvra {
 
+namespace {
+
+bool HasSampleSize(uint32_t sampleBytes) { return sampleBytes == 1 || sampleBytes == 2; }
+
+// Bytes of grid^3 x channels samples; none when that passes `limit` (the
+// words are 16 bits each, so nothing here can overflow 64 bits before the
+// last step, which is checked).
+std::optional<uint64_t> SampleBytes(uint64_t grid, uint64_t channels, uint64_t sampleBytes, uint64_t limit) {
+    const uint64_t nodes = grid * grid * grid;  // below 2^48
+    if (channels != 0 && nodes > limit / channels) return std::nullopt;
+    const uint64_t samples = nodes * channels;
+    if (sampleBytes != 0 && samples > limit / sampleBytes) return std::nullopt;
+    return samples * sampleBytes;
+}
+
+}  // namespace
+
+bool Lut3dBlock::Holds(uint32_t grid, uint32_t channelCount) const {
+    if (gridPoints != grid || channels != channelCount || !HasSampleSize(sampleBytes)) return false;
+    const auto expected = SampleBytes(grid, channelCount, sampleBytes, samples.size());
+    return expected && *expected == samples.size();
+}
+
 std::optional<Lut3dBlock> ReadLut3dBlock(std::span<const uint8_t> bytes) {
     if (bytes.size() < 6) return std::nullopt;
     Lut3dBlock block;
     block.gridPoints = ReadLe16(bytes, 0);
     block.channels = ReadLe16(bytes, 2);
     block.sampleBytes = ReadLe16(bytes, 4);
-    if (block.sampleBytes != 1 && block.sampleBytes != 2) return block;
-    const uint64_t g = block.gridPoints;
-    const uint64_t needed = g * g * g * block.channels * block.sampleBytes;
-    if (needed > bytes.size() - 6) return std::nullopt;
-    block.samples = bytes.subspan(6, static_cast<size_t>(needed));
+    if (!HasSampleSize(block.sampleBytes)) return block;
+    const auto needed = SampleBytes(block.gridPoints, block.channels, block.sampleBytes, bytes.size() - 6);
+    if (!needed) return std::nullopt;
+    block.samples = bytes.subspan(6, static_cast<size_t>(*needed));
     return block;
 }
 

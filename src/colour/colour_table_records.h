@@ -9,15 +9,9 @@
 #include <span>
 
 #include "colour/parameter_block.h"
+#include "platform/byte_order.h"
 
 namespace tvra {
-
-inline uint32_t ReadLe16(std::span<const uint8_t> b, size_t at) {
-    return b[at] | (uint32_t{b[at + 1]} << 8);
-}
-inline uint32_t ReadLe32(std::span<const uint8_t> b, size_t at) {
-    return ReadLe16(b, at) | (ReadLe16(b, at + 2) << 16);
-}
 
 // A table block: three 16-bit words (grid points, channels, sample bytes),
 // then the samples.
@@ -25,16 +19,21 @@ struct Lut3dBlock {
     uint32_t gridPoints = 0;
     uint32_t channels = 0;
     uint32_t sampleBytes = 0;
-    std::span<const uint8_t> samples;  // as many as the words declare
+    std::span<const uint8_t> samples;  // as many as the words declare; none for other sample sizes
 
-    // Output byte n of the table: the sample itself, or the high byte of a
-    // little-endian 16-bit sample.
+    // Whether the block is a whole table of `grid`^3 nodes of `channelCount`
+    // channels with one- or two-byte samples, all of them present. Every
+    // reader of samples asks this first.
+    bool Holds(uint32_t grid, uint32_t channelCount) const;
+
+    // Output byte n of a table that Holds: the sample itself, or the high
+    // byte of a little-endian 16-bit sample.
     uint8_t Byte(size_t n) const { return sampleBytes == 2 ? samples[2 * n + 1] : samples[n]; }
 };
 
-// The block when it is complete: its three words present and, for one- or
-// two-byte samples, all gridPoints^3 x channels samples inside `bytes`.
-// Other sample sizes come back without samples; a short block is empty.
+// The block when its three words are present and, for one- or two-byte
+// samples, all samples the words declare lie inside `bytes`. Other sample
+// sizes come back with their words and no samples; a short block is none.
 std::optional<Lut3dBlock> ReadLut3dBlock(std::span<const uint8_t> bytes);
 
 // The fields of a 32-byte document-type record that the colour stage reads.

@@ -48,6 +48,7 @@ int32_t RunLoader(Loader loader, ColourSetup& s) {
 
 int32_t Refuse(ColourSetup& s) {
     s.stage.enabled = 0;
+    s.state.kernel = ChosenColourKernel{};
     return 0;
 }
 
@@ -75,7 +76,8 @@ int32_t Accept(ColourSetup& s, int32_t input, int32_t requested, Loader loader, 
         }
     }
     s.state.conversionKind = kind;
-    if (!ConversionKindAvailable(kind) || SelectColourKernel(kind, input, requested) == nullptr) {
+    s.state.kernel = ConversionKindAvailable(kind) ? ChooseColourKernel(kind, input, requested) : ChosenColourKernel{};
+    if (s.state.kernel.kernel == nullptr) {
         stage.extraLines = 0;
         return Refuse(s);
     }

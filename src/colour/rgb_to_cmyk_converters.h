@@ -7,19 +7,18 @@
 // - one table per E class, with a forced full K for marked pixels (kind 17).
 // Each kernel is one body over a pixel layout and a table evaluation: the
 // fast instances read fixed byte positions and evaluate the standard table
-// with constant corner offsets, the generic ones go through `PixelLayout`
-// and `InterpolateTetrahedral`; both give the same bytes.
+// by the fast form of the interpolation (a second body, held equal to the
+// generic one by test), the generic ones go through `PixelLayout` and
+// `InterpolateTetrahedral`; both give the same bytes.
 #pragma once
 
 #include <cstdint>
 
 #include "colour/colour_conversion_state.h"
+#include "colour/colour_kernel.h"
 #include "tvra.h"
 
 namespace tvra {
-
-using ColourKernel = int32_t (*)(const BandDescriptor& in, BandDescriptor& out,
-                                 const ColorConversionState& state);
 
 // Kind 12.
 int32_t Rgb24ToCmyk32Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state);

@@ -2,9 +2,11 @@
 // split into six tetrahedra by the order of the three fractions; the output
 // is the base node plus the fractions times the differences along the path
 // V000 -> A -> B -> V111 that the order picks, rounded up in sixteenths and
-// clamped. `InterpolateTetrahedral` reads any slot geometry; the fast form
-// serves the standard four-channel tables with constant corner offsets. Both
-// run the same body and give the same bytes.
+// clamped. `InterpolateTetrahedral` (through `InterpolateCell`) reads any
+// slot geometry. The fast form, for the standard four-channel tables only,
+// is a second body: the same sum rewritten as weights of the four path nodes
+// at constant corner offsets, in SSE2. The tests hold the two equal byte for
+// byte over every cell and every order of the fractions.
 #pragma once
 
 #include <emmintrin.h>

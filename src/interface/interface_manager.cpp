@@ -83,6 +83,9 @@ int32_t CInterfaceManager::InitializeConversion(const char* conversionString,
         info->outputBitsPerPixel = conversionOptions_.outputBitsPerPixel;
         info->extraLines = pipeline_.extraLines;
         info->ibceLineStep = pipeline_.Stage(kStageColour).stageParam;
+    } else {
+        // A refused conversion leaves no chain to run bands through.
+        routeCode_ = kRouteNone;
     }
     return result;
 }

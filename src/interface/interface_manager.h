@@ -1,6 +1,33 @@
 // The handle object behind the exported conversion functions: owns the
 // service manager, both option blocks, the resolved chain, the band engine's
 // windows and stage buffers, and the raw-source description.
+//
+// Route of a band, from the driver's call to the bytes a filter appends
+// (the hops through a command number or a virtual call marked "=>"):
+//
+//   TVRA_Process (exports.cpp)
+//   -> CInterfaceManager::Process, by mode
+//   mode 3, raster bands (band_engine.cpp):
+//     -> ProcessRasterBand, by route code
+//     -> RunStageChain, or RunStageChainWindowed (line_windows.cpp), which
+//        holds each band until the next one brings its lower context
+//     -> RunEnabledStages: stages 2 to 5 in turn, each into its stage buffer
+//     -> CIPServiceManager::ProcessStage => the slot's entry with
+//        kCommandProcessBand (service_entries.h: ColorConversionService,
+//        FineEdgeService, HalftoningService); the last stage's buffer goes
+//        back to the driver in b.
+//   mode 4, output commands (output_commands.cpp):
+//     -> ProcessOutputCommand, by a->outputCommand
+//     -> WriteBand: PlaceBandLines when the band has other lines than the
+//        chain, then stages 2 to 5 through CIPServiceManager::ProcessStage
+//        as above, each into its filter's slice of the stage buffer
+//     -> CIPServiceManager::WriteBand => PrintFormatService with
+//        kCommandWriteBand (src/output/print_format_service.cpp)
+//     -> CPrintFormat::WriteBand: a BandBlock for the band's filter
+//     => FilterAbstract::WriteBand (FilterORBX, FilterPWG, FilterRAW,
+//        FilterRAWBOPOBJ in src/output/filters/)
+//     -> FilterAbstract::Write => AppendToOutput, into the JobOutputBuffer
+//        that CPrintFormat::Begin gave the filter (the driver's b).
 #pragma once
 
 #include <array>
@@ -41,10 +68,15 @@ public:
     // a failed allocation.
     static CInterfaceManager* Create(const char* creationString, HandleInfo* info);
 
-    int32_t Initialize(const char* creationString, HandleInfo* info);
     int32_t InitializeConversion(const char* conversionString, ConversionInfo* info);
     int32_t Process(int32_t mode, void* a, void* b);
     int32_t Release();
+
+private:
+    // Tests reach the internals through this peer (tests/interface).
+    friend class InterfaceManagerTestPeer;
+
+    int32_t Initialize(const char* creationString, HandleInfo* info);
 
     static int32_t ReadCreationOptions(const CStringDecoder* decoder, CreationOptions* options);
     static int32_t ReadLibraryPaths(const CStringDecoder* decoder, LibraryPaths* paths,
@@ -89,19 +121,6 @@ public:
     int32_t EndPage(BandDescriptor* a, JobOutputBuffer* b);
     int32_t EndJob(BandDescriptor* a, JobOutputBuffer* b);
 
-    // Read access for the driver stand-in's report and for tests.
-    const CreationOptions& GetCreationOptions() const { return creationOptions_; }
-    const ConversionOptions& GetConversionOptions() const { return conversionOptions_; }
-    const PipelineDescriptor& GetPipeline() const { return pipeline_; }
-    const RawSourceInfo& GetRawSource() const { return rawSource_; }
-    const CIPServiceManager& GetServiceManager() const { return serviceManager_; }
-    int32_t GetPageLine() const { return pageLine_; }
-    int32_t GetRouteCode() const { return routeCode_; }
-    const StageBuffer& GetStageBuffer(int32_t stage) const { return stageBuffers_[stage - 2]; }
-    const StageBuffer& GetLineTagBuffer() const { return lineTagBuffer_; }
-    const BandDescriptor& GetLineWindow(int window) const { return lineWindows_[window]; }
-
-private:
     enum LineWindowIndex { kInputWindow = 0, kFinalWindow = 1, kOutputTarget = 2 };
 
     void FreeBandEngineBuffers();

@@ -71,7 +71,8 @@ int32_t ReadRawSourceFile(const char* path, RawSourceInfo* info) {
         if (height == 0) decoder.GetNumber("HEIGHT", &height);
     }
     if (directory[0] == '\0' || fileName[0] == '\0' || width == 0 || height == 0) return 0;
-    JoinLibraryPath(directory, nullptr, fileName, info->path);
+    // A joined path that would not fit leaves the record cleared.
+    if (JoinLibraryPath(directory, nullptr, fileName, info->path) == 0) return 0;
     info->width = width;
     info->height = height;
     return 1;

@@ -35,7 +35,8 @@ int32_t JoinLibraryPath(const char* directory, const char* prefix, const char* n
                         char* destination);
 
 // Reads the raw-source description (keys SOURCEFULLPATH, CMYKRAW, WIDTH,
-// HEIGHT). 1 when all four were found; otherwise 0 with the record cleared.
+// HEIGHT). 1 when all four were found and the joined source path fits;
+// otherwise 0 with the record cleared.
 int32_t ReadRawSourceFile(const char* path, RawSourceInfo* info);
 
 }  // namespace tvra

@@ -107,6 +107,16 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
     print.planes = print.inputFormat > kLastDirectFormat ? 0 : GetPlaneCount(print.inputFormat);
     print.bitsPerPixel = GetBitsPerPixel(print.inputFormat);
     const int32_t started = serviceManager_.StartPage(page, b, &print);
+    // A page that the print format started but the stages cannot be sized
+    // for does not start: the driver is to keep none of its bytes, and its
+    // page end writes nothing (no slices are left for it).
+    struct PageStartLost {
+        JobOutputBuffer* buffer;
+        bool lost;
+        ~PageStartLost() {
+            if (lost) buffer->length = 0;
+        }
+    } pageStart{b, started != 0};
 
     const int64_t bytesPerLine = GetBytesPerLine(std::max(print.width, 0), print.outputFormat);
     const int64_t bandBytes =
@@ -132,6 +142,12 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
         serviceManager_.NotifyHalftoningPage(&halftone);
         width = width * page->xResolution / conversionOptions_.xDpi;
         lines = lines * page->yResolution / conversionOptions_.yDpi;
+        // The band area in the driver's lines, rounded up so that it covers
+        // the area's last device line.
+        const int64_t areaLines = (int64_t{std::max(page->bandAreaLines, 0)} * page->yResolution +
+                                   conversionOptions_.yDpi - 1) /
+                                  conversionOptions_.yDpi;
+        page->bandAreaLines = static_cast<int32_t>(std::min(areaLines, kInt32Max));
         contextAfter = halftone.extraLines + pipeline_.halftoneLines;
     }
     for (int32_t stage = kStageFineEdge; stage >= kStageEmpty; --stage) {
@@ -177,6 +193,7 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
     a->contextAbove = pipeline_.extraLines;
     a->contextBelow = pipeline_.extraLines;
     pipeline_.inputLines = static_cast<int32_t>(inputLines);
+    pageStart.lost = false;
     return started;
 }
 
@@ -287,7 +304,7 @@ int32_t CInterfaceManager::WriteBand(BandDescriptor* a, JobOutputBuffer* b) {
         record.contextAbove = current->contextAbove;
         record.contextBelow = current->contextBelow;
         record.filterIndex = filter;
-        record.bandNumber = static_cast<int32_t>(reinterpret_cast<intptr_t>(a->side));
+        record.bandNumber = static_cast<int32_t>(a->bandNumber);
         int64_t deviceLine = a->firstLine;
         if (pipeline_.Stage(kStageHalftone).enabled != 0 && pipeline_.sourceYDpi != 0) {
             deviceLine = int64_t{conversionOptions_.yDpi} * a->firstLine / pipeline_.sourceYDpi;
@@ -303,7 +320,8 @@ int32_t CInterfaceManager::WriteBand(BandDescriptor* a, JobOutputBuffer* b) {
 }
 
 int32_t CInterfaceManager::EndPage(BandDescriptor* a, JobOutputBuffer* b) {
-    if (!AcceptsJobCommand(a, b)) return 0;
+    // Without slices no page was started (or its start failed).
+    if (!AcceptsJobCommand(a, b) || tagSliceLines_ == 0) return 0;
     return serviceManager_.EndPage(a->commandRecord, b);
 }
 

@@ -52,6 +52,9 @@ struct StageDescriptor {
     int32_t bufferSize = 0;
     int32_t runAlways = 0;   // processing mode 4 runs the stage even after a 0 result
     int32_t stageParam = 0;  // per stage: line step, cell values or buffer need
+    // Set at set-up by a service that cannot run the conversion it was asked
+    // for; the whole conversion is then refused.
+    int32_t refused = 0;
 };
 
 struct PipelineDescriptor {

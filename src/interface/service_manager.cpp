@@ -97,7 +97,8 @@ int32_t CIPServiceManager::InitializeConversion(const ConversionOptions* options
     if (options == nullptr || pipeline == nullptr) return 0;
     // An unchanged conversion keeps the services' set-up and the run-time
     // part (tables read, job info) that the job comment reports.
-    if (options_.SameConversion(*options)) return 1;
+    if (configured_ && options_.SameConversion(*options)) return 1;
+    configured_ = false;
     options_ = *options;
     options_.ClearRunTimePart();
 
@@ -109,20 +110,25 @@ int32_t CIPServiceManager::InitializeConversion(const ConversionOptions* options
     p.firstStage = 0;
     p.lastStage = 0;
     int32_t requested = p.outputFormat;
+    // A stage that cannot run what it is asked for (its kernel is not
+    // built) refuses the whole conversion; the next set-up starts afresh.
     for (int32_t stage = kLastStage; stage >= kFirstStage; --stage) {
-        InitializeStage(stage, p, requested);
+        if (!InitializeStage(stage, p, requested)) return 0;
     }
+    configured_ = true;
     return 1;
 }
 
-void CIPServiceManager::InitializeStage(int32_t stage, PipelineDescriptor& p, int32_t& requested) {
+bool CIPServiceManager::InitializeStage(int32_t stage, PipelineDescriptor& p, int32_t& requested) {
     StageDescriptor& descriptor = p.Stage(stage);
     descriptor.pipelineInput = p.inputFormat;
     descriptor.requestedFormat = requested;
     descriptor.enabled = 0;
+    descriptor.refused = 0;
     Call(SlotOfStage(stage), kCommandInitializeConversion, nullptr, nullptr, &options_, 0,
          &descriptor);
-    if (descriptor.enabled == 0) return;
+    if (descriptor.refused != 0) return false;
+    if (descriptor.enabled == 0) return true;
     requested = descriptor.inputFormat;
     p.firstStage = stage;
     if (p.lastStage == 0) p.lastStage = stage;
@@ -134,6 +140,7 @@ void CIPServiceManager::InitializeStage(int32_t stage, PipelineDescriptor& p, in
     } else {
         p.extraLines += descriptor.extraLines;
     }
+    return true;
 }
 
 int32_t CIPServiceManager::ProcessSubService(void* a, void* b) {

@@ -65,7 +65,8 @@ private:
                  int32_t pageLine, StageDescriptor* stage);
     void CreateSubService(const CreationOptions& options);
     void CreateSlot(int slot, const CreationOptions& options);
-    void InitializeStage(int32_t stage, PipelineDescriptor& pipeline, int32_t& requested);
+    // False when the stage's service refused the conversion.
+    bool InitializeStage(int32_t stage, PipelineDescriptor& pipeline, int32_t& requested);
     void ReleaseSlot(int slot);
 
     ServiceEntryTable table_;
@@ -74,6 +75,7 @@ private:
     std::array<ServiceSlot, kServiceSlotCount> slots_{};
     LibraryPaths paths_{};
     ConversionOptions options_{};
+    bool configured_ = false;  // options_ hold a conversion that every stage took
 };
 
 }  // namespace tvra

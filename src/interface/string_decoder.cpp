@@ -80,12 +80,12 @@ std::optional<std::string_view> CStringDecoder::FindValue(std::string_view key) 
     size_t itemStart = 0;
     while (itemStart < text.size()) {
         const size_t itemEnd = text.find(',', itemStart);  // always found: text ends in ','
-        const size_t equals = text.find('=', itemStart);
-        // The key is everything from the item's start to the first '=' at or
-        // after it; an '=' beyond the item's comma means the item has none.
-        if (equals != std::string_view::npos && equals < itemEnd &&
-            text.substr(itemStart, equals - itemStart) == key) {
-            return text.substr(equals + 1, itemEnd - equals - 1);
+        const std::string_view item = text.substr(itemStart, itemEnd - itemStart);
+        // The key is everything before the item's first '='; the search stays
+        // inside the item, so a query reads the string once.
+        const size_t equals = item.find('=');
+        if (equals != std::string_view::npos && item.substr(0, equals) == key) {
+            return item.substr(equals + 1);
         }
         itemStart = itemEnd + 1;
     }

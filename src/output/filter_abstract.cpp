@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "output/page_record.h"
+
 namespace tvra {
 
 std::span<const uint8_t> BandBlock::Plane(int32_t p) const {
@@ -15,6 +17,24 @@ std::span<const uint8_t> BandBlock::Plane(int32_t p) const {
 }
 
 void ResetBandBlock(BandBlock& block) { block = BandBlock{}; }
+
+bool FitBandToArea(const PageRecord& page, int64_t areaLines, BandBlock& block) {
+    const int64_t bandLines = page.banded != 0 ? page.bandHeight : areaLines;
+    if (block.bandNumber < 0 || bandLines <= 0) return false;
+    const int64_t first = int64_t{block.bandNumber} * bandLines;
+    if (first >= areaLines) return false;
+    const int64_t kept = std::min<int64_t>(block.lines, areaLines - first);
+    if (kept < block.lines) {
+        // The dropped lines become the gap before the next plane.
+        const int64_t gap = int64_t{block.planeGap} + (block.lines - kept) * int64_t{block.rowBytes};
+        if (gap > std::numeric_limits<int32_t>::max()) return false;
+        block.planeGap = static_cast<int32_t>(gap);
+        block.lines = static_cast<int32_t>(kept);
+    }
+    return true;
+}
+
+int64_t FilterAbstract::BandAreaLines(const PageRecord& page) const { return page.bandAreaHeight; }
 
 void FilterAbstract::BeginCommand(uint8_t* data, int32_t capacity) {
     outputData_ = data;

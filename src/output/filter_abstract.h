@@ -58,6 +58,13 @@ struct BandBlock {
 // All fields 0, one bit per pixel.
 void ResetBandBlock(BandBlock& block);
 
+// Fits a numbered band to the page's band area of `areaLines` lines, band n
+// starting at line n x the page's band height (a page of one band: band 0
+// only). False, and the band not to be written, when it starts before the
+// area or at or past its end; a band that crosses the end keeps the lines
+// inside the area (its planes stay where they are).
+bool FitBandToArea(const PageRecord& page, int64_t areaLines, BandBlock& block);
+
 class FilterAbstract {
 public:
     FilterAbstract() = default;
@@ -88,6 +95,10 @@ public:
     virtual void SetPageDataBytes(int32_t) {}
     virtual void SetPageTotalBytes(int32_t) {}
     virtual void AttachPageContext(PageRecord*) {}
+    // Lines of the page that its bands may fill: the band area. A printer
+    // trusts the band count its page start declares, so no filter writes a
+    // band beyond these lines.
+    virtual int64_t BandAreaLines(const PageRecord& page) const;
 
     // Set by the print-format stage: the callback and its first argument.
     void SetOutput(FilterOutputProc output, void* context) {

@@ -119,6 +119,8 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
 
     // A job started without the previous one ended replaces its filters.
     filters_.clear();
+    jobStarted_ = false;
+    pageStarted_ = false;
     if (!CreateFilters(std::max(job.filterCount, 1))) return 0;
 
     JobHeaderInfo info;
@@ -156,12 +158,16 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
     } else if (emulationId_ == kEmulationPwg) {
         job.startPageCapacity = kPwgStartPageCapacity;
     }
-    return Finish(0, buffer);
+    jobStarted_ = Finish(0, buffer) == 1;
+    return jobStarted_ ? 1 : 0;
 }
 
 int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
                                 const ConversionOptions* options, StageDescriptor& stage) {
-    if (!HasCapacity(buffer, kStartPageCapacity) || filters_.empty()) return 0;
+    // A page that does not start leaves no page open for bands.
+    pageStarted_ = false;
+    setup.bandAreaLines = 0;
+    if (!HasCapacity(buffer, kStartPageCapacity) || !jobStarted_ || filters_.empty()) return 0;
     if (!BuildPageRecord(emulationId_, &page_, &setup, options, &stage)) return 0;
 
     FilterAbstract& first = *filters_[0];
@@ -217,12 +223,16 @@ int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
     }
     if (lost) return 0;
     std::copy(pageFlags_.begin(), pageFlags_.end(), setup.pageFlags);
-    return Finish(0, buffer);
+    // The band area in the page's band lines; the band engine restates it
+    // at the driver's resolution.
+    setup.bandAreaLines = ClampTo32(first.BandAreaLines(page_));
+    pageStarted_ = Finish(0, buffer) == 1;
+    return pageStarted_ ? 1 : 0;
 }
 
 int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& buffer,
                                 const ConversionOptions*, const StageDescriptor& stage) {
-    if (!HasCapacity(buffer, stage.bufferSize) || filters_.empty()) return 0;
+    if (!HasCapacity(buffer, stage.bufferSize) || !pageStarted_ || filters_.empty()) return 0;
     if (band.filterIndex < 0 || band.filterIndex >= FilterCount()) return 0;
     // A band the stages before did not bring into the page's format (a
     // stage without a converter passes the driver's band on) would be
@@ -272,13 +282,14 @@ int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& b
     // filter counts and closes: every filter's bands are written by it.
     const bool onePageOfLines = emulationId_ == kEmulationPwg || emulationId_ == kEmulationRawBitmap;
     const int32_t index = onePageOfLines ? 0 : static_cast<int32_t>(band.filterIndex);
+    if (!FitBandToArea(page_, filters_[index]->BandAreaLines(page_), block)) return 0;
     Begin(index, buffer);
     filters_[index]->WriteBand(&page_, &block);
     return Finish(index, buffer);
 }
 
 int32_t CPrintFormat::EndPage(EndPageRecord& record, JobOutputBuffer& buffer) {
-    if (!HasCapacity(buffer, kEndPageCapacity) || filters_.empty()) return 0;
+    if (!HasCapacity(buffer, kEndPageCapacity) || !pageStarted_ || filters_.empty()) return 0;
     FilterAbstract& first = *filters_[0];
     Begin(0, buffer);
     std::copy_n(record.endOfPageBytes, 3, page_.endOfPageBytes.begin());
@@ -303,18 +314,25 @@ int32_t CPrintFormat::EndPage(EndPageRecord& record, JobOutputBuffer& buffer) {
     }
 
     first.EndPage(&page_);
+    pageStarted_ = false;
     record.endJobCapacity =
         (emulationId_ == kEmulationPdf || emulationId_ == kEmulationPclm) ? endJobReserve_ : 0;
     return Finish(0, buffer);
 }
 
 int32_t CPrintFormat::EndJob(JobOutputBuffer& buffer) {
-    if (!HasCapacity(buffer, std::max(kEndJobCapacity, endJobReserve_)) || filters_.empty()) {
+    if (!HasCapacity(buffer, std::max(kEndJobCapacity, endJobReserve_)) || !jobStarted_ ||
+        filters_.empty()) {
         return 0;
     }
     Begin(0, buffer);
     filters_[0]->EndJob(&page_);
-    return Finish(0, buffer);
+    const int32_t ended = Finish(0, buffer);
+    if (ended == 1) {
+        jobStarted_ = false;
+        pageStarted_ = false;
+    }
+    return ended;
 }
 
 }  // namespace tvra

@@ -36,7 +36,10 @@ public:
                                  StageDescriptor& stage);
 
     // The job commands: 1 on success, 0 when a check fails or output was
-    // lost (the buffer overflowed, an allocation or an encoder failed).
+    // lost (the buffer overflowed, an allocation or an encoder failed). A
+    // page command outside a started job, a band or page end outside a
+    // started page and a job end without a started job write nothing and
+    // return 0, as does a band that lies past the page's band area.
     int32_t StartJob(JobRecord& job, JobOutputBuffer& buffer, const char* ctsPath,
                      const char* ucsPath, const ConversionOptions* options);
     int32_t StartPage(PageSetup& setup, JobOutputBuffer& buffer, const ConversionOptions* options,
@@ -67,6 +70,8 @@ private:
     int32_t endJobReserve_ = 0;
     std::array<uint8_t, 4> pageFlags_{0x00, 0x01, 0x01, 0x01};
     PageRecord page_;
+    bool jobStarted_ = false;   // from a successful StartJob to EndJob
+    bool pageStarted_ = false;  // from a successful StartPage to EndPage
 };
 
 }  // namespace tvra

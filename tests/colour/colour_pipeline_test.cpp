@@ -265,6 +265,54 @@ TEST(ColourPipeline, DriverTableIsUsedWithinItsSize) {
     }
 }
 
+// Table blocks whose sample size is neither one nor two bytes carry no
+// samples: the CMYK set-up keeps the built-in separation (it does not fall
+// back to the generic table), the preview set-up fills no table; from the
+// driver, a colour-table image and a user preview table alike.
+TEST(ColourPipeline, TableBlocksWithoutUsableSamplesAreNotRead) {
+    const std::vector<uint8_t> generic = test::FlatLutBlock({50, 60, 70, 80});
+    for (const uint8_t sampleBytes : {0, 3, 255}) {
+        SCOPED_TRACE(int(sampleBytes));
+        const std::vector<uint8_t> header = {17, 0, 4, 0, sampleBytes, 0};
+        Conversion driver("ID_EXTTABLE=EXT3D", Formats("RGB24", "CMYK32"), &header);
+        ASSERT_TRUE(driver.Initialized());
+        EXPECT_EQ(driver.Process(kRgb24, kCmyk32, 1, 1, {100, 150, 200}), DefaultNode(100, 150, 200));
+
+        const std::vector<uint8_t> image = test::ImageBuilder()
+                                               .Add(kGenericLut, Key{}, generic)
+                                               .Add(kPrintLut, Key{}, test::ParameterBlockPayload(header))
+                                               .Build();
+        Conversion record("", Formats("RGB24", "CMYK32"), &image);
+        ASSERT_TRUE(record.Initialized());
+        EXPECT_EQ(record.Process(kRgb24, kCmyk32, 1, 1, {100, 150, 200}), DefaultNode(100, 150, 200));
+    }
+}
+
+// A user preview table is used only as a whole 17^3 RGB table; anything
+// else leaves the preview without a table, so the band is only reordered.
+TEST(ColourPipeline, UserPreviewTableOfAnotherShapeIsNotUsed) {
+    const std::string preview = Formats("RGB24", "BGR24") + ",ID_CONVERSIONMODE=PREVIEW,ID_RGBCOLOR=USER";
+    const struct {
+        const char* what;
+        std::vector<uint8_t> block;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"17^3 x 3", test::FlatLutBlock({1, 2, 3}), {3, 2, 1}},
+        {"no samples", {17, 0, 3, 0, 0, 0}, {200, 150, 100}},
+        {"three-byte samples", {17, 0, 3, 0, 3, 0, 1, 2, 3}, {200, 150, 100}},
+        {"20^3 x 3", test::FlatLutBlock({1, 2, 3}, 20), {200, 150, 100}},
+        {"17^3 x 4", test::FlatLutBlock({1, 2, 3, 4}), {200, 150, 100}},
+        {"9^3 x 3", test::FlatLutBlock({1, 2, 3}, 9), {200, 150, 100}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> image =
+            test::ImageBuilder().Add(100, Key{}, test::ParameterBlockPayload(c.block)).Build();
+        Conversion conversion("", preview, &image);
+        ASSERT_TRUE(conversion.Initialized()) << c.what;
+        EXPECT_EQ(conversion.Process(kRgb24, kBgr24, 1, 1, {100, 150, 200}), c.expected) << c.what;
+    }
+}
+
 // Payloads that are short, that declare more data than they hold, or that
 // are noise, under every id the colour set-up reads: the set-up falls back
 // and converts, and reads nothing outside the payloads.

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "colour/builtin_colour_tables.h"
 #include "colour_table_fixtures.h"
 #include "interface/conversion_options.h"
 
@@ -86,6 +87,49 @@ TEST(ColourTableLoaders, DocumentTypeRecordChangesTheKeyOfTheTableLookup) {
     EXPECT_EQ(key[kKeyRgbColor], 1) << "the key is restored";
     EXPECT_EQ(key[kKeyObjectType], 1);
     EXPECT_TRUE(slot.IsStandardCmyk()) << "no table found: the built-in one";
+}
+
+// The block's words against its bytes: samples only when all the words
+// declare are there, whatever the words (16 bits each, so their product
+// can pass 64 bits).
+TEST(ColourTableLoaders, TableBlocksAreCheckedAgainstTheirBytes) {
+    const auto words = [](uint16_t grid, uint16_t channels, uint16_t sampleBytes, size_t samples) {
+        std::vector<uint8_t> b = {uint8_t(grid), uint8_t(grid >> 8), uint8_t(channels), uint8_t(channels >> 8),
+                                  uint8_t(sampleBytes), uint8_t(sampleBytes >> 8)};
+        b.resize(6 + samples, 0x11);
+        return b;
+    };
+    const struct {
+        std::vector<uint8_t> bytes;
+        bool read;
+        bool holdsCmyk;
+        bool holdsPreview = false;
+    } cases[] = {
+        {words(17, 4, 1, kCmykLutBytes), true, true},
+        {words(17, 4, 2, 2 * kCmykLutBytes), true, true},
+        {words(17, 4, 2, 2 * kCmykLutBytes - 1), false, false},
+        {words(17, 4, 1, kCmykLutBytes + 5), true, true},  // trailing bytes are not samples
+        {words(17, 4, 0, 0), true, false},
+        {words(17, 4, 3, 3 * kCmykLutBytes), true, false},
+        {words(17, 3, 1, kCmykLutBytes), true, false, true},
+        {words(65535, 65535, 2, 64), false, false},
+        {words(65535, 65535, 0, 0), true, false},
+        {words(0, 0, 1, 0), true, false},
+        {{17, 0, 4, 0, 1}, false, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto block = ReadLut3dBlock(cases[i].bytes);
+        EXPECT_EQ(block.has_value(), cases[i].read) << i;
+        if (!block) continue;
+        EXPECT_EQ(block->Holds(17, 4), cases[i].holdsCmyk) << i;
+        LutSlot slot;
+        EXPECT_EQ(FillCmykLut(block, slot), 1) << i;
+        ASSERT_TRUE(slot.HasData()) << i;
+        const bool keptDefault = std::equal(DefaultCmykTable().begin(), DefaultCmykTable().end(), slot.data.get());
+        EXPECT_EQ(keptDefault, !cases[i].holdsCmyk) << i;
+        EXPECT_EQ(FillRgbPreviewLut(block, slot), cases[i].holdsPreview ? 1 : 0) << i;
+        EXPECT_EQ(slot.HasData(), cases[i].holdsPreview) << i;
+    }
 }
 
 }  // namespace

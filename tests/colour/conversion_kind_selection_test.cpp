@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "colour/colour_kernel_dispatch.h"
 #include "colour/table_key.h"
 #include "interface/conversion_options.h"
 #include "interface/pixel_format.h"
+#include "colour_fixtures.h"
 #include "colour_table_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -93,11 +95,32 @@ TEST(ConversionKindSelection, FormatPairsGiveKindsOrLeaveTheStageOut) {
         if (c.enabled) {
             EXPECT_EQ(s.stage.inputFormat, c.input) << c.what;
             EXPECT_EQ(s.stage.outputFormat, c.requested) << c.what;
+            // The band kernel is chosen here, once.
+            EXPECT_NE(s.state.kernel.kernel, nullptr) << c.what;
+            EXPECT_EQ(s.state.kernel.kernel, SelectColourKernel(c.kind, c.input, c.requested)) << c.what;
         }
         EXPECT_EQ(s.stage.extraLines, c.extraLines) << c.what;
         EXPECT_EQ(s.options.blackOpt, c.blackOpt) << c.what << ": restored";
         EXPECT_EQ(s.options.docType, c.docType) << c.what << ": restored";
     }
+}
+
+// A set-up that is refused drops the kernel of the one before; a band of
+// formats other than those the kernel was chosen for is not converted.
+TEST(ConversionKindSelection, ChosenKernelServesItsFormatsOnly) {
+    Selection s({.what = "rgb to cmyk", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32});
+    s.Run();
+    ASSERT_NE(s.state.kernel.kernel, nullptr);
+    test::TestBand in(kRgb24, 1, 1), out(kCmyk32, 1, 1);
+    in.buffer = {0, 0, 0};
+    EXPECT_EQ(ConvertColourBand(s.state.kernel, in.band, out.band, s.state), 1);
+    out.band.format = kKcmy8x4;
+    EXPECT_EQ(ConvertColourBand(s.state.kernel, in.band, out.band, s.state), 0);
+
+    s.stage.requestedFormat = kKcmy1x4;
+    s.Run();
+    EXPECT_EQ(s.stage.enabled, 0);
+    EXPECT_EQ(s.state.kernel.kernel, nullptr);
 }
 
 // Sharpening, smoothing and contrast enhancement are not built: their

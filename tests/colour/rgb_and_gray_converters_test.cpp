@@ -14,6 +14,11 @@ namespace {
 
 using test::TestBand;
 
+// One band through the kernel that a set-up would choose for the kind.
+int32_t ConvertAs(int32_t kind, TestBand& in, TestBand& out, const ColorConversionState& state) {
+    return ConvertColourBand(ChooseColourKernel(kind, in.band.format, out.band.format), in.band, out.band, state);
+}
+
 bool AllWhite(const std::vector<uint8_t>& v) {
     return std::all_of(v.begin(), v.end(), [](uint8_t b) { return b == 255; });
 }
@@ -25,7 +30,7 @@ TEST(RgbAndGrayKernels, WhiteBandsThroughPreviewAndGrayLeaveTheBufferAndReturnZe
     for (int kind : {1, 7}) {
         TestBand in(kRgb24, 8, 3);
         TestBand out(kind == 1 ? kRgb24 : kGray8, 8, 3);
-        EXPECT_EQ(ConvertColourBand(kind, in.band, out.band, state), 0) << kind;
+        EXPECT_EQ(ConvertAs(kind, in, out, state), 0) << kind;
         EXPECT_TRUE(AllWhite(out.buffer)) << kind;
     }
 }
@@ -49,20 +54,20 @@ TEST(RgbAndGrayKernels, ReorderingAndCopies) {
     TestBand bgr(kBgr24, 1, 1);
     bgr.buffer = {1, 2, 3};
     TestBand rgba(25, 1, 1);
-    EXPECT_EQ(ConvertColourBand(2, bgr.band, rgba.band, state), 1);
+    EXPECT_EQ(ConvertAs(2, bgr, rgba, state), 1);
     EXPECT_EQ(rgba.buffer, (std::vector<uint8_t>{3, 2, 1, 255}));
     // BGRA32 under its internal id to BGRA32: a plain copy.
     TestBand alias(23, 2, 1);
     alias.band.format = 96;
     alias.buffer = {1, 2, 3, 4, 5, 6, 7, 8};
     TestBand copy(23, 2, 1);
-    EXPECT_EQ(ConvertColourBand(2, alias.band, copy.band, state), 1);
+    EXPECT_EQ(ConvertAs(2, alias, copy, state), 1);
     EXPECT_EQ(copy.buffer, alias.buffer);
     // E formats keep their E byte.
     TestBand ergb(87, 1, 1);
     ergb.buffer = {0xFE, 1, 2, 3};
     TestBand bgre(85, 1, 1);
-    EXPECT_EQ(ConvertColourBand(6, ergb.band, bgre.band, state), 1);
+    EXPECT_EQ(ConvertAs(6, ergb, bgre, state), 1);
     EXPECT_EQ(bgre.buffer, (std::vector<uint8_t>{3, 2, 1, 0xFE}));
 }
 
@@ -90,7 +95,7 @@ TEST(RgbAndGrayKernels, GrayKernelsFollowTheirCurvesAndTags) {
     TestBand rgb(kRgb24, 2, 2);
     rgb.buffer = {100, 50, 20, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     TestBand gray(kGray8, 2, 2);
-    EXPECT_EQ(ConvertColourBand(7, rgb.band, gray.band, state), 1);
+    EXPECT_EQ(ConvertAs(7, rgb, gray, state), 1);
     EXPECT_EQ(gray.buffer[0], g0[(5 * 100 + 9 * 50 + 2 * 20) >> 4]);
     EXPECT_EQ(gray.tags, (std::vector<uint8_t>{4, 0}));
 
@@ -99,7 +104,7 @@ TEST(RgbAndGrayKernels, GrayKernelsFollowTheirCurvesAndTags) {
     e16.buffer = {7, 0xFE, 8, 0xFE, 9, 0xFE, 10, 0xFE};
     TestBand g8(kGray8, 2, 2);
     g8.tags = {4, 0};
-    EXPECT_EQ(ConvertColourBand(7, e16.band, g8.band, state), 1);
+    EXPECT_EQ(ConvertAs(7, e16, g8, state), 1);
     EXPECT_EQ(g8.buffer, (std::vector<uint8_t>{g0[7], g0[8], 255, 255}));
     EXPECT_EQ(g8.tags, (std::vector<uint8_t>{0, 0}));
 
@@ -108,7 +113,7 @@ TEST(RgbAndGrayKernels, GrayKernelsFollowTheirCurvesAndTags) {
     TestBand po8(kGray8Po8, 2, 2);
     po8.buffer = {20, 30, 40, 50, /*objects*/ 1, 3, 3, 3};
     TestBand po8Out(kGray8Po8, 2, 2);
-    EXPECT_EQ(ConvertColourBand(9, po8.band, po8Out.band, state), 1);
+    EXPECT_EQ(ConvertAs(9, po8, po8Out, state), 1);
     EXPECT_EQ(po8Out.buffer, (std::vector<uint8_t>{g1[20], 255, 255, 255, 1, 3, 3, 3}));
     EXPECT_EQ(po8Out.tags, (std::vector<uint8_t>{4, 0}));
 
@@ -116,13 +121,13 @@ TEST(RgbAndGrayKernels, GrayKernelsFollowTheirCurvesAndTags) {
     TestBand pe8(kGray8Pe8, 2, 1);
     pe8.buffer = {20, 30, 0xFF, 0xFE};
     TestBand pe8Out(kGray8Pe8, 2, 1);
-    EXPECT_EQ(ConvertColourBand(10, pe8.band, pe8Out.band, state), 1);
+    EXPECT_EQ(ConvertAs(10, pe8, pe8Out, state), 1);
     EXPECT_EQ(pe8Out.buffer, (std::vector<uint8_t>{255, g0[30], 0xFF, 0xFE}));
 
     // A missing curve fails the object kernels before anything is written.
     state.curves[kCurveGrayObject2].reset();
     TestBand untouched(kGray8Po8, 2, 2);
-    EXPECT_EQ(ConvertColourBand(9, po8.band, untouched.band, state), 0);
+    EXPECT_EQ(ConvertAs(9, po8, untouched, state), 0);
     EXPECT_TRUE(AllWhite(untouched.buffer));
 }
 

@@ -12,16 +12,12 @@
 
 #include "halftone/tables/halftone_table_source.h"
 #include "interface/conversion_options.h"
+#include "platform/byte_order.h"
 
 namespace tvra::test {
 
-inline void PutU16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    out[at] = static_cast<uint8_t>(value);
-    out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-inline void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
+inline void PutU16(std::vector<uint8_t>& out, size_t at, uint32_t value) { StoreLe16(out.data() + at, value); }
+inline void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t value) { StoreLe32(out.data() + at, value); }
 
 // A parameter block whose data is `data` (counted as bytes of the fifth array).
 inline std::vector<uint8_t> ParameterBlock(const std::vector<uint8_t>& data) {

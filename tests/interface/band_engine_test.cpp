@@ -7,6 +7,7 @@
 #include "interface/fake_services.h"
 #include "interface/pixel_format.h"
 #include "interface/stage_buffer.h"
+#include "platform/memory_poisoning.h"
 
 namespace tvra::test {
 namespace {
@@ -19,6 +20,17 @@ bool AllBytesAre(const uint8_t* data, size_t size, uint8_t value) {
 
 class BandEngineTest : public ::testing::Test {
 protected:
+    // One 13 x 7 gray band through the colour and halftoning stages, whose
+    // buffers then hold 91 bytes: not a whole number of 16-byte blocks.
+    void RunOddSizedBand(Handle& handle) {
+        fakes.Stage(kStageColour).enables = true;
+        fakes.Stage(kStageHalftone).enables = true;
+        ASSERT_TRUE(MakeHandle(handle, kGrayToGray));
+        OwnedBand band(kGray8, 13, 7);
+        BandDescriptor out = OutputBand(kGray8, 13, 7);
+        ASSERT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &band.band, &out), 1);
+    }
+
     FakeServices fakes;
 };
 
@@ -139,19 +151,31 @@ TEST_F(BandEngineTest, OutputWithMoreLinesThanTheInputHasATagForEachLine) {
 }
 
 TEST_F(BandEngineTest, StageBuffersCarryBlankGuards) {
-    fakes.Stage(kStageColour).enables = true;
-    fakes.Stage(kStageHalftone).enables = true;
     Handle handle;
-    ASSERT_TRUE(MakeHandle(handle, kGrayToGray));
-    OwnedBand band(kGray8, 13, 7);
-    BandDescriptor out = OutputBand(kGray8, 13, 7);
-    ASSERT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &band.band, &out), 1);
+    ASSERT_NO_FATAL_FAILURE(RunOddSizedBand(handle));
     for (int32_t stage : {kStageColour, kStageHalftone}) {
         const StageBuffer& buffer = handle->GetStageBuffer(stage);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data) % 16, 0u);
+        UnpoisonBandGuards(buffer.data, buffer.size);
         EXPECT_TRUE(AllBytesAre(buffer.data - kBandGuardBytes, kBandGuardBytes, 0xFF));
         EXPECT_TRUE(AllBytesAre(buffer.data + buffer.size, kBandGuardBytes, 0xFF));
+        PoisonBandGuards(buffer.data, buffer.size);
     }
+}
+
+TEST_F(BandEngineTest, SanitizerReportsAReadIntoAGuard) {
+    if (!platform::kAddressSanitizer) {
+        GTEST_SKIP() << "the guards are poisoned in the sanitizer build only";
+    }
+    Handle handle;
+    ASSERT_NO_FATAL_FAILURE(RunOddSizedBand(handle));
+    const StageBuffer& buffer = handle->GetStageBuffer(kStageColour);
+    const volatile uint8_t* data = buffer.data;
+    const size_t size = buffer.size;
+    // One byte past the end, in the rounding and in the guard, and one before.
+    EXPECT_DEATH((void)data[size], "use-after-poison");
+    EXPECT_DEATH((void)data[size + 16], "use-after-poison");
+    EXPECT_DEATH((void)data[-1], "use-after-poison");
 }
 
 TEST_F(BandEngineTest, RefusesBandsThatDoNotFitTheChain) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "interface/interface_manager.h"
+#include "interface/interface_manager_test_peer.h"
 #include "interface/string_decoder.h"
 
 namespace tvra {
@@ -14,7 +14,7 @@ CreationOptions Read(const std::string& text) {
     CStringDecoder decoder;
     decoder.Load(text.c_str());
     CreationOptions options;
-    EXPECT_EQ(CInterfaceManager::ReadCreationOptions(&decoder, &options), 1);
+    EXPECT_EQ(InterfaceManagerTestPeer::ReadCreationOptions(&decoder, &options), 1);
     return options;
 }
 
@@ -80,8 +80,8 @@ TEST(CreationOptionsTest, NullArgumentsFail) {
     CreationOptions options;
     CStringDecoder decoder;
     decoder.Load("");
-    EXPECT_EQ(CInterfaceManager::ReadCreationOptions(nullptr, &options), 0);
-    EXPECT_EQ(CInterfaceManager::ReadCreationOptions(&decoder, nullptr), 0);
+    EXPECT_EQ(InterfaceManagerTestPeer::ReadCreationOptions(nullptr, &options), 0);
+    EXPECT_EQ(InterfaceManagerTestPeer::ReadCreationOptions(&decoder, nullptr), 0);
     const uint8_t packed[kPackedOptionBytes] = {};
     EXPECT_EQ(DecodePackedOptions(packed, nullptr), 0);
 }

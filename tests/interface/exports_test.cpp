@@ -1,12 +1,15 @@
 // The exported conversion functions as a driver sees them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "interface/interface_manager.h"
+#include "interface/interface_manager_test_peer.h"
 #include "platform/cpu_features.h"
 #include "platform/debug_output.h"
+#include "platform/memory_poisoning.h"
 #include "tvra.h"
 
 namespace tvra {
@@ -45,11 +48,11 @@ TEST_F(ExportsTest, CreateWritesOnlyTheInterfaceLevel) {
     EXPECT_EQ(words[1], 4);
     EXPECT_EQ(words[2], -8);
     EXPECT_EQ(words[3], -9);
-    const auto* manager = static_cast<const CInterfaceManager*>(handle);
-    for (const OptionGroup& group : manager->GetCreationOptions().groups) {
+    const InterfaceManagerTestPeer manager(static_cast<CInterfaceManager*>(handle));
+    for (const OptionGroup& group : manager.GetCreationOptions().groups) {
         for (int32_t value : group) EXPECT_EQ(value, 0);
     }
-    EXPECT_EQ(manager->GetRouteCode(), 0);
+    EXPECT_EQ(manager.GetRouteCode(), 0);
     TVRA_ReleaseHandle(handle);
 }
 
@@ -82,16 +85,16 @@ TEST_F(ExportsTest, InitializeConversionWritesInfoOnlyOnSuccess) {
     EXPECT_EQ(info.outputBitsPerPixel, 2);
     EXPECT_EQ(info.extraLines, 0);
     EXPECT_EQ(info.ibceLineStep, 0);
-    const auto* manager = static_cast<const CInterfaceManager*>(handle);
-    EXPECT_EQ(manager->GetConversionOptions().externalTable, image);
-    EXPECT_EQ(manager->GetConversionOptions().externalTableSize, sizeof image);
-    EXPECT_EQ(manager->GetConversionOptions().rawSource, &manager->GetRawSource());
-    EXPECT_EQ(manager->GetPipeline().outputFormat, 44);
+    const InterfaceManagerTestPeer manager(static_cast<CInterfaceManager*>(handle));
+    EXPECT_EQ(manager.GetConversionOptions().externalTable, image);
+    EXPECT_EQ(manager.GetConversionOptions().externalTableSize, sizeof image);
+    EXPECT_EQ(manager.GetConversionOptions().rawSource, &manager.GetRawSource());
+    EXPECT_EQ(manager.GetPipeline().outputFormat, 44);
 
     // A pointer with size 0 counts as no table.
     info.externalTableSize = 0;
     ASSERT_EQ(TVRA_InitializeConversion(handle, "ID_OUTPUTFORMAT=KCMY2X4", &info), 1);
-    EXPECT_EQ(manager->GetConversionOptions().externalTable, nullptr);
+    EXPECT_EQ(manager.GetConversionOptions().externalTable, nullptr);
     EXPECT_EQ(TVRA_ReleaseHandle(handle), 1);
 }
 
@@ -136,12 +139,34 @@ TEST_F(ExportsTest, SimdFlagNeedsTheRequestAndTheProcessor) {
         HandleInfo info{};
         void* handle = TVRA_CreateHandle(c.creation, &info);
         ASSERT_NE(handle, nullptr);
-        EXPECT_EQ(static_cast<CInterfaceManager*>(handle)->GetServiceManager().Simd(), c.simd)
-            << c.creation;
+        const InterfaceManagerTestPeer manager(static_cast<CInterfaceManager*>(handle));
+        EXPECT_EQ(manager.GetServiceManager().Simd(), c.simd) << c.creation;
         EXPECT_EQ(platform::Sse2ProbeCount(), c.probes) << c.creation;
         TVRA_ReleaseHandle(handle);
     }
     platform::ResetSse2Probe();
+}
+
+TEST_F(ExportsTest, LongCreationStringIsReadInLinearTime) {
+    // A 1 MB note of comma-separated words, none with '=', before the options:
+    // each key search must stop at its item's comma.
+    std::string creation = "XA_NOTE=\"";
+    while (creation.size() < (size_t{1} << 20)) creation += "word,";
+    creation += "\",ID_TRAPPING=MAXIMUM,ID_EDGEENHANCE=NORMAL";
+    const auto start = std::chrono::steady_clock::now();
+    HandleInfo info{};
+    void* handle = TVRA_CreateHandle(creation.c_str(), &info);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(handle, nullptr);
+    const InterfaceManagerTestPeer manager(static_cast<CInterfaceManager*>(handle));
+    const auto& groups = manager.GetCreationOptions().groups;
+    EXPECT_EQ(groups[4][0], 3);
+    EXPECT_EQ(groups[4][1], 1);
+    TVRA_ReleaseHandle(handle);
+    // Linear reading takes tens of milliseconds (a few hundred in the
+    // sanitizer build); a search to the string's end from every item takes
+    // tens of seconds.
+    EXPECT_LT(elapsed.count(), platform::kAddressSanitizer ? 5.0 : 1.0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interface/interface_manager.h"
+#include "interface/interface_manager_test_peer.h"
 #include "interface/pipeline_types.h"
 #include "tvra.h"
 
@@ -68,11 +69,18 @@ public:
 
 // A handle built on the fakes (empty creation string unless given) with the
 // conversion string set up; null when either step fails.
+// Its arrow reaches the internals through the test peer.
 struct Handle {
     CInterfaceManager* manager = nullptr;
     ConversionInfo info{};
     ~Handle();
-    CInterfaceManager* operator->() { return manager; }
+    InterfaceManagerTestPeer* operator->() {
+        peer = InterfaceManagerTestPeer(manager);
+        return &peer;
+    }
+
+private:
+    InterfaceManagerTestPeer peer;
 };
 bool MakeHandle(Handle& handle, const char* conversion, const char* creation = "");
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "interface/interface_manager.h"
+#include "interface/interface_manager_test_peer.h"
 #include "interface/string_decoder.h"
 #include "support/temp_dir.h"
 
@@ -24,7 +24,7 @@ ReadResult ReadPaths(const std::string& text) {
     CStringDecoder decoder;
     decoder.Load(text.c_str());
     ReadResult r{};
-    r.result = CInterfaceManager::ReadLibraryPaths(&decoder, &r.paths, &r.raw);
+    r.result = InterfaceManagerTestPeer::ReadLibraryPaths(&decoder, &r.paths, &r.raw);
     return r;
 }
 
@@ -123,17 +123,19 @@ TEST(RawSourceFileTest, ReadsTheFourKeys) {
     EXPECT_EQ(info.width, 0);
 }
 
-TEST(RawSourceFileTest, TooLongPathKeepsTheSizes) {
+TEST(RawSourceFileTest, PathThatWouldNotFitIsRefused) {
     TempDir dir;
+    // Each value fits its field; joined they pass the path limit.
     const std::string directory(200, 'd');
     const std::string name(70, 'n');
     const std::string file = dir.Write(
         "dx.txt", "SOURCEFULLPATH=\"" + directory + "\"\nCMYKRAW=\"" + name +
                       "\"\nWIDTH=3\nHEIGHT=4\n");
-    RawSourceInfo info{};
-    EXPECT_EQ(ReadRawSourceFile(file.c_str(), &info), 1);
-    EXPECT_EQ(info.width, 3);
-    EXPECT_EQ(info.height, 4);
+    RawSourceInfo info;
+    std::memset(&info, 0x55, sizeof info);
+    EXPECT_EQ(ReadRawSourceFile(file.c_str(), &info), 0);
+    EXPECT_EQ(info.width, 0);
+    EXPECT_EQ(info.height, 0);
     EXPECT_STREQ(info.path, "");
 }
 

@@ -34,7 +34,8 @@ TEST_F(ServiceManagerTest, SimdFlagFollowsRequestAndProbe) {
         HandleInfo info{};
         CInterfaceManager* manager = CInterfaceManager::Create(c.creation, &info);
         ASSERT_NE(manager, nullptr) << c.creation;
-        EXPECT_EQ(manager->GetServiceManager().Simd(), c.simd) << c.creation;
+        EXPECT_EQ(InterfaceManagerTestPeer(manager).GetServiceManager().Simd(), c.simd)
+            << c.creation;
         EXPECT_EQ(platform::Sse2ProbeCount() > 0, c.probed) << c.creation;
         delete manager;
     }

@@ -22,6 +22,39 @@ public:
     void Emit(const std::vector<uint8_t>& bytes) { Write(bytes.data(), bytes.size()); }
 };
 
+TEST(FilterAbstractTest, BandsAreFittedToTheBandArea) {
+    struct Case {
+        int32_t banded;
+        int32_t bandNumber;
+        int64_t areaLines;
+        bool written;
+        int32_t lines;  // kept
+    };
+    // Bands of 128 lines in an area of 300: band 2 keeps 44 lines.
+    for (const Case c : {Case{1, 0, 300, true, 128}, Case{1, 1, 300, true, 128}, Case{1, 2, 300, true, 44},
+                         Case{1, 3, 300, false, 128}, Case{1, 2, 256, false, 128},
+                         Case{1, -1, 300, false, 128}, Case{1, 0, 0, false, 128},
+                         Case{0, 0, 100, true, 100}, Case{0, 1, 300, false, 128}}) {
+        PageRecord page;
+        page.banded = c.banded;
+        page.bandHeight = 128;
+        std::vector<uint8_t> data(2 * 128 * 3);
+        BandBlock block;
+        block.data = data.data();
+        block.dataSize = data.size();
+        block.lines = 128;
+        block.rowBytes = 3;
+        block.planes = 2;
+        block.bandNumber = c.bandNumber;
+        const uint8_t* secondPlane = block.Plane(1).data();
+        EXPECT_EQ(FitBandToArea(page, c.areaLines, block), c.written) << c.bandNumber << " " << c.areaLines;
+        EXPECT_EQ(block.lines, c.lines) << c.bandNumber;
+        // The planes stay where they are, each holding the kept lines.
+        EXPECT_EQ(block.Plane(1).data(), secondPlane) << c.bandNumber;
+        EXPECT_EQ(block.Plane(1).size(), static_cast<size_t>(c.lines) * 3) << c.bandNumber;
+    }
+}
+
 TEST(FilterAbstractTest, AppendsUntilTheCapacityAndDropsWhatDoesNotFit) {
     EchoFilter filter;
     std::vector<uint8_t> buffer(8, 0xEE);

@@ -20,10 +20,14 @@ public:
     // A job of emulation `emulation` whose bands are `format` (`formatId`)
     // in and out, at `dpi` in both directions.
     ModeFourJob(int32_t emulation, const std::string& format, int32_t formatId, int32_t dpi)
-        : format_(formatId), dpi_(dpi) {
+        : ModeFourJob(emulation, format, formatId, format, formatId, dpi) {}
+    // Bands of `format` in, `outputFormat` out (the job buffer's format).
+    ModeFourJob(int32_t emulation, const std::string& format, int32_t formatId,
+                const std::string& outputFormat, int32_t outputFormatId, int32_t dpi)
+        : format_(formatId), outputFormat_(outputFormatId), dpi_(dpi) {
         const std::string creation = "N_EMULID=" + std::to_string(emulation);
         handle_ = TVRA_CreateHandle(creation.c_str(), &info_);
-        const std::string conversion = "ID_INPUTFORMAT=" + format + ",ID_OUTPUTFORMAT=" + format +
+        const std::string conversion = "ID_INPUTFORMAT=" + format + ",ID_OUTPUTFORMAT=" + outputFormat +
                                        ",N_XRES=" + std::to_string(dpi) +
                                        ",N_YRES=" + std::to_string(dpi);
         initialized_ = handle_ != nullptr &&
@@ -47,8 +51,9 @@ public:
         use.commandFlag = 1;
         use.commandRecord = record;
         Bytes data(static_cast<size_t>(capacity_));
-        JobOutputBuffer b{format_, capacity_, 0, data.data()};
+        JobOutputBuffer b{outputFormat_, capacity_, 0, data.data()};
         const int32_t result = TVRA_Process(handle_, TVRA_MODE_OUTPUT_COMMAND, &use, &b);
+        lastLength = b.length;
         if (result == 1) stream_.insert(stream_.end(), data.begin(), data.begin() + b.length);
         return result;
     }
@@ -74,14 +79,7 @@ public:
             const int32_t bands = bandCount(told);
             for (int32_t n = 0; n < bands; ++n) {
                 Bytes data = makeBand(p, n, told);
-                data.resize(std::max(data.size(), static_cast<size_t>(told.bufferSize)), 0xFF);
-                BandDescriptor band = told;
-                band.data = data.data();
-                band.filterIndex = 0;
-                band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n));
-                band.firstLine = n * told.lines;
-                band.driverLineTags = nullptr;
-                if (Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band) != 1) return false;
+                if (WriteBand(told, n, data) != 1) return false;
                 bandBytes_.insert(bandBytes_.end(), data.begin(), data.end());
             }
             EndPageRecord end{};
@@ -90,11 +88,28 @@ public:
         return Command(TVRA_OUTPUT_END_JOB, nullptr) == 1;
     }
 
+    // Sends band n of the page whose bands the library asked for as `told`,
+    // holding `data` padded with 0xFF to the band's buffer size.
+    int32_t WriteBand(const BandDescriptor& told, int32_t n, Bytes& data) {
+        data.resize(std::max(data.size(), static_cast<size_t>(told.bufferSize)), 0xFF);
+        BandDescriptor band = told;
+        band.data = data.data();
+        band.filterIndex = 0;
+        band.bandNumber = n;
+        band.firstLine = n * told.lines;
+        band.driverLineTags = nullptr;
+        return Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band);
+    }
+
+    // The job buffer of later commands holds at least `bytes`.
+    void GrowBuffer(int32_t bytes) { capacity_ = std::max(capacity_, bytes); }
+
     const Bytes& Stream() const { return stream_; }
     const Bytes& BandBytes() const { return bandBytes_; }
     int32_t Width() const { return width_; }
 
     int32_t copies = 0;  // the page set-up's copies
+    int32_t lastLength = 0;  // the length the last command wrote back (0 when none)
 
 private:
     HandleInfo info_{};
@@ -102,6 +117,7 @@ private:
     void* handle_ = nullptr;
     bool initialized_ = false;
     int32_t format_;
+    int32_t outputFormat_;
     int32_t dpi_;
     int32_t capacity_ = 4096;
     int32_t width_ = 0;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
 #include "interface/service_entries.h"
+#include "output/filters/orbx_stream_parser.h"
 #include "output/format_negotiation.h"
 #include "output/print_format_driver.h"
 
@@ -195,6 +197,93 @@ TEST(PrintFormatServiceTest, EndPageTakesTheEndOfPageValues) {
     EXPECT_EQ(page.endOfPageBytes, (std::array<uint8_t, 4>{1, 2, 3, 0}));
     EXPECT_EQ(page.endOfPageValue, 0x1234);
     EXPECT_EQ(end.endJobCapacity, 0);
+}
+
+// Band and page-end commands need a started page, page and job commands a
+// started job: outside them they return 0 and write nothing, not even a
+// length, and the stream holds only the one page that was started.
+TEST(PrintFormatServiceTest, CommandsOutsideTheirPageOrJobWriteNothing) {
+    PrintFormatDriver driver(1000);
+    PageSetup setup = SmallPage();
+    EndPageRecord end{};
+    auto fill = [](int32_t, int32_t) { return uint8_t{0x33}; };
+    auto refused = [&](int32_t result, const char* what) {
+        EXPECT_EQ(result, 0) << what;
+        EXPECT_EQ(driver.LastBuffer().length, -1) << what;
+    };
+    refused(driver.EndJob(), "end job before any job");
+
+    JobRecord job{};
+    ASSERT_EQ(driver.StartJob(job), 1);
+    refused(driver.WriteBand(0, fill), "band before any page");
+    refused(driver.EndPage(end), "end page before any page");
+    refused(driver.StartPage(setup, 1023), "start page without room");
+    refused(driver.WriteBand(0, fill), "band after a failed start page");
+    refused(driver.EndPage(end), "end page after a failed start page");
+
+    ASSERT_EQ(driver.StartPage(setup), 1);
+    ASSERT_EQ(driver.WriteBand(0, fill), 1);
+    const size_t bandBytes = driver.Stream().size();
+    ASSERT_EQ(driver.EndPage(end), 1);
+    refused(driver.WriteBand(1, fill), "band after the page ended");
+    refused(driver.EndPage(end), "second end page");
+
+    ASSERT_EQ(driver.EndJob(), 1);
+    refused(driver.EndJob(), "second end job");
+    refused(driver.StartPage(setup), "start page after the job ended");
+    refused(driver.WriteBand(0, fill), "band after the job ended");
+    EXPECT_EQ(driver.Stream().size(), bandBytes);
+
+    // A new job starts afresh.
+    ASSERT_EQ(driver.StartJob(job), 1);
+    ASSERT_EQ(driver.StartPage(setup), 1);
+    EXPECT_EQ(driver.WriteBand(0, fill), 1);
+}
+
+// The small page, as a custom size, has a band area of 300 lines, its bands 128: band 2 crosses the
+// end and band 3 lies past it, for every filter that numbers bands. The raw
+// filters' area is whole bands (their bitmap header declares whole bands);
+// ORBX and PWG raster cut band 2 to 44 lines.
+TEST(PrintFormatServiceTest, BandsPastTheBandAreaAreRefused) {
+    struct Case {
+        int32_t emulation;
+        int32_t lastBandLines;
+    };
+    for (const Case c : {Case{1000, 128}, Case{160, 44}, Case{30, 44}}) {
+        PrintFormatDriver driver(c.emulation);
+        JobRecord job{};
+        ASSERT_EQ(driver.StartJob(job), 1) << c.emulation;
+        PageSetup setup = SmallPage();
+        setup.paperCode = 256;  // ORBX takes a listed paper's size from its table
+        ASSERT_EQ(driver.StartPage(setup, std::max(job.startPageCapacity, 4096)), 1) << c.emulation;
+        ASSERT_EQ(driver.Stage().lines, 128) << c.emulation;
+        EXPECT_EQ(setup.bandAreaLines, c.emulation == 1000 ? 384 : 300) << c.emulation;
+        auto fill = [](int32_t x, int32_t y) { return static_cast<uint8_t>(x + y); };
+        for (const int32_t band : {0, 1}) ASSERT_EQ(driver.WriteBand(band, fill), 1) << c.emulation;
+        size_t before = driver.Stream().size();
+        ASSERT_EQ(driver.WriteBand(2, fill), 1) << c.emulation;
+        const size_t lastBandBytes = driver.Stream().size() - before;
+        if (c.emulation == 1000) {
+            EXPECT_EQ(lastBandBytes, static_cast<size_t>(128) * driver.Stage().bytesPerLine);
+        }
+        before = driver.Stream().size();
+        for (const int32_t band : {3, -1}) {
+            EXPECT_EQ(driver.WriteBand(band, fill), 0) << c.emulation << " band " << band;
+            EXPECT_EQ(driver.LastBuffer().length, -1) << c.emulation;
+        }
+        EXPECT_EQ(driver.Stream().size(), before) << c.emulation;
+        EndPageRecord end{};
+        EXPECT_EQ(driver.EndPage(end), 1) << c.emulation;
+        EXPECT_EQ(driver.EndJob(), 1) << c.emulation;
+        if (c.emulation == 160) {
+            const auto parsed = testing::ParseOrbxJob(driver.Stream(), 0, 3);
+            ASSERT_TRUE(parsed.has_value());
+            ASSERT_EQ(parsed->pages.size(), 1u);
+            ASSERT_FALSE(parsed->pages[0].bands.empty());
+            EXPECT_EQ(parsed->pages[0].bands.back().bandNumber, 2);
+            EXPECT_EQ(parsed->pages[0].bands.back().lines, c.lastBandLines);
+        }
+    }
 }
 
 TEST(PrintFormatServiceTest, RawJobCarriesExactlyTheBands) {

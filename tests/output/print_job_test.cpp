@@ -86,6 +86,84 @@ TEST(PrintJobTest, PwgJobReadsBackWithLibcups) {
     }
 }
 
+// Starts a job and a page of `setup` on `job`, sized for its bands.
+bool StartJobAndPage(testing::ModeFourJob& job, PageSetup& setup, BandDescriptor& told) {
+    JobRecord record{};
+    if (job.Command(TVRA_OUTPUT_START_JOB, &record) != 1) return false;
+    job.GrowBuffer(record.startPageCapacity);
+    if (job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told) != 1) return false;
+    job.GrowBuffer(setup.bandBufferSize);
+    return true;
+}
+
+// Letter at a raster of 300 dpi under a conversion at 600: the page header
+// gives the resolution of the pixels the page carries.
+TEST(PrintJobTest, PwgHeaderStatesTheRasterResolution) {
+    testing::ModeFourJob job(30, "GRAY8", 10, 600);
+    ASSERT_TRUE(job.Ready());
+    PageSetup setup{};
+    setup.paperCode = 1;
+    setup.xResolution = setup.yResolution = 300;
+    setup.copies = 1;
+    BandDescriptor told{};
+    ASSERT_TRUE(StartJobAndPage(job, setup, told));
+    EXPECT_EQ(told.width, 2450);  // the printable width in raster pixels
+    Bytes data(static_cast<size_t>(told.bufferSize), 0x40);
+    ASSERT_EQ(job.WriteBand(told, 0, data), 1);
+    EndPageRecord end{};
+    ASSERT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end), 1);
+    ASSERT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr), 1);
+
+    testing::TempDir dir;
+    const std::string path = dir.Write("job.pwg", std::string(job.Stream().begin(), job.Stream().end()));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+    ASSERT_NE(raster, nullptr);
+    cups_page_header2_t header;
+    ASSERT_TRUE(cupsRasterReadHeader2(raster, &header));
+    EXPECT_EQ(header.cupsWidth, 2550u);
+    EXPECT_EQ(header.cupsHeight, 3300u);
+    EXPECT_EQ(header.HWResolution[0], 300u);
+    EXPECT_EQ(header.HWResolution[1], 300u);
+    Bytes line(header.cupsBytesPerLine);
+    int32_t gray = 0;
+    for (uint32_t y = 0; y < header.cupsHeight; ++y) {
+        ASSERT_EQ(cupsRasterReadPixels(raster, line.data(), header.cupsBytesPerLine),
+                  header.cupsBytesPerLine);
+        gray += line[1000] == 0x40;
+    }
+    EXPECT_EQ(gray, 128);  // the band, below the top margin
+    EXPECT_FALSE(cupsRasterReadHeader2(raster, &header));
+    cupsRasterClose(raster);
+    ::close(fd);
+}
+
+// Raw bands halftoned from 300 to 600 dpi: a printable width of 64 dots
+// reaches the driver as 32 pixels and comes back as 64 dots (8-byte rows),
+// the band area being scaled to the driver's resolution once.
+TEST(PrintJobTest, RawBandAreaIsScaledOnce) {
+    testing::ModeFourJob job(1000, "GRAY8", 10, "BLACK1", 0, 600);
+    ASSERT_TRUE(job.Ready());
+    PageSetup setup{};
+    setup.paperCode = 256;  // custom: margins of 100 dots at 600 dpi
+    setup.pageWidth = 264;
+    setup.pageHeight = 456;
+    setup.xResolution = setup.yResolution = 300;
+    BandDescriptor told{};
+    ASSERT_TRUE(StartJobAndPage(job, setup, told));
+    EXPECT_EQ(told.width, 32);
+    EXPECT_EQ(told.lines - told.contextAbove - told.contextBelow, 64);
+    EXPECT_EQ(setup.bandAreaLines, 128);
+    for (const int32_t n : {0, 1, 2}) {
+        Bytes data(static_cast<size_t>(told.bufferSize), 0x00);
+        EXPECT_EQ(job.WriteBand(told, n, data), n < 2 ? 1 : 0) << n;
+    }
+    EndPageRecord end{};
+    ASSERT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end), 1);
+    ASSERT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr), 1);
+    EXPECT_EQ(job.Stream().size(), 2u * 128 * 8);
+}
+
 TEST(PrintJobTest, RawJobsCarryTheBands) {
     ModeFourJob raw(1000, "GRAY8");
     ASSERT_TRUE(raw.Ready());

@@ -26,15 +26,16 @@ void RgbToCmyk(const uint8_t* rgb, uint8_t* cmyk) {
 }
 
 // A band of the page in the driver's input format: `lines` lines from page
-// line `firstLine` on (lines outside the page and columns beyond it white).
+// line `firstLine` on (lines outside the page's first `pageLines` lines and
+// columns beyond it white).
 std::vector<uint8_t> CutBand(const PageImage& page, int32_t format, int32_t width,
-                             int32_t firstLine, int32_t lines) {
+                             int32_t firstLine, int32_t lines, int32_t pageLines) {
     const int32_t pixelBytes = BytesPerPixel(format);
     std::vector<uint8_t> band(static_cast<size_t>(width) * pixelBytes * lines, kWhite);
     const int32_t columns = std::min(width, page.width);
     for (int32_t line = 0; line < lines; ++line) {
         const int32_t y = firstLine + line;
-        if (y < 0 || y >= page.height) continue;
+        if (y < 0 || y >= pageLines) continue;
         const uint8_t* in = page.Row(y);
         uint8_t* out = band.data() + static_cast<size_t>(line) * width * pixelBytes;
         for (int32_t x = 0; x < columns; ++x, in += page.channels, out += pixelBytes) {
@@ -53,21 +54,43 @@ std::vector<uint8_t> CutBand(const PageImage& page, int32_t format, int32_t widt
     return band;
 }
 
-BandDescriptor DriverBand(int32_t format, int32_t width, int32_t lines, std::vector<uint8_t>& bytes) {
+// The bytes of a driver band: straight out of the page where the band is in
+// the page's own pixel format and every line lies inside the page, else a
+// converted copy held in `copy`.
+struct BandBytes {
+    uint8_t* data;
+    size_t size;
+};
+
+BandBytes PageBand(const PageImage& page, int32_t format, int32_t width, int32_t firstLine,
+                   int32_t lines, int32_t pageLines, std::vector<uint8_t>& copy) {
+    if (BytesPerPixel(format) == page.channels && width == page.width && firstLine >= 0 &&
+        lines >= 0 && firstLine + lines <= pageLines) {
+        // The library reads its input band and never writes it.
+        return {const_cast<uint8_t*>(page.Row(firstLine)),
+                static_cast<size_t>(width) * page.channels * lines};
+    }
+    copy = CutBand(page, format, width, firstLine, lines, pageLines);
+    return {copy.data(), copy.size()};
+}
+
+BandDescriptor DriverBand(int32_t format, int32_t width, int32_t lines, BandBytes bytes) {
     BandDescriptor band{};
     band.format = format;
     band.width = width;
     band.lines = lines;
     band.bytesPerLine = width * BytesPerPixel(format);
-    band.bufferSize = static_cast<int32_t>(bytes.size());
-    band.data = bytes.data();
+    band.bufferSize = static_cast<int32_t>(bytes.size);
+    band.data = bytes.data;
     return band;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    // An empty result has no data to hand to fwrite (its pointer may be null).
+    const bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose(out) == 0 && written;
 }
 
@@ -174,8 +197,9 @@ int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& inf
         // A page of one band carries its context lines itself.
         const bool wholePage = y == 0 && lines == page.height;
         const int32_t context = wholePage ? extra : 0;
-        std::vector<uint8_t> bytes =
-            CutBand(page, settings.inputFormat, page.width, y - context, lines + 2 * context);
+        std::vector<uint8_t> copy;
+        const BandBytes bytes = PageBand(page, settings.inputFormat, page.width, y - context,
+                                         lines + 2 * context, page.height, copy);
         BandDescriptor a = DriverBand(settings.inputFormat, page.width, lines + 2 * context, bytes);
         a.contextAbove = context;
         a.contextBelow = context;
@@ -267,17 +291,24 @@ int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings
                 output.data = buffer.data();
                 output.capacity = setup.bandBufferSize;
             }
+            // Bands past the page's band area would be refused: the page is
+            // cut to the area.
+            const int32_t pageLines = std::clamp(setup.bandAreaLines, 0, page.height);
+            if (pageLines < page.height) {
+                std::printf("  page cropped to the band area: %d of its %d lines sent\n", pageLines,
+                            page.height);
+            }
             int32_t bands = 0, written = 0;
-            for (int32_t first = 0; first < page.height; first += ownLines, ++bands) {
-                std::vector<uint8_t> bytes =
-                    CutBand(page, settings.inputFormat, told.width, first - context, told.lines);
+            std::vector<uint8_t> copy;
+            for (int32_t first = 0; first < pageLines; first += ownLines, ++bands) {
+                const BandBytes bytes = PageBand(page, settings.inputFormat, told.width,
+                                                 first - context, told.lines, pageLines, copy);
                 BandDescriptor band =
                     DriverBand(settings.inputFormat, told.width, told.lines, bytes);
                 band.contextAbove = context;
                 band.contextBelow = context;
                 band.filterIndex = 0;
-                // Word 9 of the driver's band: the band's number within the page.
-                band.side = reinterpret_cast<void*>(static_cast<intptr_t>(bands));
+                band.bandNumber = bands;
                 band.firstLine = first;
                 band.outputCommand = TVRA_OUTPUT_WRITE_BAND;
                 const auto outcome = send(band);

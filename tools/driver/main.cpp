@@ -16,7 +16,9 @@
 namespace {
 
 struct DriverOptions {
-    std::string creation = "S_LIBFULLPATH=\"/tmp\",S_LIBPREFIXNAME=\"TV\"";
+    // No library folder: the colour-table and "dx.txt" files are looked for
+    // in the working folder, never in one that any user can write to.
+    std::string creation = "S_LIBPREFIXNAME=\"TV\"";
     std::string conversion = "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_XRES=600,N_YRES=600";
     std::string input;
     std::string output;
@@ -34,14 +36,15 @@ void PrintUsage(const char* program) {
                  "usage: %s [--create STRING] [--convert STRING] [--mode 3|4]\n"
                  "          [--input FILE] [--output FILE] [--band-lines N]\n"
                  "          [--emulation ID] [--pages N]\n"
-                 "  --create STRING   the creation string of the handle\n"
+                 "  --create STRING   the creation string of the handle (default: tables\n"
+                 "                    from the working folder, S_LIBPREFIXNAME=\"TV\")\n"
                  "  --convert STRING  the conversion string (ID_INPUTFORMAT and N_SOURCEHEIGHT\n"
                  "                    are added from the page when it lacks them)\n"
                  "  --mode 3|4        raster bands (3, the default) or a printing job (4)\n"
                  "  --input FILE      the page: a binary PGM or PPM; a sample page without it\n"
                  "  --output FILE     where to write what the library returned\n"
-                 "  --band-lines N    lines per band in mode 3 (default 128); in mode 4 the\n"
-                 "                    library chooses\n"
+                 "  --band-lines N    lines per band in mode 3 (default 128, at least the\n"
+                 "                    conversion's extra lines); in mode 4 the library chooses\n"
                  "  --emulation ID    the printer language of mode 4 (N_EMULID: 30 PWG raster,\n"
                  "                    1000 raw bands, 1001 raw bitmap, 1002 bitmap dumps, ...)\n"
                  "  --pages N         pages of the job in mode 4 (default 1), each the same page\n",
@@ -152,7 +155,15 @@ int main(int argc, char** argv) {
     settings.pages = options.pages;
     settings.outputPath = options.output;
     int status = 0;
-    if (initialized != 0) {
+    if (initialized != 0 && options.mode == 3 && options.bandLines < conversionInfo.extraLines) {
+        // Each band but the page's last carries the next band's context
+        // lines: shorter bands are refused one by one and the page is lost.
+        std::fprintf(stderr,
+                     "--band-lines %d is below the %d context lines this conversion needs; "
+                     "send bands of at least %d lines\n",
+                     options.bandLines, conversionInfo.extraLines, conversionInfo.extraLines);
+        status = 2;
+    } else if (initialized != 0) {
         if (options.mode == 3) {
             std::printf("TVRA_Process mode 3, bands of %d lines:\n", options.bandLines);
             status = driver::RunRasterPage(handle, page, conversionInfo, settings);

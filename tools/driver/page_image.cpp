@@ -1,33 +1,38 @@
 #include "page_image.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 namespace driver {
 namespace {
 
 constexpr int32_t kMaxSide = 1 << 16;
 
-// Reads the next header number, skipping blanks and comments.
-bool ReadHeaderNumber(const std::vector<uint8_t>& file, size_t& at, int32_t& value) {
-    while (at < file.size()) {
-        if (file[at] == '#') {
-            while (at < file.size() && file[at] != '\n') ++at;
-        } else if (std::isspace(file[at])) {
-            ++at;
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Reads the next header number, skipping blanks and comments; the character
+// after it is left unread.
+bool ReadHeaderNumber(std::FILE* file, int32_t& value) {
+    int c = std::getc(file);
+    while (c == '#' || (c != EOF && std::isspace(c))) {
+        if (c == '#') {
+            while (c != EOF && c != '\n') c = std::getc(file);
         } else {
-            break;
+            c = std::getc(file);
         }
     }
     int64_t number = 0;
-    const size_t start = at;
-    while (at < file.size() && std::isdigit(file[at]) && number <= kMaxSide) {
-        number = number * 10 + (file[at] - '0');
-        ++at;
+    int digits = 0;
+    for (; c != EOF && std::isdigit(c) && number <= kMaxSide; c = std::getc(file), ++digits) {
+        number = number * 10 + (c - '0');
     }
-    if (at == start || number > kMaxSide) return false;
+    if (c != EOF) std::ungetc(c, file);
+    if (digits == 0 || number > kMaxSide) return false;
     value = static_cast<int32_t>(number);
     return true;
 }
@@ -35,26 +40,35 @@ bool ReadHeaderNumber(const std::vector<uint8_t>& file, size_t& at, int32_t& val
 }  // namespace
 
 std::optional<PageImage> ReadPnm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (file.size() < 2 || file[0] != 'P' || (file[1] != '5' && file[1] != '6')) return std::nullopt;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return std::nullopt;
+    std::FILE* in = file.get();
+    char magic[2] = {};
+    if (std::fread(magic, 1, 2, in) != 2 || magic[0] != 'P' ||
+        (magic[1] != '5' && magic[1] != '6')) {
+        return std::nullopt;
+    }
     PageImage image;
-    image.channels = file[1] == '5' ? 1 : 3;
-    size_t at = 2;
+    image.channels = magic[1] == '5' ? 1 : 3;
     int32_t maxValue = 0;
-    if (!ReadHeaderNumber(file, at, image.width) || !ReadHeaderNumber(file, at, image.height) ||
-        !ReadHeaderNumber(file, at, maxValue)) {
+    if (!ReadHeaderNumber(in, image.width) || !ReadHeaderNumber(in, image.height) ||
+        !ReadHeaderNumber(in, maxValue)) {
         return std::nullopt;
     }
     if (image.width <= 0 || image.height <= 0 || maxValue <= 0 || maxValue > 255) return std::nullopt;
-    if (at >= file.size() || !std::isspace(file[at])) return std::nullopt;
-    ++at;  // the single blank before the pixels
+    const int blank = std::getc(in);  // the single blank before the pixels
+    if (blank == EOF || !std::isspace(blank)) return std::nullopt;
+    // The pixels must be in the file before the page is allocated for them;
+    // then they are read in one block straight into the page.
     const size_t bytes = static_cast<size_t>(image.width) * image.height * image.channels;
-    if (file.size() - at < bytes) return std::nullopt;
-    image.pixels.assign(file.begin() + static_cast<std::ptrdiff_t>(at),
-                        file.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+    struct stat status {};
+    const long at = std::ftell(in);
+    if (at < 0 || ::fstat(::fileno(in), &status) != 0 || status.st_size < at ||
+        static_cast<uint64_t>(status.st_size - at) < bytes) {
+        return std::nullopt;
+    }
+    image.pixels.resize(bytes);
+    if (std::fread(image.pixels.data(), 1, bytes, in) != bytes) return std::nullopt;
     return image;
 }
 

@@ -5,8 +5,9 @@
 #include <utility>
 #include <cstdlib>
 
-#include "halftone/tables/iem_pattern_tables.h"
+#include "halftone/edge/colour_iem_table_bytes.h"
 #include "halftone/edge/level_difference.h"
+#include "halftone/tables/iem_pattern_tables.h"
 
 namespace tvra {
 
@@ -89,8 +90,8 @@ uint8_t VerifyEdge(const IemNeighbourhood& n, const ColourIemTables& tables, int
     ClassFrame frame{};
     if (!FrameOf(k, &frame)) return 0;
     const int c = centre[p];
-    const int similar = tables.t1[1];
-    const int different = tables.t1[0];
+    const int similar = tables.t1[kT1SimilarityThreshold];
+    const int different = tables.t1[kT1DifferenceThreshold];
     auto P = [&](int a, int b) {
         const IemStep s = frame.At(a, b);
         return int{n.Level(s.dx, s.dy, p)};
@@ -158,8 +159,8 @@ public:
             own == kObjectCodeSecondNeighbour || own == kObjectCodeNeverCorrected2) {
             return 0;
         }
-        if (dc_ < t1_[57 + e_]) return 0;
-        if (own == kObjectCodeOptional && t1_[52] == 1) return 0;
+        if (dc_ < t1_[kT1MinimumDarkness + e_]) return 0;
+        if (own == kObjectCodeOptional && t1_[kT1KeepOptional] == 1) return 0;
         const uint8_t k = IemCodeClass(code);
         bit_ = IsEdgeClass(k) || IsCornerClass(k) ? IemClassBit(k) : 0;
         if (IsEdgeClass(k)) return EdgeClass(k, IemLighterStep(k));
@@ -172,24 +173,27 @@ private:
     int At(int dx, int dy) const { return n_.Level(dx, dy, p_); }
 
     bool Candidate(IemStep s, int dn) const {
-        return dc_ > dn && dn < t1_[55 + e_] && std::abs(P(s, -2) - level_) < t1_[55];
+        return dc_ > dn && dn < t1_[kT1LighterDarknessLimit + e_] &&
+               std::abs(P(s, -2) - level_) < t1_[kT1OppositeSimilarity];
     }
     bool Gap(IemStep s) const {
         const int near = P(s, 1);
         const int far = P(s, 2);
-        return std::abs(far - level_) < t1_[53] && near > far && near - far > t1_[0];
+        return std::abs(far - level_) < t1_[kT1FarSimilarity] && near > far &&
+               near - far > t1_[kT1DifferenceThreshold];
     }
     // A light gap two pixels wide straight on.
     bool WideGap(IemStep s) const {
         const int far = P(s, 3);
-        return std::abs(far - level_) < t1_[53] && P(s, 2) == P(s, 1) && P(s, 2) > far &&
-               P(s, 2) - far > t1_[0];
+        return std::abs(far - level_) < t1_[kT1FarSimilarity] && P(s, 2) == P(s, 1) && P(s, 2) > far &&
+               P(s, 2) - far > t1_[kT1DifferenceThreshold];
     }
 
     // The scaled darkness difference that a correction with factor f adds.
     uint32_t Scaled(int dn, uint8_t f) const {
-        const uint32_t delta = static_cast<uint16_t>(
-            (static_cast<uint32_t>(t1_[55 + e_] - dn) * f * static_cast<uint32_t>(dc_ - dn)) >> 14);
+        const uint32_t limit = static_cast<uint32_t>(t1_[kT1LighterDarknessLimit + e_] - dn);
+        const uint32_t delta =
+            static_cast<uint16_t>((limit * f * static_cast<uint32_t>(dc_ - dn)) >> 14);
         const uint32_t base = static_cast<uint32_t>(dc_) - delta;
         return static_cast<uint16_t>(
             ScaleLevelDifference(static_cast<uint32_t>(dc_), base, planeSet_, static_cast<uint8_t>(p_)));
@@ -203,12 +207,12 @@ private:
     }
     // Next to a special object: no far pixel.
     void ObjectForm(int dn, uint8_t f) {
-        const uint32_t product = uint32_t{t1_[53]} * t1_[54] * Scaled(dn, f);
+        const uint32_t product = uint32_t{t1_[kT1FarSimilarity]} * t1_[kT1Gain] * Scaled(dn, f);
         Apply(static_cast<int32_t>(product) >> 14);
     }
     void GapForm(int dn, uint8_t f, int farLevel) {
-        const uint32_t likeness = static_cast<uint32_t>(t1_[53] - std::abs(farLevel - level_));
-        const uint32_t product = likeness * Scaled(dn, f) * t1_[54];
+        const uint32_t likeness = static_cast<uint32_t>(t1_[kT1FarSimilarity] - std::abs(farLevel - level_));
+        const uint32_t product = likeness * Scaled(dn, f) * t1_[kT1Gain];
         Apply(static_cast<int32_t>(product) >> 14);
     }
 
@@ -217,15 +221,15 @@ private:
         if (!Candidate(s, dn)) return 0;
         const uint8_t neighbour = ObjectCodeAt<kObject>(n_, s.dx, s.dy);
         if (neighbour == kObjectCodeSpecialNeighbour) {
-            if (t1_[62] & bit_) ObjectForm(dn, t1_[71 + e_]);
+            if (t1_[kT1SpecialNeighbourClasses] & bit_) ObjectForm(dn, t1_[kT1SpecialNeighbourFactor + e_]);
             return 1;
         }
         if (neighbour == kObjectCodeSecondNeighbour) {
-            if (t1_[63] & bit_) ObjectForm(dn, t1_[75 + e_]);
+            if (t1_[kT1SecondNeighbourClasses] & bit_) ObjectForm(dn, t1_[kT1SecondNeighbourFactor + e_]);
             return 1;
         }
         if (Gap(s)) {
-            if (t1_[60] & bit_) GapForm(dn, t1_[63 + e_], P(s, 2));
+            if (t1_[kT1GapClasses] & bit_) GapForm(dn, t1_[kT1GapFactor + e_], P(s, 2));
             return 1;
         }
         if constexpr (kWide) {
@@ -236,15 +240,16 @@ private:
                 for (const auto& [q, f] : SlantedPairs(k)) {
                     const int lq = At(q.dx, q.dy);
                     const int lf = At(f.dx, f.dy);
-                    if (std::abs(lq - level_) < t1_[55] && std::abs(lq - lf) < t1_[53] &&
-                        P(s, 2) - lf > t1_[0]) {
+                    if (std::abs(lq - level_) < t1_[kT1OppositeSimilarity] &&
+                        std::abs(lq - lf) < t1_[kT1FarSimilarity] &&
+                        P(s, 2) - lf > t1_[kT1DifferenceThreshold]) {
                         farLevel = lf;
                         break;
                     }
                 }
             }
             if (farLevel >= 0) {
-                if (t1_[61] & bit_) GapForm(dn, t1_[67 + e_], farLevel);
+                if (t1_[kT1WideGapClasses] & bit_) GapForm(dn, t1_[kT1WideGapFactor + e_], farLevel);
                 return 1;
             }
         }
@@ -268,26 +273,30 @@ private:
         const uint8_t neighbour = ObjectCodeAt<kObject>(n_, s.dx, s.dy);
         if (neighbour == kObjectCodeSpecialNeighbour) {
             if (!Candidate(s, dn)) return 0;
-            if (t1_[62] & bit_) ObjectForm(dn, t1_[73 + e_]);
+            if (t1_[kT1SpecialNeighbourClasses] & bit_) {
+                ObjectForm(dn, t1_[kT1SpecialNeighbourCornerFactor + e_]);
+            }
             return 1;
         }
         if (neighbour == kObjectCodeSecondNeighbour) {
             if (!Candidate(s, dn)) return 0;
-            if (t1_[63] & bit_) ObjectForm(dn, t1_[77 + e_]);
+            if (t1_[kT1SecondNeighbourClasses] & bit_) {
+                ObjectForm(dn, t1_[kT1SecondNeighbourCornerFactor + e_]);
+            }
             return 1;
         }
         if (Gap(s)) {
             if (!Candidate(s, dn)) return 0;
-            if (t1_[60] & bit_) GapForm(dn, t1_[65 + e_], P(s, 2));
+            if (t1_[kT1GapClasses] & bit_) GapForm(dn, t1_[kT1GapCornerFactor + e_], P(s, 2));
             return 1;
         }
         if constexpr (kWide) {
             // The horizontal direction tries it only for a darker pixel.
             const bool tried = last || dc_ > dn;
             const int beside = At(3 * s.dx + other.dx, 3 * s.dy + other.dy);
-            if (tried && WideGap(s) && std::abs(beside - level_) < t1_[53]) {
+            if (tried && WideGap(s) && std::abs(beside - level_) < t1_[kT1FarSimilarity]) {
                 if (!Candidate(s, dn)) return 0;
-                if (t1_[61] & bit_) GapForm(dn, t1_[69 + e_], P(s, 3));
+                if (t1_[kT1WideGapClasses] & bit_) GapForm(dn, t1_[kT1WideGapCornerFactor + e_], P(s, 3));
                 return 1;
             }
         }
@@ -353,10 +362,10 @@ uint8_t ColorIemTrapNeighbour(const IemNeighbourhood& n, const ColourIemTables& 
     const uint8_t k = IemCodeClass(state.codes[p]);
     if (!IsEdgeClass(k) && !IsCornerClass(k)) return static_cast<uint8_t>(level);
     const IemStep r = IemAcrossStep(k);
-    const int blackLimit = t1[28 + trapping];
+    const int blackLimit = t1[kT1BlackThreshold + trapping];
     const int black = state.centre[kK];
     const bool isBlack = black >= blackLimit;
-    const int extra = isBlack ? t1[36 + p] : 0;
+    const int extra = isBlack ? t1[kT1TrapExtra + p] : 0;
     const int dc = n.Darkness(0, 0);
     const int dr = n.Darkness(r.dx, r.dy);
     const int lr = n.Level(r.dx, r.dy, p);
@@ -394,7 +403,7 @@ uint8_t ColorIemTrapNeighbour(const IemNeighbourhood& n, const ColourIemTables& 
         const int diff = dr - dc;
         if (diff >= (dr >> 1) + 30) return static_cast<uint8_t>(level);
         int result = level;
-        if (!locked && t1[48] >= 2) {
+        if (!locked && t1[kT1TrapLighter] >= 2) {
             const uint32_t scaled = ScaleLevelDifference(static_cast<uint32_t>(diff), 0, trapSet,
                                                          kScaleKindC) & 255u;
             result = trapTo(lr + static_cast<int>(scaled) + extra);
@@ -416,7 +425,7 @@ uint8_t ColorIemTrapNeighbour(const IemNeighbourhood& n, const ColourIemTables& 
     if (IsNeighbourObject(across) && acrossBlack >= blackLimit) return static_cast<uint8_t>(result);
     const int diffC = std::abs(n.Level(r.dx, r.dy, kC) - state.centre[kC]);
     const int diffM = std::abs(n.Level(r.dx, r.dy, kM) - state.centre[kM]);
-    if (t1[48] < 2) {
+    if (t1[kT1TrapLighter] < 2) {
         if (p == kC) {
             if (fieldM3) {
                 state.trapValue[kM] = static_cast<uint8_t>(diffM);

@@ -64,7 +64,7 @@ inline constexpr uint8_t kObjectCodeSpecialNeighbour = 0xF7;  // corrected with 
 inline constexpr uint8_t kObjectCodeSecondNeighbour = 0xDB;   // likewise
 inline constexpr uint8_t kObjectCodeNeverCorrected = 0xFD;
 inline constexpr uint8_t kObjectCodeNeverCorrected2 = 0xEB;
-inline constexpr uint8_t kObjectCodeOptional = 0xFE;  // not corrected when t1[52] is 1
+inline constexpr uint8_t kObjectCodeOptional = 0xFE;  // not corrected when t1[kT1KeepOptional] is 1
 inline constexpr uint8_t kObjectCodeAlternate = 0xFB;
 
 // Per-pixel state, each array indexed by colorant C, M, Y, K (the trap

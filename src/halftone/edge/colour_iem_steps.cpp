@@ -4,13 +4,14 @@
 #include <cstdlib>
 
 #include "halftone/edge/colour_iem_edge.h"
+#include "halftone/edge/colour_iem_table_bytes.h"
 #include "halftone/tables/iem_pattern_tables.h"
 
 namespace tvra {
 
 int ColorIemPatternCodes(const IemNeighbourhood& n, const ColourIemTables& tables,
                          IemPixelState& state) {
-    const int t = tables.t1[0];
+    const int t = tables.t1[kT1DifferenceThreshold];
     const uint8_t* left = n.Pixel(-1, 0);
     const uint8_t* right = n.Pixel(1, 0);
     const uint8_t* below = n.Pixel(0, 1);
@@ -95,7 +96,9 @@ int ColorIemCorrectPixel(const IemNeighbourhood& n, const ColourIemTables& table
 
 void DarkenTowardsNeighbourMean(const IemNeighbourhood& n, const ColourIemTables& tables,
                                 int factorLevel, IemPixelState& state, uint8_t objectClass) {
-    const int base = objectClass == 1 ? 79 : objectClass == 2 ? 87 : 95;
+    const int base = objectClass == 1   ? kT1DarkenClass1
+                     : objectClass == 2 ? kT1DarkenClass2
+                                        : kT1DarkenOther;
     for (int p = 0; p < 4; ++p) {
         if (state.flags[p] != 0 || state.marks[p] != 0 || !IemActionIsEdge(state.codes[p])) continue;
         const int c = state.centre[p];
@@ -154,7 +157,7 @@ int ColorIemDarkenYellow(IemPixelState& state, const IemNeighbourhood& n,
     const int c = n.Level(0, 0, kY);
     const int d = IemNeighbourMean(n, kY) - c;
     if (d <= 0 || choice < 0 || choice > 2) return 0;
-    static constexpr int kFactorOffsets[3] = {107, 105, 106};
+    static constexpr int kFactorOffsets[3] = {kT1YellowChoice0, kT1YellowChoice1, kT1YellowChoice2};
     const int f = tables.t1[kFactorOffsets[choice]];
     state.out[kY] = static_cast<uint8_t>(std::max(0, c - ((f * d) >> 2)));
     return 1;
@@ -174,40 +177,44 @@ int ColorRemapPixel(const IemNeighbourhood& n, const ColourIemTables& tables,
                 highest[p] = std::max<int>(highest[p], pixel[p]);
                 lowest[p] = std::min<int>(lowest[p], pixel[p]);
             }
-            if (pixel[kC] > t4[13] && pixel[kM] > t4[14] && pixel[kY] > t4[15] && pixel[kK] > t4[16]) {
+            if (pixel[kC] > t4[kT4LightLimit + kC] && pixel[kM] > t4[kT4LightLimit + kM] &&
+                pixel[kY] > t4[kT4LightLimit + kY] && pixel[kK] > t4[kT4LightLimit + kK]) {
                 ++light;
             }
         }
     }
-    auto hasRange = [&](int p) { return light > 0 && highest[p] - lowest[p] > t4[1 + p]; };
+    auto hasRange = [&](int p) { return light > 0 && highest[p] - lowest[p] > t4[kT4MinimumRange + p]; };
     const uint8_t* centre = state.centre;
-    const bool blackLight = centre[kK] > t4[12];
-    // Map offset and enable pair of each colorant of each pair.
+    const bool blackLight = centre[kK] > t4[kT4CentreLimit + kK];
+    // The colorant and level map of each colorant of each pair; map m has
+    // its enable pair at kT4MapEnable + 2m.
     struct MapUse {
         int p;
         int map;
-        int enable;
     };
     const MapUse* uses = nullptr;
-    static constexpr MapUse kCm[2] = {{kC, 29, 17}, {kM, 541, 21}};
-    static constexpr MapUse kCy[2] = {{kC, 285, 19}, {kY, 1053, 25}};
-    static constexpr MapUse kMy[2] = {{kM, 797, 23}, {kY, 1309, 27}};
-    if (centre[kY] > t4[11] && blackLight && hasRange(kC) && hasRange(kM)) {
+    static constexpr MapUse kCm[2] = {{kC, 0}, {kM, 2}};
+    static constexpr MapUse kCy[2] = {{kC, 1}, {kY, 4}};
+    static constexpr MapUse kMy[2] = {{kM, 3}, {kY, 5}};
+    if (centre[kY] > t4[kT4CentreLimit + kY] && blackLight && hasRange(kC) && hasRange(kM)) {
         uses = kCm;
-    } else if (centre[kM] > t4[10] && blackLight && hasRange(kC) && hasRange(kY)) {
+    } else if (centre[kM] > t4[kT4CentreLimit + kM] && blackLight && hasRange(kC) && hasRange(kY)) {
         uses = kCy;
-    } else if (centre[kC] > t4[9] && blackLight && hasRange(kM) && hasRange(kY)) {
+    } else if (centre[kC] > t4[kT4CentreLimit + kC] && blackLight && hasRange(kM) && hasRange(kY)) {
         uses = kMy;
     }
     if (uses == nullptr) return 1;
     for (int i = 0; i < 2; ++i) {
         const MapUse& use = uses[i];
-        const uint8_t second = t4[use.enable + 1];
-        bool enabled = t4[use.enable] == 1;
+        const uint8_t* enable = t4 + kT4MapEnable + 2 * use.map;
+        bool enabled = enable[0] == 1;
         if constexpr (kObject) {
-            enabled = enabled && (objectCode != kObjectCodeSpecialNeighbour || second == 2 || second == 4);
+            // The second byte lets the map apply to the special neighbour type.
+            enabled = enabled &&
+                      (objectCode != kObjectCodeSpecialNeighbour || enable[1] == 2 || enable[1] == 4);
         }
-        state.out[use.p] = enabled ? t4[use.map + centre[use.p]] : centre[use.p];
+        const uint8_t* map = t4 + kT4Maps + 256 * use.map;
+        state.out[use.p] = enabled ? map[centre[use.p]] : centre[use.p];
     }
     return 1;
 }
@@ -273,7 +280,7 @@ int ColorIem3DotLevels(const IemNeighbourhood& n, const IemPixelState& state,
     if (state.flags[kK] == 0 && state.active[kK] == 1) {
         d[2] = ClassDifference(n, state.codes[kK], state.out[kK], kK);
     }
-    const int sum = (d[0].value + d[1].value + d[2].value) >> (t1[104] & 31);
+    const int sum = (d[0].value + d[1].value + d[2].value) >> (t1[kT1DotSumShift] & 31);
     int group = 0;
     if constexpr (kObject) {
         if (objectCode == kObjectCodeSecondNeighbour || objectCode == kObjectCodeNeverCorrected2 ||
@@ -287,11 +294,11 @@ int ColorIem3DotLevels(const IemNeighbourhood& n, const IemPixelState& state,
     static constexpr int kColorant[3] = {kC, kM, kK};
     int set = 0;
     for (int q = 0; q < 3; ++q) {
-        if (d[q].value <= t1[0]) continue;
+        if (d[q].value <= t1[kT1DifferenceThreshold]) continue;
         const int curve = 12 * q + 4 * group + 2 * (level - 1) + d[q].direction;
-        int v = 255 - t1[124 + 256 * curve + d[q].value];
+        int v = 255 - t1[kT1DotCurves + 256 * curve + d[q].value];
         const int mark = state.marks[kColorant[q]];
-        if (mark != 0) v += t1[108 + 4 * q + mark];
+        if (mark != 0) v += t1[kT1DotMarkOffset + 4 * q + mark];
         result[q] = static_cast<uint8_t>(std::min(255, v + sum));
         set |= 1 << q;
     }

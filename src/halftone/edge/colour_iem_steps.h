@@ -26,8 +26,9 @@ int ColorIemCorrectPixel(const IemNeighbourhood& n, const ColourIemTables& table
 // neighbours with the factors of the object class (E of 127 counts as 1).
 int ColorIemDarkenPixel(const IemNeighbourhood& n, const ColourIemTables& tables, int e,
                         IemPixelState& state, uint8_t objectClass);
-// The same with the factors at 79, 87 or 95 + factorLevel + 2p taken as
-// they stand (the method-1 kernels pass E unchanged).
+// The same with the factors at kT1DarkenClass1, kT1DarkenClass2 or
+// kT1DarkenOther + factorLevel + 2p taken as they stand (the method-1 kernels
+// pass E unchanged).
 void DarkenTowardsNeighbourMean(const IemNeighbourhood& n, const ColourIemTables& tables,
                                 int factorLevel, IemPixelState& state, uint8_t objectClass);
 

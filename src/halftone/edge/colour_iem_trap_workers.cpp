@@ -4,6 +4,7 @@
 
 #include "halftone/edge/colour_iem_edge.h"
 #include "halftone/edge/colour_iem_steps.h"
+#include "halftone/edge/colour_iem_table_bytes.h"
 #include "halftone/tables/iem_pattern_tables.h"
 #include "halftone/tables/iem_plane_combo_tables.h"
 #include "halftone/edge/level_difference.h"
@@ -13,7 +14,7 @@ namespace tvra {
 uint8_t IemDistanceCode(const IemNeighbourhood& n, const ColourIemTables& tables,
                         const IemPixelState& state, int p, int distance) {
     const int c = state.centre[p];
-    const int t = tables.t1[0];
+    const int t = tables.t1[kT1DifferenceThreshold];
     const int d = distance;
     int idx = IemDifferenceClassTable(n.Level(-d, 0, p) - c)[kIemLeft] +
               IemDifferenceClassTable(n.Level(d, 0, p) - c)[kIemRight] +
@@ -73,7 +74,8 @@ public:
     TrapWorker(const IemNeighbourhood& n, const ColourIemTables& tables, int trapping, int e,
                IemPixelState& state)
         : n_(n), tables_(tables), t1_(tables.t1), trapping_(trapping), e_(e), s_(state),
-          black_(state.centre[kK]), blackLimit_(tables.t1[28 + trapping]), dc_(n.Darkness(0, 0)) {}
+          black_(state.centre[kK]), blackLimit_(tables.t1[kT1BlackThreshold + trapping]),
+          dc_(n.Darkness(0, 0)) {}
 
     void Run() {
         const bool anyCode = (s_.codes[kC] | s_.codes[kM] | s_.codes[kY] | s_.codes[kK]) != 0;
@@ -104,7 +106,7 @@ private:
         if (step.dx != 0 || step.dy != 0) {
             const int level = s_.centre[p];
             const int towards = n_.Level(step.dx, step.dy, p) - level;
-            s_.out[p] = static_cast<uint8_t>(level + (towards >> (t1_[32 + p] & 31)));
+            s_.out[p] = static_cast<uint8_t>(level + (towards >> (t1_[kT1BlendShift + p] & 31)));
         }
         s_.marks[p] = 2;
     }
@@ -112,7 +114,7 @@ private:
     void EdgePath() {
         for (int p = 0; p < 4; ++p) {
             if (!IemMarkEdgeColorant(n_, p, s_)) continue;
-            if (t1_[2] != 0 && s_.flags[p] == 0) {
+            if (t1_[kT1VerifyEdges] != 0 && s_.flags[p] == 0) {
                 s_.flags[p] = ColorIemVerifyEdge<kObject>(n_, tables_, p, s_.centre, 1, s_.codes);
             }
         }
@@ -127,10 +129,10 @@ private:
                     switch (Field(entry, p)) {
                         case 1: {
                             // Colorants whose verified edge (flag 2) keeps p
-                            // from trapping unless t1[3] allows it.
+                            // from trapping unless the table allows it.
                             static constexpr uint8_t kBlockers[3] = {0b1010, 0b1001, 0b1011};
                             bool blocked = false;
-                            for (int q = 0; q < 4 && t1_[3] == 0; ++q) {
+                            for (int q = 0; q < 4 && t1_[kT1TrapBesideVerified] == 0; ++q) {
                                 blocked = blocked || ((kBlockers[p] >> q & 1) && s_.flags[q] == 2);
                             }
                             s_.out[p] = blocked ? s_.centre[p]
@@ -140,7 +142,9 @@ private:
                             break;
                         }
                         case 2:
-                            if (!Correct(p) && !anyFlag && black_ < t1_[4 + trapping_]) Blend(p);
+                            if (!Correct(p) && !anyFlag && black_ < t1_[kT1BlendBlackLimit + trapping_]) {
+                                Blend(p);
+                            }
                             break;
                         case 3:
                             if (IemCodeAction(s_.codes[p]) != 3) Correct(p);
@@ -172,11 +176,11 @@ private:
                       fy = IemComboFieldY(entry);
         int a, b, td, tl;
         if (fc == 1 && fm == 1) {
-            a = kC, b = kM, td = t1_[8], tl = t1_[12];
+            a = kC, b = kM, td = t1_[kT1PairDifference], tl = t1_[kT1PairLevel];
         } else if (fc == 1 && fy == 1) {
-            a = kC, b = kY, td = t1_[9], tl = t1_[13];
+            a = kC, b = kY, td = t1_[kT1PairDifference + 1], tl = t1_[kT1PairLevel + 1];
         } else if (fm == 1 && fy == 1) {
-            a = kM, b = kY, td = t1_[10], tl = t1_[14];
+            a = kM, b = kY, td = t1_[kT1PairDifference + 2], tl = t1_[kT1PairLevel + 2];
         } else {
             return;
         }
@@ -197,12 +201,12 @@ private:
             for (uint8_t& mark : s_.marks) mark = 3;
             return;
         }
-        if (black_ >= t1_[16 + trapping_] || anyFlag) return;
+        if (black_ >= t1_[kT1BlackEdgeLimit + trapping_] || anyFlag) return;
         const IemStep step = IemLighterStep(IemCodeClass(s_.codes[kK]));
         if (step.dx != 0 || step.dy != 0) {
             int32_t w;
-            if (black_ >= t1_[20 + trapping_]) {
-                w = (255 - black_) * t1_[24 + trapping_];
+            if (black_ >= t1_[kT1BlackEdgeWeighted + trapping_]) {
+                w = (255 - black_) * t1_[kT1BlackEdgeGain + trapping_];
                 for (int p = kC; p <= kY; ++p) {
                     const int level = s_.centre[p];
                     const int moved =
@@ -277,7 +281,7 @@ private:
         const uint8_t trapSet = IemComboTrapSet(entry);
         for (int p = kC; p <= kY; ++p) {
             if (Field(entry, p) != 1) continue;
-            const int extra = blackExtra && black_ >= blackLimit_ ? t1_[40 + p] : 0;
+            const int extra = blackExtra && black_ >= blackLimit_ ? t1_[kT1FarTrapExtra + p] : 0;
             TrapAt(p, codes, distance, trapSet, extra);
         }
     }

@@ -12,6 +12,10 @@
 // up to `reach` pixels and lines away by plain offsets, with no test per read
 // and never outside a buffer. A kernel initialises one window per band (one
 // more for its object plane) and centres it once per line.
+//
+// The storage: the padded lines live in a BorderedLineStorage that the
+// halftoning service keeps across bands, so that a band allocates nothing
+// once the widest band of the job has been seen.
 #pragma once
 
 #include <climits>
@@ -22,13 +26,54 @@
 
 namespace tvra {
 
+// The padded lines of one window: grows when a band needs more room, and
+// keeps its memory for the next band.
+class BorderedLineStorage {
+public:
+    // Room for `slots` lines of `slotBytes` bytes and their tags; false when
+    // memory is short (the storage is then empty).
+    bool Reserve(int32_t slots, int64_t slotBytes) {
+        const int64_t bytes = int64_t{slots} * slotBytes;
+        if (bytes > byteCapacity_) {
+            bytes_.reset(new (std::nothrow) uint8_t[bytes]);
+            byteCapacity_ = bytes_ ? bytes : 0;
+        }
+        if (slots > tagCapacity_) {
+            tags_.reset(new (std::nothrow) int32_t[slots]);
+            tagCapacity_ = tags_ ? slots : 0;
+        }
+        return bytes_ && tags_;
+    }
+    uint8_t* Bytes() const { return bytes_.get(); }
+    int32_t* Tags() const { return tags_.get(); }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    int64_t byteCapacity_ = 0;
+    std::unique_ptr<int32_t[]> tags_;
+    int32_t tagCapacity_ = 0;
+};
+
+// The storage of the two windows of an edge-enhancement kernel: its band's
+// lines and its object plane.
+struct EdgeWindowStorage {
+    BorderedLineStorage band;
+    BorderedLineStorage objects;
+};
+
+// The shared storage when there is one, else the caller's own.
+inline EdgeWindowStorage& WindowStorageOr(EdgeWindowStorage* shared, EdgeWindowStorage& own) {
+    return shared != nullptr ? *shared : own;
+}
+
 class BorderedLineWindow {
 public:
     // line0: the band's line 0; lines firstLine .. lastLine (relative to
-    // line 0, firstLine <= 0 <= lastLine) may be read. False when the
+    // line 0, firstLine <= 0 <= lastLine) may be read; the padded lines live
+    // in `storage`, which must outlive the window's use. False when the
     // geometry is empty or memory is short.
     bool Init(const uint8_t* line0, int64_t stride, int32_t width, int32_t bytesPerPixel,
-              int32_t firstLine, int32_t lastLine, int32_t reach) {
+              int32_t firstLine, int32_t lastLine, int32_t reach, BorderedLineStorage& storage) {
         if (line0 == nullptr || width <= 0 || bytesPerPixel <= 0 || reach < 0 ||
             firstLine > lastLine) {
             return false;
@@ -42,9 +87,9 @@ public:
         reach_ = reach;
         slots_ = 2 * reach + 1;
         slotBytes_ = (int64_t{width} + 2 * reach) * bytesPerPixel;
-        storage_.reset(new (std::nothrow) uint8_t[slots_ * slotBytes_]);
-        tags_.reset(new (std::nothrow) int32_t[slots_]);
-        if (!storage_ || !tags_) return false;
+        if (!storage.Reserve(slots_, slotBytes_)) return false;
+        storage_ = storage.Bytes();
+        tags_ = storage.Tags();
         for (int32_t i = 0; i < slots_; ++i) tags_[i] = INT_MIN;
         return true;
     }
@@ -88,8 +133,8 @@ private:
     int32_t reach_ = 0;
     int32_t slots_ = 0;
     int64_t slotBytes_ = 0;
-    std::unique_ptr<uint8_t[]> storage_;
-    std::unique_ptr<int32_t[]> tags_;
+    uint8_t* storage_ = nullptr;
+    int32_t* tags_ = nullptr;
 };
 
 }  // namespace tvra

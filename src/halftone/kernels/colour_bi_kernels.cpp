@@ -1,8 +1,10 @@
 // Scalar bi-level colour kernels: chunky CMYK bands, with object plane
 // (HalftoneColorBiEx) or without (HalftoneColorBiNo), to KCMY1X4, screened
 // with the default and alternate screens of the four colorants, with edge
-// enhancement methods 1 to 3 and trapping. One kernel body per method,
-// instantiated per family and size ratio.
+// enhancement methods 1 to 3 and trapping. One kernel body, instantiated per
+// family, size ratio, method and the options it would otherwise test per
+// pixel; the correction and darkening steps of the trapping level are chosen
+// once per band.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "halftone/kernels/bordered_view.h"
 #include "halftone/edge/colour_iem_records.h"
 #include "halftone/edge/colour_iem_steps.h"
+#include "halftone/edge/colour_iem_table_bytes.h"
 #include "halftone/edge/colour_iem_trap_workers.h"
 #include "halftone/setup/dither_objects.h"
 #include "halftone/setup/halftone_records.h"
@@ -23,6 +26,45 @@ namespace tvra {
 namespace {
 
 enum class Method { kScreen, kIem1, kIem2, kIem3 };
+
+// The options a kernel would otherwise test per pixel, fixed per
+// instantiation at entry. Method 2 alone reads the last three: edgeWork when
+// trapping, edge level or pattern option is non-zero; everyLine (lines
+// without tag too) when the pattern option is non-zero; optimise when it is 1.
+struct EdgeOptions {
+    bool remap = false;
+    bool edgeWork = false;
+    bool everyLine = false;
+    bool optimise = false;
+};
+
+// The correction of an edge pixel after its pattern codes, by trapping
+// level, and the darkening after it, each chosen once per band.
+using CorrectionStep = void (*)(const IemNeighbourhood& n, const ColourIemTables& tables, int trapping,
+                                int e, IemPixelState& s);
+using DarkenStep = void (*)(const IemNeighbourhood& n, const ColourIemTables& tables, int e,
+                            IemPixelState& s, uint8_t objectClass);
+
+void NoCorrection(const IemNeighbourhood&, const ColourIemTables&, int, int, IemPixelState&) {}
+
+template <bool kObject>
+void CorrectWithoutTrapping(const IemNeighbourhood& n, const ColourIemTables& tables, int, int e,
+                            IemPixelState& s) {
+    ColorIemCorrectPixel<kObject>(n, tables, e, s);
+}
+
+template <bool kObject, IemTrapWorker kWorker>
+void Trap(const IemNeighbourhood& n, const ColourIemTables& tables, int trapping, int e,
+          IemPixelState& s) {
+    ColorIemTrapPixel<kObject, kWorker>(n, tables, trapping, e, s);
+}
+
+void NoDarkening(const IemNeighbourhood&, const ColourIemTables&, int, IemPixelState&, uint8_t) {}
+
+void Darken(const IemNeighbourhood& n, const ColourIemTables& tables, int e, IemPixelState& s,
+            uint8_t objectClass) {
+    ColorIemDarkenPixel(n, tables, e, s, objectClass);
+}
 
 // The screen of one screen index as the kernels address it.
 struct KernelScreen {
@@ -49,10 +91,11 @@ struct ColourBiCall {
     int64_t outputStride = 0;
     KernelScreen screens[kScreenCount];
     ColourIemTables tables;
+    EdgeWindowStorage* windows = nullptr;  // the service's, or null
     int32_t trapping = 0;
     int32_t edge = 0;
-    int32_t pattern = 0;
-    int32_t remap = 0;
+    CorrectionStep correct = &NoCorrection;
+    DarkenStep darken = &NoDarkening;  // method 2
 };
 
 // The output plane of a chunky colorant.
@@ -130,8 +173,9 @@ bool IsFlat(const IemNeighbourhood& n, uint8_t mask8, int blackLimit) {
 
 // The guard of the colour remap: at least two of C, M, Y below their limits.
 bool RemapWanted(const ColourIemTables& tables, const IemPixelState& s, uint8_t objectCode) {
-    const int below = (s.centre[kC] < tables.t4[5]) + (s.centre[kM] < tables.t4[6]) +
-                      (s.centre[kY] < tables.t4[7]);
+    const int below = (s.centre[kC] < tables.t4[kT4RemapGuard + kC]) +
+                      (s.centre[kM] < tables.t4[kT4RemapGuard + kM]) +
+                      (s.centre[kY] < tables.t4[kT4RemapGuard + kY]);
     return below >= 2 && objectCode != 0xFE && objectCode != kObjectCodeSecondNeighbour;
 }
 
@@ -147,7 +191,8 @@ void Method3Darken(const IemNeighbourhood& n, const ColourIemTables& tables, int
             const int c = s.centre[p];
             const int d = IemNeighbourMean(n, p) - c;
             if (d > 0) {
-                s.out[p] = static_cast<uint8_t>(std::max(0, c - ((tables.t1[95 + edge + 2 * p] * d) >> 2)));
+                const int f = tables.t1[kT1DarkenOther + edge + 2 * p];
+                s.out[p] = static_cast<uint8_t>(std::max(0, c - ((f * d) >> 2)));
             } else {
                 s.out[p] = static_cast<uint8_t>(std::min(255, c + ((2 * -d) >> 2)));
             }
@@ -157,7 +202,7 @@ void Method3Darken(const IemNeighbourhood& n, const ColourIemTables& tables, int
     if (s.flags[kY] != 0 || s.marks[kY] != 0) return;
     const int c = s.centre[kY];
     const int d = IemNeighbourMean(n, kY) - c;
-    if (d > 0) s.out[kY] = static_cast<uint8_t>(std::max(0, c - ((tables.t1[107] * d) >> 2)));
+    if (d > 0) s.out[kY] = static_cast<uint8_t>(std::max(0, c - ((tables.t1[kT1YellowChoice0] * d) >> 2)));
 }
 
 // Method 3 screening: two 2-bit pairs per colorant (A for output line 2y,
@@ -204,7 +249,7 @@ void Method3Screen(uint8_t* const* lineA, uint8_t* const* lineB, const LineScree
     }
 }
 
-template <bool kObject, HalftoneScale kScale, Method kMethod>
+template <bool kObject, HalftoneScale kScale, Method kMethod, EdgeOptions kOptions>
 int32_t ColorBiKernel(const ColourBiCall& call) {
     using G = Geometry<kScale>;
     constexpr bool kEdge = kMethod != Method::kScreen;
@@ -212,29 +257,30 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
     KernelScreen screens[kScreenCount];
     std::copy(std::begin(call.screens), std::end(call.screens), screens);
     const ColourIemTables& tables = call.tables;
-    const int blackLimit = kEdge ? tables.t1[28 + call.trapping] : 0;
+    const int blackLimit = kEdge ? tables.t1[kT1BlackThreshold + call.trapping] : 0;
 
+    EdgeWindowStorage ownStorage;  // used only without the service's storage
     BorderedLineWindow window;
     BorderedLineWindow objectWindow;
     IemNeighbourhood n;
     if constexpr (kEdge) {
+        EdgeWindowStorage& storage = WindowStorageOr(call.windows, ownStorage);
         if (!window.Init(call.input, call.inputStride, call.inputWidth, 4, call.firstLine,
-                         call.lastLine, kIemReach)) {
+                         call.lastLine, kIemReach, storage.band)) {
             return 0;
         }
         if constexpr (kObject) {
             if (!objectWindow.Init(call.objects, call.inputWidth, call.inputWidth, 1, call.firstLine,
-                                   call.lastLine, kIemReach)) {
+                                   call.lastLine, kIemReach, storage.objects)) {
                 return 0;
             }
         }
     }
 
-    const bool edgeWork = call.trapping != 0 || call.edge != 0 || call.pattern != 0;
     int32_t result = 0;
     for (int32_t y = 0; y < call.lines; ++y) {
         const bool tagged = call.tags == nullptr || call.tags[y] != 0;
-        const bool processed = kMethod == Method::kIem2 ? tagged || call.pattern != 0 : tagged;
+        const bool processed = kMethod == Method::kIem2 ? tagged || kOptions.everyLine : tagged;
         if (processed) {
             LineScreen rows[kScreenCount];
             for (int i = 0; i < kScreenCount; ++i) rows[i] = RowsOf(screens[i]);
@@ -286,22 +332,12 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
                     if constexpr (kMethod == Method::kIem1 || kMethod == Method::kIem3) {
                         const bool flat = IsFlat(n, 0xF0, blackLimit);
                         if (flat) {
-                            if (call.remap == 1 && RemapWanted(tables, s, objectCode)) {
+                            if (kOptions.remap && RemapWanted(tables, s, objectCode)) {
                                 ColorRemapPixel<kObject>(n, tables, s, objectCode);
                             }
                         } else {
                             ColorIemPatternCodes(n, tables, s);
-                            if (call.trapping != 0) {
-                                if constexpr (kMethod == Method::kIem1) {
-                                    ColorIemTrapPixel<kObject, IemTrapWorker::kTrap>(n, tables, call.trapping,
-                                                                                     call.edge, s);
-                                } else {
-                                    ColorIemTrapPixel<kObject, IemTrapWorker::kDouble>(
-                                        n, tables, call.trapping, call.edge, s);
-                                }
-                            } else {
-                                ColorIemCorrectPixel<kObject>(n, tables, call.edge, s);
-                            }
+                            call.correct(n, tables, call.trapping, call.edge, s);
                             if constexpr (kMethod == Method::kIem1) {
                                 DarkenTowardsNeighbourMean(n, tables, call.edge, s, objectClass);
                             } else {
@@ -316,20 +352,13 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
                         }
                     } else {
                         // Method 2.
-                        const bool steps = edgeWork && !(white && !kObject);
-                        if (steps) {
+                        if (kOptions.edgeWork && !(white && !kObject)) {
                             ColorIemPatternCodes(n, tables, s);
-                            if (call.trapping == 2) {
-                                ColorIemTrapPixel<kObject, IemTrapWorker::kTrap>(n, tables, 2, call.edge, s);
-                            } else if (call.trapping == 3) {
-                                ColorIemTrapPixel<kObject, IemTrapWorker::kMax>(n, tables, 3, call.edge, s);
-                            } else if (call.edge != 0) {
-                                ColorIemCorrectPixel<kObject>(n, tables, call.edge, s);
-                            }
-                            if (call.edge != 0) ColorIemDarkenPixel(n, tables, call.edge, s, objectClass);
+                            call.correct(n, tables, call.trapping, call.edge, s);
+                            call.darken(n, tables, call.edge, s, objectClass);
                         }
                         bool replaced = false;
-                        if (call.pattern == 1 && objectClass != kObjectClassAlternate) {
+                        if (kOptions.optimise && objectClass != kObjectClassAlternate) {
                             uint8_t found[4] = {0, 0, 0, 0};
                             uint8_t values[4];
                             ColorIemPatternOptimise(n, tables, found, values);
@@ -340,11 +369,11 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
                                 }
                             }
                         }
-                        if (call.remap == 1 && IsFlat(n, call.pattern == 1 ? 0xF8 : 0xF0, blackLimit) &&
+                        if (kOptions.remap && IsFlat(n, kOptions.optimise ? 0xF8 : 0xF0, blackLimit) &&
                             RemapWanted(tables, s, objectCode)) {
                             ColorRemapPixel<kObject>(n, tables, s, objectCode);
                         }
-                        if (!kObject && white) screened = !edgeWork || replaced;
+                        if (!kObject && white) screened = !kOptions.edgeWork || replaced;
                     }
                     if (!screened) continue;
                     // C and M by their screen bytes, Y and K by the class.
@@ -371,38 +400,83 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
 using ColorBiKernelFn = int32_t (*)(const ColourBiCall&);
 using S = HalftoneScale;
 using M = Method;
+using W = IemTrapWorker;
 
-// The kernels of both families.
-constexpr ColorBiKernelFn ColorBiExSameScreen = &ColorBiKernel<true, S::kSame, M::kScreen>;
-constexpr ColorBiKernelFn ColorBiExSameIem1 = &ColorBiKernel<true, S::kSame, M::kIem1>;
-constexpr ColorBiKernelFn ColorBiExSameIem2 = &ColorBiKernel<true, S::kSame, M::kIem2>;
-constexpr ColorBiKernelFn ColorBiExWideScreen = &ColorBiKernel<true, S::kWide, M::kScreen>;
-constexpr ColorBiKernelFn ColorBiExWideIem1 = &ColorBiKernel<true, S::kWide, M::kIem1>;
-constexpr ColorBiKernelFn ColorBiExWideIem2 = &ColorBiKernel<true, S::kWide, M::kIem2>;
-constexpr ColorBiKernelFn ColorBiExDoubleScreen = &ColorBiKernel<true, S::kDouble, M::kScreen>;
-constexpr ColorBiKernelFn ColorBiExDoubleIem1 = &ColorBiKernel<true, S::kDouble, M::kIem1>;
-constexpr ColorBiKernelFn ColorBiExDoubleIem2 = &ColorBiKernel<true, S::kDouble, M::kIem2>;
-constexpr ColorBiKernelFn ColorBiExDoubleIem3 = &ColorBiKernel<true, S::kDouble, M::kIem3>;
-constexpr ColorBiKernelFn ColorBiNoSameScreen = &ColorBiKernel<false, S::kSame, M::kScreen>;
-constexpr ColorBiKernelFn ColorBiNoSameIem1 = &ColorBiKernel<false, S::kSame, M::kIem1>;
-constexpr ColorBiKernelFn ColorBiNoSameIem2 = &ColorBiKernel<false, S::kSame, M::kIem2>;
-constexpr ColorBiKernelFn ColorBiNoWideScreen = &ColorBiKernel<false, S::kWide, M::kScreen>;
-constexpr ColorBiKernelFn ColorBiNoWideIem1 = &ColorBiKernel<false, S::kWide, M::kIem1>;
-constexpr ColorBiKernelFn ColorBiNoWideIem2 = &ColorBiKernel<false, S::kWide, M::kIem2>;
-constexpr ColorBiKernelFn ColorBiNoDoubleScreen = &ColorBiKernel<false, S::kDouble, M::kScreen>;
-constexpr ColorBiKernelFn ColorBiNoDoubleIem1 = &ColorBiKernel<false, S::kDouble, M::kIem1>;
-constexpr ColorBiKernelFn ColorBiNoDoubleIem2 = &ColorBiKernel<false, S::kDouble, M::kIem2>;
-constexpr ColorBiKernelFn ColorBiNoDoubleIem3 = &ColorBiKernel<false, S::kDouble, M::kIem3>;
+template <bool kObject, S kScale, M kMethod, bool kRemap>
+ColorBiKernelFn WithRemap(int32_t pattern, bool edgeWork) {
+    // {remap, edgeWork, everyLine, optimise}
+    constexpr EdgeOptions kPlain{kRemap, true, false, false};
+    if constexpr (kMethod == M::kIem2) {
+        constexpr EdgeOptions kIdle{kRemap, false, false, false};
+        constexpr EdgeOptions kEveryLine{kRemap, true, true, false};
+        constexpr EdgeOptions kOptimise{kRemap, true, true, true};
+        if (!edgeWork) return &ColorBiKernel<kObject, kScale, kMethod, kIdle>;
+        if (pattern == 1) return &ColorBiKernel<kObject, kScale, kMethod, kOptimise>;
+        if (pattern != 0) return &ColorBiKernel<kObject, kScale, kMethod, kEveryLine>;
+    }
+    return &ColorBiKernel<kObject, kScale, kMethod, kPlain>;
+}
+
+// The kernel of one method for the options of the call, with the call's
+// correction and darkening steps set for them.
+template <bool kObject, S kScale, M kMethod>
+ColorBiKernelFn Choose(ColourBiCall& call, int32_t pattern, int32_t remap) {
+    if constexpr (kMethod == M::kScreen) {
+        return &ColorBiKernel<kObject, kScale, kMethod, EdgeOptions{}>;
+    } else {
+        const int32_t t = call.trapping;
+        const bool e = call.edge != 0;
+        if constexpr (kMethod == M::kIem1) {
+            call.correct = t != 0 ? &Trap<kObject, W::kTrap> : &CorrectWithoutTrapping<kObject>;
+        } else if constexpr (kMethod == M::kIem3) {
+            call.correct = t != 0 ? &Trap<kObject, W::kDouble> : &CorrectWithoutTrapping<kObject>;
+        } else {
+            // Trapping 1 corrects as 0 does.
+            call.correct = t == 2 ? &Trap<kObject, W::kTrap>
+                         : t == 3 ? &Trap<kObject, W::kMax>
+                         : e      ? &CorrectWithoutTrapping<kObject>
+                                  : &NoCorrection;
+            call.darken = e ? &Darken : &NoDarkening;
+        }
+        const bool edgeWork = t != 0 || e || pattern != 0;
+        return remap == 1 ? WithRemap<kObject, kScale, kMethod, true>(pattern, edgeWork)
+                          : WithRemap<kObject, kScale, kMethod, false>(pattern, edgeWork);
+    }
+}
+
+using KernelChoice = ColorBiKernelFn (*)(ColourBiCall& call, int32_t pattern, int32_t remap);
+
+// The kernels of both families, each instantiated per option set.
+constexpr KernelChoice ColorBiExSameScreen = &Choose<true, S::kSame, M::kScreen>;
+constexpr KernelChoice ColorBiExSameIem1 = &Choose<true, S::kSame, M::kIem1>;
+constexpr KernelChoice ColorBiExSameIem2 = &Choose<true, S::kSame, M::kIem2>;
+constexpr KernelChoice ColorBiExWideScreen = &Choose<true, S::kWide, M::kScreen>;
+constexpr KernelChoice ColorBiExWideIem1 = &Choose<true, S::kWide, M::kIem1>;
+constexpr KernelChoice ColorBiExWideIem2 = &Choose<true, S::kWide, M::kIem2>;
+constexpr KernelChoice ColorBiExDoubleScreen = &Choose<true, S::kDouble, M::kScreen>;
+constexpr KernelChoice ColorBiExDoubleIem1 = &Choose<true, S::kDouble, M::kIem1>;
+constexpr KernelChoice ColorBiExDoubleIem2 = &Choose<true, S::kDouble, M::kIem2>;
+constexpr KernelChoice ColorBiExDoubleIem3 = &Choose<true, S::kDouble, M::kIem3>;
+constexpr KernelChoice ColorBiNoSameScreen = &Choose<false, S::kSame, M::kScreen>;
+constexpr KernelChoice ColorBiNoSameIem1 = &Choose<false, S::kSame, M::kIem1>;
+constexpr KernelChoice ColorBiNoSameIem2 = &Choose<false, S::kSame, M::kIem2>;
+constexpr KernelChoice ColorBiNoWideScreen = &Choose<false, S::kWide, M::kScreen>;
+constexpr KernelChoice ColorBiNoWideIem1 = &Choose<false, S::kWide, M::kIem1>;
+constexpr KernelChoice ColorBiNoWideIem2 = &Choose<false, S::kWide, M::kIem2>;
+constexpr KernelChoice ColorBiNoDoubleScreen = &Choose<false, S::kDouble, M::kScreen>;
+constexpr KernelChoice ColorBiNoDoubleIem1 = &Choose<false, S::kDouble, M::kIem1>;
+constexpr KernelChoice ColorBiNoDoubleIem2 = &Choose<false, S::kDouble, M::kIem2>;
+constexpr KernelChoice ColorBiNoDoubleIem3 = &Choose<false, S::kDouble, M::kIem3>;
 
 // The mode dispatchers: the kernel of each method after the gate; method 3
 // only where the scale has one.
 struct ModeKernels {
-    ColorBiKernelFn screen;
-    ColorBiKernelFn iem1;
-    ColorBiKernelFn iem2;
-    ColorBiKernelFn iem3;
+    KernelChoice screen;
+    KernelChoice iem1;
+    KernelChoice iem2;
+    KernelChoice iem3;
 
-    ColorBiKernelFn For(int32_t method) const {
+    KernelChoice For(int32_t method) const {
         switch (method) {
             case 1: return iem1;
             case 2: return iem2;
@@ -523,21 +597,22 @@ int32_t HalftoneColorBi(BandDescriptor* output, const BandDescriptor* input, con
     int32_t method = IemGate(settings->iemMethod, settings->edgeEnhance, settings->patternOpt, *output);
     call.trapping = settings->trapping;
     call.edge = settings->edgeEnhance;
-    call.pattern = settings->patternOpt;
-    call.remap = settings->remapEnable;
+    int32_t remap = settings->remapEnable;
     const auto* side = static_cast<const BandSideRecord*>(output->side);
     if (side != nullptr && side->bandClass == 2) {
         call.trapping = 0;
-        call.remap = 0;
+        remap = 0;
     }
-    const ColorBiKernelFn kernel = modes->For(method);
-    if (kernel != modes->screen) {
+    const KernelChoice choice = modes->For(method);
+    const ColorBiKernelFn kernel = choice(call, settings->patternOpt, remap);
+    if (choice != modes->screen) {
         // The edge steps index their tables by these settings.
         if (dither == nullptr || dither->iemTable1 == nullptr || dither->iemTable3 == nullptr ||
             dither->iemTable4 == nullptr || !ValidEdgeSettings(*settings)) {
             return 0;
         }
         call.tables = {dither->iemTable1, dither->iemTable3, dither->iemTable4};
+        call.windows = dither->windowStorage;
     }
     return kernel(call);
 }

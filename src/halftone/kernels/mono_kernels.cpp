@@ -2,7 +2,8 @@
 // object plane (HalftoneMonoEx) to BLACK1, BLACK2 and BLACK4 at every size
 // ratio, screening only or with edge enhancement methods 1 to 3. One kernel
 // body serves every case: it is instantiated per output geometry, per family
-// (object plane or not) and per method, so the pixel loop tests no option.
+// (object plane or not) and per method, so the pixel loop tests none of
+// these; it still reads the pattern option and the edge level per pixel.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -151,9 +152,13 @@ public:
         if constexpr (Method != 0) {
             const int32_t firstLine = -in_.contextAbove;
             const int32_t lastLine = in_.lines - 1 + in_.contextBelow;
-            if (!window_.Init(in_.data, in_.bytesPerLine, in_.width, 1, firstLine, lastLine, 3)) return 0;
+            EdgeWindowStorage& storage = WindowStorageOr(a_.dither->windowStorage, ownStorage_);
+            if (!window_.Init(in_.data, in_.bytesPerLine, in_.width, 1, firstLine, lastLine, 3,
+                              storage.band)) {
+                return 0;
+            }
             if (Ex && !objectWindow_.Init(a_.screens->objectPlane, in_.width, in_.width, 1, firstLine,
-                                          lastLine, 3)) {
+                                          lastLine, 3, storage.objects)) {
                 return 0;
             }
         }
@@ -324,6 +329,7 @@ private:
     BandDescriptor& out_;
     ScreenCursor rowA_[2];
     ScreenCursor rowB_[2];
+    EdgeWindowStorage ownStorage_;  // used only without the service's storage
     BorderedLineWindow window_;
     BorderedLineWindow objectWindow_;
     MonoIemNeighbourhood n_;
@@ -339,16 +345,21 @@ int32_t RunKernel(const KernelArgs& a) {
 // The mode dispatcher of one geometry: the kernel by the method alone.
 template <Geometry G, bool Ex>
 int32_t Dispatch(const KernelArgs& a) {
-    switch (a.settings->iemMethod) {
-        case kIemMethod1: return RunKernel<G, Ex, 1>(a);
-        case kIemMethod2: return RunKernel<G, Ex, 2>(a);
-        case kIemMethod3:
-            if constexpr (IsDoubled(G)) return RunKernel<G, Ex, 3>(a);
-            [[fallthrough]];
-        default:
-            // The 2-bit doubled screening kernel is shared by both families.
-            if constexpr (G == Geometry::kDouble2) return RunKernel<G, false, 0>(a);
-            return RunKernel<G, Ex, 0>(a);
+    const int32_t method = a.settings->iemMethod;
+    if constexpr (G == Geometry::kDouble2) {
+        // 2-bit doubled output has only the method-3 edge kernels; every
+        // other method runs the screening kernel that both families share.
+        return method == kIemMethod3 ? RunKernel<G, Ex, 3>(a) : RunKernel<G, false, 0>(a);
+    } else {
+        switch (method) {
+            case kIemMethod1: return RunKernel<G, Ex, 1>(a);
+            case kIemMethod2: return RunKernel<G, Ex, 2>(a);
+            case kIemMethod3:
+                if constexpr (IsDoubled(G)) return RunKernel<G, Ex, 3>(a);
+                [[fallthrough]];
+            default:
+                return RunKernel<G, Ex, 0>(a);
+        }
     }
 }
 

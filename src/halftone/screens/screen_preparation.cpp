@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "halftone/screens/builtin_screens.h"
-#include "halftone/tables/byte_reader.h"
+#include "platform/byte_order.h"
 #include "halftone/screens/screen_column_index.h"
 
 namespace tvra {
@@ -81,8 +81,8 @@ int32_t PrepareScreenFromByteTable(PreparedScreen* screen, std::span<const uint8
     if (screen == nullptr) return 0;
     screen->Clear();
     if (!SpanHolds(byteTable, 0, kByteTableHeadBytes)) return 0;
-    const int32_t rowBytes = ReadU16(byteTable, 0);
-    const int32_t height = ReadU16(byteTable, 2);
+    const int32_t rowBytes = ReadLe16(byteTable, 0);
+    const int32_t height = ReadLe16(byteTable, 2);
     if (rowBytes % levels != 0) return 0;
     const int32_t width = rowBytes / levels;
     if (!SpanHolds(byteTable, kByteTableHeadBytes, int64_t{rowBytes} * height)) return 0;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "halftone/tables/byte_reader.h"
+#include "platform/byte_order.h"
 
 namespace tvra {
 namespace {
@@ -15,7 +15,7 @@ void WriteHead(std::vector<uint8_t>& table, uint32_t width, uint32_t height, uin
     const uint16_t words[6] = {static_cast<uint16_t>(width),  static_cast<uint16_t>(height),
                                static_cast<uint16_t>(width),  static_cast<uint16_t>(height),
                                static_cast<uint16_t>(levels), static_cast<uint16_t>(count)};
-    for (int i = 0; i < 6; ++i) WriteU16(table.data() + 2 * i, words[i]);
+    for (int i = 0; i < 6; ++i) StoreLe16(table.data() + 2 * i, words[i]);
 }
 
 // A zeroed table for w x h pixels of n bytes, or empty when it cannot be had.
@@ -51,9 +51,9 @@ int32_t ScreenTableBytesPerPixel(int32_t levels) {
 std::optional<ScreenTableView> ParseScreenTable(std::span<const uint8_t> data) {
     if (!SpanHolds(data, 0, kScreenTableHeadBytes)) return std::nullopt;
     ScreenTableView view;
-    view.width = ReadU16(data, 0);
-    view.height = ReadU16(data, 2);
-    view.levels = ReadU16(data, 8);
+    view.width = ReadLe16(data, 0);
+    view.height = ReadLe16(data, 2);
+    view.levels = ReadLe16(data, 8);
     if (view.levels != 1 && view.levels != 3 && view.levels != 15) return std::nullopt;
     view.bytesPerPixel = ScreenTableBytesPerPixel(view.levels);
     if (view.width == 0 || view.height == 0) return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<ScreenTableView> ParseScreenTable(std::span<const uint8_t> data) {
 }
 
 uint8_t FindCurveLevel(std::span<const uint8_t> curve, int32_t value) {
-    auto entry = [&](int i) { return static_cast<int32_t>(ReadU16(curve, 2 * i)); };
+    auto entry = [&](int i) { return static_cast<int32_t>(ReadLe16(curve, 2 * i)); };
     int first;
     if (value > entry(127)) {
         first = value > entry(191) ? 192 : 128;
@@ -80,27 +80,27 @@ uint8_t FindCurveLevel(std::span<const uint8_t> curve, int32_t value) {
 
 std::optional<CellOrderFacts> ReadCellOrderFacts(std::span<const uint8_t> part) {
     if (!SpanHolds(part, 0, kCellOrderArraysOffset)) return std::nullopt;
-    return CellOrderFacts{ReadU32(part, 0), ReadU16(part, 28)};
+    return CellOrderFacts{ReadLe32(part, 0), ReadLe16(part, 28)};
 }
 
 std::optional<MatrixFacts> ReadMatrixFacts(std::span<const uint8_t> part) {
     if (!SpanHolds(part, 0, kMatrixValuesOffset)) return std::nullopt;
-    return MatrixFacts{ReadU16(part, 0), ReadU16(part, 12), ReadU32(part, 28)};
+    return MatrixFacts{ReadLe16(part, 0), ReadLe16(part, 12), ReadLe32(part, 28)};
 }
 
 std::vector<uint8_t> BuildScreenFromCellOrder(std::span<const uint8_t> part,
                                               std::span<const uint8_t> curve,
                                               CellOrderLevels accepted) {
     if (!SpanHolds(part, 0, kCellOrderArraysOffset) || !CurveFits(curve)) return {};
-    const uint32_t a = ReadU32(part, 0);
-    const uint32_t b = ReadU32(part, 4);
-    const uint32_t c = ReadU32(part, 8);
-    const uint32_t d = ReadU32(part, 12);
-    const uint32_t e = ReadU32(part, 16);
-    const uint64_t dotOrderOffset = kCellOrderArraysOffset + 2 * uint64_t{ReadU32(part, 20)};
-    const uint64_t cellOrderOffset = kCellOrderArraysOffset + 2 * uint64_t{ReadU32(part, 24)};
-    const int32_t levels = ReadU16(part, 28);
-    const uint32_t count = ReadU16(part, 32);
+    const uint32_t a = ReadLe32(part, 0);
+    const uint32_t b = ReadLe32(part, 4);
+    const uint32_t c = ReadLe32(part, 8);
+    const uint32_t d = ReadLe32(part, 12);
+    const uint32_t e = ReadLe32(part, 16);
+    const uint64_t dotOrderOffset = kCellOrderArraysOffset + 2 * uint64_t{ReadLe32(part, 20)};
+    const uint64_t cellOrderOffset = kCellOrderArraysOffset + 2 * uint64_t{ReadLe32(part, 24)};
+    const int32_t levels = ReadLe16(part, 28);
+    const uint32_t count = ReadLe16(part, 32);
 
     int32_t bytesPerPixel = ScreenTableBytesPerPixel(levels);
     if (levels == 2 && accepted == CellOrderLevels::kStrict) bytesPerPixel = 0;
@@ -125,9 +125,9 @@ std::vector<uint8_t> BuildScreenFromCellOrder(std::span<const uint8_t> part,
         for (uint32_t jb = 0; jb < b; ++jb) {
             const uint64_t row = uint64_t{je} * b + jb;
             for (uint32_t id = 0; id < d; ++id) {
-                const uint32_t q = ReadU16(part, cellOrderOffset + 2 * (uint64_t{je} * d + id));
+                const uint32_t q = ReadLe16(part, cellOrderOffset + 2 * (uint64_t{je} * d + id));
                 for (uint32_t ia = 0; ia < a; ++ia) {
-                    const uint32_t p = ReadU16(part, dotOrderOffset + 2 * (uint64_t{jb} * a + ia));
+                    const uint32_t p = ReadLe16(part, dotOrderOffset + 2 * (uint64_t{jb} * a + ia));
                     const uint64_t x = (shift + uint64_t{id} * a + ia) % width;
                     // 32-bit arithmetic, as the composed values are defined.
                     const uint32_t v = static_cast<uint32_t>(levels) * cells * (dotPixels - p) - q;
@@ -152,12 +152,12 @@ std::vector<uint8_t> BuildScreenFromCellOrder(std::span<const uint8_t> part,
 std::vector<uint8_t> BuildScreenFromMatrix(std::span<const uint8_t> part,
                                            std::span<const uint8_t> curve) {
     if (!SpanHolds(part, 0, kMatrixValuesOffset) || !CurveFits(curve)) return {};
-    const uint32_t width = ReadU16(part, 0);
-    const uint32_t height = ReadU16(part, 4);
-    const uint32_t step = ReadU32(part, 8);
-    const int32_t levels = ReadU16(part, 12);
-    const uint32_t count = ReadU16(part, 16);
-    const uint32_t mode = ReadU32(part, 20);
+    const uint32_t width = ReadLe16(part, 0);
+    const uint32_t height = ReadLe16(part, 4);
+    const uint32_t step = ReadLe32(part, 8);
+    const int32_t levels = ReadLe16(part, 12);
+    const uint32_t count = ReadLe16(part, 16);
+    const uint32_t mode = ReadLe32(part, 20);
     if (levels != 1 && levels != 3 && levels != 15) return {};
     const int32_t bytesPerPixel = ScreenTableBytesPerPixel(levels);
     const uint64_t pixels = uint64_t{width} * height;
@@ -167,7 +167,7 @@ std::vector<uint8_t> BuildScreenFromMatrix(std::span<const uint8_t> part,
     if (table.empty()) return {};
     WriteHead(table, width, height, levels, count);
     for (uint64_t i = 0; i < pixels; ++i) {
-        const uint32_t v = ReadU16(part, kMatrixValuesOffset + 2 * i);
+        const uint32_t v = ReadLe16(part, kMatrixValuesOffset + 2 * i);
         uint8_t* out = table.data() + kScreenTableHeadBytes + i * bytesPerPixel;
         if (mode == 0) {
             for (int32_t k = 0; k < levels; ++k) {

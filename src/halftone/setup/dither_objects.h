@@ -1,11 +1,13 @@
 // The dither objects: small per-band objects whose class tells a kernel what
-// it screens and which point to the service's edge-enhancement tables.
+// it screens and which point to the service's edge-enhancement tables and
+// window storage.
 #pragma once
 
 #include <cstdint>
 
 namespace tvra {
 
+struct EdgeWindowStorage;
 struct IemTables;
 
 // What the class of a dither object stands for.
@@ -30,6 +32,9 @@ public:
     const uint8_t* iemTable3 = nullptr;
     const uint8_t* iemTable4 = nullptr;
     const uint8_t* iemParams = nullptr;
+    // The service's window storage, reused across bands; null: the kernel
+    // keeps storage of its own for the one call.
+    EdgeWindowStorage* windowStorage = nullptr;
 
     void PointTo(const IemTables& tables);
 };

@@ -9,16 +9,18 @@ namespace tvra {
 namespace {
 
 int32_t PlainCall(HalftoneKernelEntry entry, BandDescriptor* output, const BandDescriptor* input,
-                  const IemTables&, const HalftoneSettings& settings, const ScreenSet& screens) {
+                  const IemTables&, EdgeWindowStorage*, const HalftoneSettings& settings,
+                  const ScreenSet& screens) {
     return entry(output, input, nullptr, &settings, &screens);
 }
 
 template <typename Dither>
 int32_t CallWith(HalftoneKernelEntry entry, BandDescriptor* output, const BandDescriptor* input,
-                 const IemTables& tables, const HalftoneSettings& settings,
-                 const ScreenSet& screens) {
+                 const IemTables& tables, EdgeWindowStorage* windows,
+                 const HalftoneSettings& settings, const ScreenSet& screens) {
     Dither dither;
     dither.PointTo(tables);
+    dither.windowStorage = windows;
     return entry(output, input, &dither, &settings, &screens);
 }
 
@@ -156,7 +158,8 @@ int32_t RunBandSlot(CHalftoningService& service, const BandSlot& slot, const Ban
     if (!OutputAccepted(slot, output->format)) return 0;
     const SlotKernel& kernel =
         slot.grayOutput || output->format == kKcmy1x4 ? slot.biLevel : slot.multiLevel;
-    return kernel.call(kernel.entry, output, &band, service.iemTables, settings, screens);
+    return kernel.call(kernel.entry, output, &band, service.iemTables, &service.windowStorage, settings,
+                       screens);
 }
 
 }  // namespace tvra

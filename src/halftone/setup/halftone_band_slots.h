@@ -10,12 +10,15 @@
 namespace tvra {
 
 class CHalftoningService;
+struct EdgeWindowStorage;
 struct IemTables;
 
-// Builds the slot's dither object on the stack and calls the entry.
+// Builds the slot's dither object on the stack, pointing to the service's
+// tables and window storage, and calls the entry.
 using DitherCall = int32_t (*)(HalftoneKernelEntry entry, BandDescriptor* output,
                                const BandDescriptor* input, const IemTables& tables,
-                               const HalftoneSettings& settings, const ScreenSet& screens);
+                               EdgeWindowStorage* windows, const HalftoneSettings& settings,
+                               const ScreenSet& screens);
 
 struct SlotKernel {
     HalftoneKernelEntry entry = nullptr;

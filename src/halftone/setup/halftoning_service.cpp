@@ -10,19 +10,6 @@
 namespace tvra {
 namespace {
 
-// Pipeline inputs that carry their object bytes in a fourth channel.
-bool IsObjectRgbInput(int32_t format) {
-    switch (format) {
-        case kBgro32:
-        case kRgbo32:
-        case kOrgb32:
-        case kObgr32:
-            return true;
-        default:
-            return false;
-    }
-}
-
 CHalftoningService* ServiceOf(const ServiceContext* context) {
     return static_cast<CHalftoningService*>(context->slot->state);
 }
@@ -61,45 +48,22 @@ int32_t BandSlotOfFormat(int32_t format) {
     }
 }
 
-CHalftoningService::CHalftoningService() { SetDefaultIemTables(&iemTables); }
-
-const BandSlot* CHalftoningService::GetBandSlot(int32_t slot) const { return ScalarBandSlot(slot); }
-
-const BandSlot* CSSE2HalftoningService::GetBandSlot(int32_t slot) const {
-    return Sse2BandSlot(slot);
+CHalftoningService::CHalftoningService(HalftoneKernelClass native)
+    : native_(native), kernels_(native) {
+    SetDefaultIemTables(&iemTables);
 }
 
-void CHalftoningService::SelectMonoInput(StageDescriptor* stage) const {
-    stage->inputFormat = kGray8;
+const BandSlot* CHalftoningService::GetBandSlot(int32_t slot) const {
+    return kernels_ == HalftoneKernelClass::kSse2 ? Sse2BandSlot(slot) : ScalarBandSlot(slot);
 }
 
-void CHalftoningService::SelectMonoObjectInput(StageDescriptor* stage) const {
-    stage->inputFormat = IsObjectRgbInput(stage->pipelineInput) ? kGray8Po8 : kGray8Pe8;
-}
-
-void CHalftoningService::SelectColorInput(StageDescriptor* stage) const {
-    stage->inputFormat = kCmyk32;
-}
-
-void CHalftoningService::SelectColorObjectInput(StageDescriptor* stage) const {
-    const int32_t input = stage->pipelineInput;
-    stage->inputFormat = IsObjectRgbInput(input) || input == kCmyk32Po8 ? kCmyk32Po8 : kCmyk32Pe8;
-}
-
-// The SSE2 kernels screen planar bands; chunky CMYK from the pipeline and the
-// object-channel RGB inputs stay with the scalar kernels.
-void CSSE2HalftoningService::SelectColorInput(StageDescriptor* stage) const {
-    const int32_t input = stage->pipelineInput;
-    stage->inputFormat = IsObjectRgbInput(input) || input == kCmyk32 ? kCmyk32 : kKcmy8x4;
-}
-
-void CSSE2HalftoningService::SelectColorObjectInput(StageDescriptor* stage) const {
-    const int32_t input = stage->pipelineInput;
-    stage->inputFormat = IsObjectRgbInput(input) || input == kCmyk32Po8 ? kCmyk32Po8 : kKcmy8x4Pe8;
+ScreenLayout CHalftoningService::Layout() const {
+    return kernels_ == HalftoneKernelClass::kSse2 ? ScreenLayout::kLevelRows
+                                                  : ScreenLayout::kInterleaved;
 }
 
 int32_t CHalftoningService::ColumnBytesPerPixel(int32_t levels) const {
-    return InterleavedBytesPerPixel(levels);
+    return kernels_ == HalftoneKernelClass::kSse2 ? 1 : InterleavedBytesPerPixel(levels);
 }
 
 const uint16_t* CHalftoningService::GetColumnIndex(int32_t index, int32_t count) {

@@ -1,12 +1,15 @@
 // The halftoning service object: its screens, column caches, settings and
-// edge-enhancement tables, in a scalar class and an SSE2 class that differ in
-// the layout of their multi-level screens, their column indices, the input
-// they ask the colour stage for and the kernels their band slots call.
+// edge-enhancement tables, in a scalar class and an SSE2 class. The kernel
+// set a set-up runs (the class's own, or the scalar one where the class's
+// kernel is not built) decides the layout of the multi-level screens, the
+// column indices, the input asked of the colour stage and the band slots.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "halftone/kernels/bordered_view.h"
+#include "halftone/setup/halftone_kernel_coverage.h"
 #include "halftone/setup/halftone_records.h"
 #include "halftone/tables/iem_tables.h"
 #include "halftone/screens/screen_column_index.h"
@@ -37,22 +40,22 @@ int32_t BandSlotOfFormat(int32_t format);
 
 class CHalftoningService {
 public:
-    CHalftoningService();
+    CHalftoningService() : CHalftoningService(HalftoneKernelClass::kScalar) {}
     virtual ~CHalftoningService() = default;
     CHalftoningService(const CHalftoningService&) = delete;
     CHalftoningService& operator=(const CHalftoningService&) = delete;
 
+    // The kernels the class is made for, and those the current set-up runs.
+    HalftoneKernelClass NativeKernels() const { return native_; }
+    HalftoneKernelClass Kernels() const { return kernels_; }
+    void RunKernels(HalftoneKernelClass kernels) { kernels_ = kernels; }
+
     // What band slot `slot` (1 to 9) runs; null for a slot that returns 0.
-    virtual const BandSlot* GetBandSlot(int32_t slot) const;
-    // Input selection: sets the stage's input format. Mono ones are shared.
-    void SelectMonoInput(StageDescriptor* stage) const;
-    void SelectMonoObjectInput(StageDescriptor* stage) const;
-    virtual void SelectColorInput(StageDescriptor* stage) const;
-    virtual void SelectColorObjectInput(StageDescriptor* stage) const;
-    // How multi-level screens are prepared for this class's kernels.
-    virtual ScreenLayout Layout() const { return ScreenLayout::kInterleaved; }
+    const BandSlot* GetBandSlot(int32_t slot) const;
+    // How multi-level screens are prepared for the kernels.
+    ScreenLayout Layout() const;
     // Spacing of the column-index entries of a screen with these levels.
-    virtual int32_t ColumnBytesPerPixel(int32_t levels) const;
+    int32_t ColumnBytesPerPixel(int32_t levels) const;
 
     // The column index of screen `index` for `count` columns, or null.
     const uint16_t* GetColumnIndex(int32_t index, int32_t count);
@@ -66,15 +69,20 @@ public:
     std::array<ScreenColumnCache, kScreenCount> columnCaches;
     HalftoneSettings settings;  // firstLine stays 0
     IemTables iemTables;
+    // The edge-enhancement kernels' padded lines, kept from band to band.
+    EdgeWindowStorage windowStorage;
+
+protected:
+    explicit CHalftoningService(HalftoneKernelClass native);
+
+private:
+    HalftoneKernelClass native_;
+    HalftoneKernelClass kernels_;
 };
 
 class CSSE2HalftoningService final : public CHalftoningService {
 public:
-    const BandSlot* GetBandSlot(int32_t slot) const override;
-    void SelectColorInput(StageDescriptor* stage) const override;
-    void SelectColorObjectInput(StageDescriptor* stage) const override;
-    ScreenLayout Layout() const override { return ScreenLayout::kLevelRows; }
-    int32_t ColumnBytesPerPixel(int32_t) const override { return 1; }
+    CSSE2HalftoningService() : CHalftoningService(HalftoneKernelClass::kSse2) {}
 };
 
 // Command 2: chooses and runs the set-up for the formats of the stage. 1 when

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "halftone/tables/byte_reader.h"
+#include "platform/byte_order.h"
 #include "halftone/tables/halftone_table_key.h"
+#include "halftone/setup/halftone_kernel_coverage.h"
 #include "halftone/setup/halftoning_service.h"
 #include "halftone/setup/iem_method_choice.h"
 #include "halftone/screens/screen_loader.h"
@@ -135,14 +136,23 @@ int32_t CellValues(const CHalftoningService& service, Setup setup, bool loaded) 
         case Setup::kNone:
             break;
     }
-    return static_cast<int32_t>(uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) |
-                                (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24));
+    return static_cast<int32_t>(LoadLe32(bytes.data()));
 }
 
 int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup setup) {
     StageDescriptor& stage = *context.stage;
     ConversionOptions& options = *context.options;
     const bool colour = setup == Setup::kColorNoObj || setup == Setup::kColorExObj;
+
+    // The kernels are chosen first: the screens are prepared for them.
+    const bool objects = setup == Setup::kMonoExObj || setup == Setup::kColorExObj;
+    const HalftoneKernelChoice kernels = ChooseHalftoneKernels(
+        service.NativeKernels(), colour, objects, stage.pipelineInput, stage.requestedFormat);
+    if (!kernels.served) {
+        stage.refused = 1;
+        return 0;
+    }
+    service.RunKernels(kernels.kernels);
 
     stage.outputFormat = stage.requestedFormat;
     const int32_t screenFormat = ScreenFormat(stage.requestedFormat, options.resolution);
@@ -164,9 +174,9 @@ int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup set
             ReadDocTypeRecord(request.source, request.key, options.docType, &options.tableUsage);
         if (record) {
             const std::span<const uint8_t> bytes(*record);
-            options.halftoneLpi = ReadU16(bytes, 6);
+            options.halftoneLpi = ReadLe16(bytes, 6);
             request.key[8] = LowByte(options.halftoneLpi);
-            group[kEdgeEnhanceOption] = ReadU16(bytes, 8);
+            group[kEdgeEnhanceOption] = ReadLe16(bytes, 8);
         }
     }
 
@@ -200,13 +210,7 @@ int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup set
     }
     stage.extraLines = colour ? ChooseColorIemMethod(&settings, options.resolution)
                               : ChooseMonoIemMethod(&settings, options.resolution);
-    switch (setup) {
-        case Setup::kMonoNoObj: service.SelectMonoInput(&stage); break;
-        case Setup::kMonoExObj: service.SelectMonoObjectInput(&stage); break;
-        case Setup::kColorNoObj: service.SelectColorInput(&stage); break;
-        case Setup::kColorExObj: service.SelectColorObjectInput(&stage); break;
-        case Setup::kNone: break;
-    }
+    stage.inputFormat = kernels.inputFormat;
     return 1;
 }
 
@@ -216,6 +220,7 @@ int32_t InitializeHalftoning(CHalftoningService* service, ServiceContext* contex
     if (context == nullptr || context->stage == nullptr) return 0;
     StageDescriptor& stage = *context->stage;
     stage.enabled = 0;
+    stage.refused = 0;
     if (service == nullptr || context->options == nullptr || context->slot == nullptr) return 0;
     const Setup setup = ChooseSetup(stage.requestedFormat, stage.pipelineInput, *context->options);
     if (setup == Setup::kNone) return 0;

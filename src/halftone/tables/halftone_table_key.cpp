@@ -4,7 +4,7 @@
 
 #include "colour/colour_table_records.h"
 #include "colour/table_key.h"
-#include "halftone/tables/byte_reader.h"
+#include "platform/byte_order.h"
 #include "interface/conversion_options.h"
 
 namespace tvra {

@@ -3,82 +3,120 @@
 namespace tvra {
 namespace {
 
-// Code actions: 0 none; 4 and 6 a lighter pixel beside an edge (a trap
-// candidate); 2 and 5 an edge to correct; 3 a thin line or dot; 1 and 7 an
-// edge that is only marked.
-constexpr bool TrapAction(int a) { return a == 4 || a == 6; }
-constexpr bool CorrectAction(int a) { return a == 2 || a == 5; }
-constexpr bool EdgeAction(int a) { return a == 1 || a == 2 || a == 3 || a == 5 || a == 7; }
+// The role of a pattern code (its low three bits) comes in kinds: flat 0,
+// ramp 1 and 7, dark side 2 and 5, dot or line 3, light side 4 and 6. Every
+// role but 0 and 3 also faces: 1, 2 and 4 have the lighter side to the left
+// or above, 5, 6 and 7 to the right or below.
+constexpr bool Ramp(int role) { return role == 1 || role == 7; }
+constexpr bool DarkSide(int role) { return role == 2 || role == 5; }
+constexpr bool DotOrLine(int role) { return role == 3; }
+constexpr bool LightSide(int role) { return role == 4 || role == 6; }
+// A dark side or a ramp.
+constexpr bool Dark(int role) { return Ramp(role) || DarkSide(role); }
+
+// 0 no facing, 1 left or up, 2 right or down.
+constexpr int Facing(int role) {
+    if (role == 1 || role == 2 || role == 4) return 1;
+    if (role == 5 || role == 6 || role == 7) return 2;
+    return 0;
+}
+constexpr bool Agree(int a, int b) { return Facing(a) != 0 && Facing(a) == Facing(b); }
+constexpr bool Oppose(int a, int b) { return Facing(a) != 0 && Facing(b) != 0 && Facing(a) != Facing(b); }
+
+constexpr bool DarkAndAgrees(int other, int self) { return Dark(other) && Agree(other, self); }
+constexpr bool DarkAndOpposes(int other, int self) { return Dark(other) && Oppose(other, self); }
+constexpr bool LightAndOpposes(int other, int self) { return LightSide(other) && Oppose(other, self); }
 
 constexpr uint16_t Pack(int fc, int fm, int fy, int fk) {
     return static_cast<uint16_t>(fc << 6 | fm << 4 | fy << 2 | fk);
 }
 
-// Table 1. Per colorant of C, M, Y: a trap candidate traps when another
-// colorant has an edge; an edge to correct is corrected, with the blend as
-// fall-back when another colorant is a trap candidate; a line or dot is
-// corrected; actions 1 and 7 take no part. K is handled by the worker
-// itself (field 0), except in two kinds of entries:
-// - all four codes alike 2, 3 or 5: K is corrected first and decides for
-//   all (field 3; the other fields are unused there and 0);
-// - K without code and two or three of C, M, Y alike 2 or alike 5, the
-//   others without code: the pair rule (K field 1) on C and M when both are
-//   there, else on the two that are (their fields 1).
-// The trap flags (bit 8) follow K's edge where K is a trap candidate and
-// some colorant has an edge to correct.
-constexpr uint16_t Table1Entry(int c, int m, int y, int k) {
-    const int a[4] = {c, m, y, k};
-    if (c == m && m == y && y == k && (c == 2 || c == 3 || c == 5)) return Pack(0, 0, 0, 3);
-    int field[3] = {0, 0, 0};
-    for (int p = 0; p < 3; ++p) {
-        bool otherEdge = false;
-        bool otherTrap = false;
-        for (int q = 0; q < 4; ++q) {
-            if (q == p) continue;
-            otherEdge = otherEdge || EdgeAction(a[q]);
-            otherTrap = otherTrap || TrapAction(a[q]);
+// Table 1, the action of a colour plane at an edge where no black edge and
+// no colour pair decides: 0 nothing, 1 the neighbour (trap) routine, 2 the
+// level correction with the step as fall-back, 3 the level correction.
+// For C and M, `other` is the other of the two and `third` is Y; for Y they
+// are C and M. Y looks at both (`yellow`), C and M at the other colour only
+// where a dark plane opposing a light side counts.
+constexpr int EdgeField(int self, int k, int other, int third, bool yellow) {
+    const bool blackAgrees = DarkAndAgrees(k, self);
+    const bool lightOpposes = LightAndOpposes(other, self) || LightAndOpposes(third, self);
+    if (DotOrLine(self)) return 3;
+    if (DarkSide(self)) return blackAgrees && !lightOpposes ? 2 : 3;
+    if (Ramp(self)) {
+        if (!yellow) return lightOpposes ? 3 : blackAgrees ? 2 : 0;
+        if (lightOpposes) {
+            const bool anyAgrees =
+                DarkAndAgrees(k, self) || DarkAndAgrees(other, self) || DarkAndAgrees(third, self);
+            return anyAgrees ? 0 : 3;
         }
-        if (TrapAction(a[p])) field[p] = otherEdge ? 1 : 0;
-        if (CorrectAction(a[p])) field[p] = otherTrap ? 2 : 3;
-        if (a[p] == 3) field[p] = 3;
+        return blackAgrees ? 2 : 0;
     }
-    int fk = 0;
-    for (int kind : {2, 5}) {
-        const bool onlyKind = (c == 0 || c == kind) && (m == 0 || m == kind) && (y == 0 || y == kind);
-        const int alike = (c == kind) + (m == kind) + (y == kind);
-        if (k != 0 || !onlyKind || alike < 2) continue;
-        // The pair: C and M when both are there, else the two that are.
-        const bool cmPair = c == kind && m == kind;
-        if (c == kind) field[0] = 1;
-        if (m == kind) field[1] = 1;
-        if (y == kind && !cmPair) field[2] = 1;
-        fk = 1;
+    if (LightSide(self)) {
+        const bool darkOpposes = DarkAndOpposes(k, self) || DarkAndOpposes(other, self) ||
+                                 (yellow && DarkAndOpposes(third, self));
+        return darkOpposes ? 1 : 0;
     }
-    uint16_t entry = Pack(field[0], field[1], field[2], fk);
-    if (TrapAction(k) && (CorrectAction(c) || CorrectAction(m) || CorrectAction(y))) {
+    return 0;
+}
+
+// Table 1 entry. K field (the worker's mode): 3 a black edge, all four roles
+// alike 2, 5 or 3; 1 a colour pair, K flat and two or three colour planes of
+// one role 2 or 5 with the rest flat (the pair's planes get field 1; Y only
+// when C and M are not both in it); 0 otherwise, plane by plane. Bit 8 marks
+// a light side of K that a dark colour plane faces across the edge.
+constexpr uint16_t Table1Entry(int c, int m, int y, int k) {
+    if (c == m && m == y && y == k && (DarkSide(c) || DotOrLine(c))) return Pack(0, 0, 0, 3);
+    if (k == 0) {
+        for (int role : {2, 5}) {
+            const bool onlyRole = (c == 0 || c == role) && (m == 0 || m == role) && (y == 0 || y == role);
+            const int alike = (c == role) + (m == role) + (y == role);
+            if (onlyRole && alike >= 2) {
+                const bool cm = c == role && m == role;
+                return Pack(c == role, m == role, y == role && !cm, 1);
+            }
+        }
+    }
+    uint16_t entry = Pack(EdgeField(c, k, m, y, false), EdgeField(m, k, c, y, false),
+                          EdgeField(y, k, c, m, true), 0);
+    if (LightSide(k) && (DarkAndOpposes(c, k) || DarkAndOpposes(m, k) || DarkAndOpposes(y, k))) {
         entry |= 0x100;
     }
     return entry;
 }
 
-// Table 2. A colorant traps (field 1) when it is a trap candidate and the
-// others have edges elsewhere (field 3) or nothing (0). The K field allows
-// the traps (0) only where K has an edge of action 1, 2, 5 or 7 and C, M, Y
-// show a trap candidate, a line or dot, or one edge action alike in all
-// three; elsewhere K blocks them (1).
+// Table 2: a light side (4, 6) can be trapped against a plane it
+// complements: 6 against 1 and 2, 4 against 5 and 7.
+constexpr bool Complements(int self, int reference) {
+    return (self == 6 && (reference == 1 || reference == 2)) ||
+           (self == 4 && (reference == 5 || reference == 7));
+}
+
+// Table 2 entry. A light side of C, M or Y whose references among C, M and
+// K (never Y) include a complementary plane is trapped (field 1), its C or
+// M references marked 3. A light side of C or M without such a reference
+// marks a complementary Y 3. K field 1 (nothing trapped) when C, M and Y
+// are all 0; bit 8 when K is a light side that C or M complements.
 constexpr uint16_t Table2Entry(int c, int m, int y, int k) {
-    const int a[3] = {c, m, y};
     int field[3] = {0, 0, 0};
+    const int role[4] = {c, m, y, k};
     for (int p = 0; p < 3; ++p) {
-        if (TrapAction(a[p])) field[p] = 1;
-        if (EdgeAction(a[p])) field[p] = 3;
+        if (!LightSide(role[p])) continue;
+        bool referenced = false;
+        for (int q : {0, 1, 3}) {
+            if (q == p || !Complements(role[p], role[q])) continue;
+            referenced = true;
+            if (q != 3) field[q] = 3;
+        }
+        if (referenced) {
+            field[p] = 1;
+        } else if (p != 2 && Complements(role[p], y)) {
+            field[2] = 3;
+        }
     }
-    const bool kEdge = k == 1 || k == 2 || k == 5 || k == 7;
-    const bool trapCandidate = TrapAction(c) || TrapAction(m) || TrapAction(y);
-    const bool lineOrDot = c == 3 || m == 3 || y == 3;
-    const bool alike = c == m && m == y && c != 0;
-    const int fk = kEdge && (trapCandidate || lineOrDot || alike) ? 0 : 1;
-    return Pack(field[0], field[1], field[2], fk);
+    const int fk = field[0] == 0 && field[1] == 0 && field[2] == 0 ? 1 : 0;
+    uint16_t entry = Pack(field[0], field[1], field[2], fk);
+    if (LightSide(k) && (Complements(k, c) || Complements(k, m))) entry |= 0x100;
+    return entry;
 }
 
 template <uint16_t (*Entry)(int, int, int, int)>
@@ -93,7 +131,7 @@ constexpr std::array<uint16_t, kIemPlaneComboEntries> BuildTable() {
 
 }  // namespace
 
-const std::array<uint16_t, kIemPlaneComboEntries> IemPlaneComboTable1 = BuildTable<&Table1Entry>();
-const std::array<uint16_t, kIemPlaneComboEntries> IemPlaneComboTable2 = BuildTable<&Table2Entry>();
+constexpr std::array<uint16_t, kIemPlaneComboEntries> IemPlaneComboTable1 = BuildTable<&Table1Entry>();
+constexpr std::array<uint16_t, kIemPlaneComboEntries> IemPlaneComboTable2 = BuildTable<&Table2Entry>();
 
 }  // namespace tvra

@@ -17,12 +17,15 @@ inline constexpr int IemPlaneComboIndex(uint8_t c, uint8_t m, uint8_t y, uint8_t
 }
 
 // Action fields of an entry: 0 nothing, 1 trap, 2 correct or blend,
-// 3 correct (IemPlaneComboTable1; in IemPlaneComboTable2 only 1 traps).
+// 3 correct (IemPlaneComboTable1; in IemPlaneComboTable2 1 traps and 3 marks
+// a reference, which the workers ignore).
 inline constexpr uint8_t IemComboFieldC(uint16_t entry) { return (entry >> 6) & 3; }
 inline constexpr uint8_t IemComboFieldM(uint16_t entry) { return (entry >> 4) & 3; }
 inline constexpr uint8_t IemComboFieldY(uint16_t entry) { return (entry >> 2) & 3; }
 inline constexpr uint8_t IemComboFieldK(uint16_t entry) { return entry & 3; }
-// Set: the trap flags of C and M follow K's edge.
+// Bit 8. Table 1: the trap flags of C and M follow K's edge. Table 2: K is
+// a light side that C or M complements (the K reference of the wide second
+// correction).
 inline constexpr bool IemComboTrapFlags(uint16_t entry) { return (entry & 0x100) != 0; }
 // The trap set: C 1, M 2, Y 4 for the colorants whose field is 1.
 inline constexpr uint8_t IemComboTrapSet(uint16_t entry) {
@@ -31,6 +34,7 @@ inline constexpr uint8_t IemComboTrapSet(uint16_t entry) {
                                 (IemComboFieldY(entry) == 1 ? 4 : 0));
 }
 
+// Both tables are built at compile time from the rules in the source.
 // Edge path, indexed by the distance-1 codes.
 extern const std::array<uint16_t, kIemPlaneComboEntries> IemPlaneComboTable1;
 // Trapping paths, indexed by the distance-2 or distance-3 codes.

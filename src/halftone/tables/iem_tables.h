@@ -1,5 +1,6 @@
 // The five edge-enhancement tables the halftoning service keeps for its
 // kernels, their built-in defaults and their loading from the table file.
+// "IEM" names the edge-enhancement machinery throughout: its methods, tables, steps and dither objects.
 #pragma once
 
 #include <array>

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/byte_order.h"
+
+
 namespace tvra {
 
 inline constexpr uint32_t kLzMagic = 0x09ABCDEF;
@@ -44,18 +47,6 @@ inline int32_t LzCodableBandSize(const uint8_t* output, int64_t outputCapacity, 
         return -1;
     }
     return static_cast<int32_t>(n);
-}
-
-inline void StoreLe16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline void StoreLe32(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-    at[2] = static_cast<uint8_t>(value >> 16);
-    at[3] = static_cast<uint8_t>(value >> 24);
 }
 
 // Marks the stream raw and copies the untransposed band behind the header,

@@ -1,51 +1,21 @@
 // The ORBX printer language: a PJL job wrapper around big-endian byte
 // records: per page a page-start record, band records closed by a 32-bit
 // byte sum, coverage records and an end-of-page record; per job a trailer.
+// The class is defined by record kind: orbx_emulations.cpp (the emulation
+// table), orbx_job_records.cpp, orbx_page_records.cpp, orbx_band_records.cpp
+// and orbx_end_of_page.cpp.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 
 #include "output/compress/buffered_compressor.h"
 #include "output/filter_abstract.h"
 #include "output/filters/orbx_coverage.h"
+#include "output/filters/orbx_emulations.h"
 
 namespace tvra {
-
-// How GetBandGeometry widens a line: 1 fixed widths by resolution, 2 the next
-// multiple of 64 bits plus 64, 3 a multiple of 256 bits, 4 the next multiple
-// of 512 bits above, any other 7 bits more.
-using OrbxGeometryMode = int32_t;
-
-// Band record layout: 0 plain, 1 one record per band with a segment per
-// plane, 2 one record per plane (JBIG), 3 one record per byte component.
-enum OrbxRecordMode : int32_t {
-    kOrbxRecordPlain = 0,
-    kOrbxRecordSegmented = 1,
-    kOrbxRecordPerPlane = 2,
-    kOrbxRecordMultiPart = 3,
-};
-
-struct OrbxConfig {
-    int32_t generation;  // `PlatformGeneration`, 0 to 7
-    OrbxGeometryMode geometryMode;
-    int32_t scheme;      // `CompressionScheme` of the page's compressor
-    OrbxRecordMode recordMode;
-    bool coverageA;      // sample of the middle band, whole percent
-    bool coverageB;      // the job's first page, hundredths
-    bool coverageC;      // the page from its middle band down, hundredths
-};
-
-// The configuration an emulation gives the ORBX filter; empty for the
-// emulations that have a printer language of their own.
-std::optional<OrbxConfig> OrbxConfigFor(int32_t emulationId);
-
-// The ORBX filter of an emulation; null when the emulation has a language of
-// its own, when its configuration needs a scheme or record layout this build
-// lacks, or when memory is exhausted.
-std::unique_ptr<FilterAbstract> CreateOrbxFilter(int32_t emulationId);
 
 class FilterORBX : public FilterAbstract {
 public:

@@ -9,6 +9,7 @@
 #include "output/filters/pwg_line_encoder.h"
 #include "output/page_record.h"
 #include "output/paper_sizes.h"
+#include "platform/byte_order.h"
 
 namespace tvra {
 namespace {
@@ -30,13 +31,6 @@ constexpr size_t kNumColors = 420;
 
 constexpr uint32_t kColorSpaceSgray = 18;
 constexpr uint32_t kColorSpaceSrgb = 19;
-
-void PutBig32(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value >> 24);
-    at[1] = static_cast<uint8_t>(value >> 16);
-    at[2] = static_cast<uint8_t>(value >> 8);
-    at[3] = static_cast<uint8_t>(value);
-}
 
 bool IsColourPage(const PageRecord& page) { return page.colour == 1; }
 
@@ -96,17 +90,18 @@ bool FilterPWG::StartPage(PageRecord* page) {
     bandLines_ = lines;
 
     std::array<uint8_t, kPwgHeaderBytes> header{};
-    PutBig32(&header[kHwResolution], static_cast<uint32_t>(page->xDpi));
-    PutBig32(&header[kHwResolution + 4], static_cast<uint32_t>(page->yDpi));
-    PutBig32(&header[kNumCopies], static_cast<uint32_t>(page->copies));
-    PutBig32(&header[kWidth], static_cast<uint32_t>(page->pageWidth));
-    PutBig32(&header[kHeight], static_cast<uint32_t>(page->pageHeight));
-    PutBig32(&header[kBitsPerColor], 8);
-    PutBig32(&header[kBitsPerPixel], colour ? 24 : 8);
-    PutBig32(&header[kBytesPerLine],
+    // The page is measured in the driver's raster pixels: their resolution.
+    StoreBe32(&header[kHwResolution], static_cast<uint32_t>(page->rasterXDpi));
+    StoreBe32(&header[kHwResolution + 4], static_cast<uint32_t>(page->rasterYDpi));
+    StoreBe32(&header[kNumCopies], static_cast<uint32_t>(page->copies));
+    StoreBe32(&header[kWidth], static_cast<uint32_t>(page->pageWidth));
+    StoreBe32(&header[kHeight], static_cast<uint32_t>(page->pageHeight));
+    StoreBe32(&header[kBitsPerColor], 8);
+    StoreBe32(&header[kBitsPerPixel], colour ? 24 : 8);
+    StoreBe32(&header[kBytesPerLine],
              static_cast<uint32_t>((int64_t{page->pageWidth} * (colour ? 24 : 8) + 7) / 8));
-    PutBig32(&header[kColorSpace], colour ? kColorSpaceSrgb : kColorSpaceSgray);
-    PutBig32(&header[kNumColors], colour ? 3 : 1);
+    StoreBe32(&header[kColorSpace], colour ? kColorSpaceSrgb : kColorSpaceSgray);
+    StoreBe32(&header[kNumColors], colour ? 3 : 1);
     Write(header);
 
     pageLines_ = page->pageHeight;

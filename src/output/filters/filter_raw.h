@@ -5,6 +5,7 @@
 #pragma once
 
 #include "output/filter_abstract.h"
+#include "output/filters/raw_bitmap.h"
 
 namespace tvra {
 
@@ -18,6 +19,8 @@ public:
     bool StartPage(PageRecord* page) override;
     bool EndPage(PageRecord*) override { return true; }
     bool WriteBand(PageRecord* page, BandBlock* block) override;
+    // The bitmap's lines: whole bands, as its header declares.
+    int64_t BandAreaLines(const PageRecord& page) const override { return BitmapPageLines(page); }
 
     bool Bitmap() const { return bitmap_; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "output/filter_abstract.h"
+#include "output/filters/raw_bitmap.h"
 
 namespace tvra {
 
@@ -40,6 +41,8 @@ public:
     bool StartPage(PageRecord* page) override;
     bool EndPage(PageRecord* page) override;
     bool WriteBand(PageRecord* page, BandBlock* block) override;
+    // The bitmap's lines: whole bands, as its header declares.
+    int64_t BandAreaLines(const PageRecord& page) const override { return BitmapPageLines(page); }
 
     int32_t PageCounter() const { return pageCounter_; }
     const std::string& DocumentName() const { return documentName_; }

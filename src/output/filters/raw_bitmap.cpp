@@ -4,19 +4,10 @@
 #include <limits>
 
 #include "output/page_record.h"
+#include "platform/byte_order.h"
 
 namespace tvra {
 namespace {
-
-void PutLittle16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutLittle32(uint8_t* at, uint32_t value) {
-    PutLittle16(at, value);
-    PutLittle16(at + 2, value >> 16);
-}
 
 uint32_t PixelsPerMetre(int32_t dpi) {
     return static_cast<uint32_t>(static_cast<int64_t>(dpi * 39.37 + 1.0));
@@ -35,6 +26,11 @@ int64_t BitmapRowStride(int64_t width, int32_t bitsPerPixel) {
 
 void SetRawBandGeometry(PageRecord* page) {
     if (page == nullptr) return;
+    // The band area in device dots, the pixels of the stage's input: the
+    // band engine scales it to the driver's resolution where halftoning
+    // changes the resolution.
+    page->bandAreaWidth = page->printableWidth;
+    page->bandAreaHeight = page->printableHeight;
     page->bytesPerLine = Clamp32(BitmapRowStride(page->bandAreaWidth, page->outputBitsPerPixel));
     page->banded = 1;
     page->bandHeight = 128;
@@ -54,16 +50,16 @@ BitmapHeader BuildBitmapHeader(const PageRecord& page, int32_t bitsPerPixel) {
     BitmapHeader header{};
     header[0] = 'B';
     header[1] = 'M';
-    PutLittle32(&header[2], Clamp32(int64_t{imageSize} + kBitmapHeaderBytes));
-    PutLittle32(&header[10], kBitmapHeaderBytes);
-    PutLittle32(&header[14], 40);
-    PutLittle32(&header[18], Clamp32(page.bandAreaWidth));
-    PutLittle32(&header[22], static_cast<uint32_t>(-static_cast<int32_t>(lines)));
-    PutLittle16(&header[26], 1);
-    PutLittle16(&header[28], static_cast<uint32_t>(bitsPerPixel));
-    PutLittle32(&header[34], imageSize);
-    PutLittle32(&header[38], PixelsPerMetre(page.xDpi));
-    PutLittle32(&header[42], PixelsPerMetre(page.yDpi));
+    StoreLe32(&header[2], Clamp32(int64_t{imageSize} + kBitmapHeaderBytes));
+    StoreLe32(&header[10], kBitmapHeaderBytes);
+    StoreLe32(&header[14], 40);
+    StoreLe32(&header[18], Clamp32(page.bandAreaWidth));
+    StoreLe32(&header[22], static_cast<uint32_t>(-static_cast<int32_t>(lines)));
+    StoreLe16(&header[26], 1);
+    StoreLe16(&header[28], static_cast<uint32_t>(bitsPerPixel));
+    StoreLe32(&header[34], imageSize);
+    StoreLe32(&header[38], PixelsPerMetre(page.xDpi));
+    StoreLe32(&header[42], PixelsPerMetre(page.yDpi));
     return header;
 }
 

@@ -12,8 +12,9 @@ struct PageRecord;
 inline constexpr int32_t kBitmapHeaderBytes = 54;  // file header and information header
 using BitmapHeader = std::array<uint8_t, kBitmapHeaderBytes>;
 
-// Bytes per line of one plane (output bits per pixel x band-area width,
-// rounded up to 32 bits), banded, 128 lines per band.
+// The band area is the printable area in device dots; bytes per line of one
+// plane (output bits per pixel x band-area width, rounded up to 32 bits),
+// banded, 128 lines per band.
 void SetRawBandGeometry(PageRecord* page);
 
 // Bytes of one bitmap row of `width` pixels at `bitsPerPixel`: rows are

@@ -538,5 +538,93 @@ TEST(HalftoneColorBi, SideRecordClassesGateTheMethods) {
     }
 }
 
+// Every option the kernels fix at entry (trapping, edge level, pattern
+// option, remap, side-record class) on one page with white pixels and
+// untagged lines: digests of the output bytes and results of each kernel,
+// fixed from the kernels that tested the options per pixel. The runs that
+// trap read the plane-combination tables and have a digest of their own.
+TEST(HalftoneColorBi, EveryOptionSetKeepsItsOutput) {
+    ColourTables tables;
+    tables.t1(48) = 2;
+    for (int i = 0; i < 65536; i += 3) tables.t3(i) = 1;
+    tables.t4(5) = tables.t4(6) = tables.t4(7) = 220;
+    tables.t4(1) = tables.t4(2) = tables.t4(3) = 20;
+    tables.t4(17) = tables.t4(21) = tables.t4(19) = tables.t4(25) = tables.t4(23) = tables.t4(27) = 1;
+    for (int i = 29; i < 1565; ++i) tables.t4(i) = static_cast<uint8_t>(i * 5);
+    constexpr int kWidth = 21;
+    constexpr int kLines = 11;
+    struct Expect {
+        Family family;
+        int scale;
+        int method;
+        uint64_t untrapped;
+        uint64_t trapped;
+    };
+    const Expect expects[] = {
+        {Family::kEx, 1, 0, 0x4eab00b2f6c31e05ull, 0x2987c23428566945ull},
+        {Family::kEx, 1, 1, 0xce7df7487ab3db99ull, 0x17173c6e5c4540a5ull},
+        {Family::kEx, 1, 2, 0xaef8596a23bad38full, 0x93ddc4fe5eff5b03ull},
+        {Family::kEx, 2, 0, 0x6c2a0ecc702ed9a5ull, 0x43bf92a0eae7ea5ull},
+        {Family::kEx, 2, 1, 0x77a1fd883fe537b1ull, 0xac4ef83358006801ull},
+        {Family::kEx, 2, 2, 0x5c6b2ffa5360e481ull, 0x45189e61efbacf7bull},
+        {Family::kEx, 3, 0, 0x216f4003a45ad7e5ull, 0xb00f937045eeba65ull},
+        {Family::kEx, 3, 1, 0xad3b4dd9998af2d7ull, 0xd03311d4db1fd661ull},
+        {Family::kEx, 3, 2, 0x873d3c8d6c6e237bull, 0x9898f985e0ac7b7ull},
+        {Family::kEx, 3, 3, 0x834ad80521a618b1ull, 0x9552eb740370ad5bull},
+        {Family::kNo, 1, 0, 0x13ea8fcd6f1f642dull, 0x42436c0079b69d3dull},
+        {Family::kNo, 1, 1, 0xf273914bfbcac2f5ull, 0xbd112b0998796581ull},
+        {Family::kNo, 1, 2, 0x61bbd5e8cc48b249ull, 0x7b07be5ae3fce609ull},
+        {Family::kNo, 2, 0, 0xfc69bee5d241e38dull, 0x98419d6f220956fdull},
+        {Family::kNo, 2, 1, 0xf37087aac614aec3ull, 0x86e8d39ff2f9a4c5ull},
+        {Family::kNo, 2, 2, 0x3c28b97834d5eaf9ull, 0xab58d4bfc20a82b3ull},
+        {Family::kNo, 3, 0, 0x4c9f9551b2d288b5ull, 0x9af520b3181496d5ull},
+        {Family::kNo, 3, 1, 0x24b26eaf1146bd9dull, 0x8e92693326c7ef21ull},
+        {Family::kNo, 3, 2, 0x48125c5e15a9748dull, 0x8c90e6f41f0d781bull},
+        {Family::kNo, 3, 3, 0xe8f4fc3ef7273d05ull, 0xb33d366b888cf315ull},
+    };
+    for (const Expect& e : expects) {
+        uint64_t digests[2] = {14695981039346656037ull, 14695981039346656037ull};
+        auto mix = [&digests](int which, uint8_t byte) {
+            digests[which] = (digests[which] ^ byte) * 1099511628211ull;
+        };
+        for (int trapping = 0; trapping <= 3; ++trapping) {
+            for (int edge : {0, 1, 2, 127}) {
+                for (int pattern = 0; pattern <= 2; ++pattern) {
+                    for (int remap = 0; remap <= 1; ++remap) {
+                        for (int bandClass : {0, 2}) {
+                            KernelRun run{e.family, e.scale, {}};
+                            run.settings.iemMethod = e.method;
+                            run.settings.trapping = trapping;
+                            run.settings.edgeEnhance = edge;
+                            run.settings.patternOpt = pattern;
+                            run.settings.remapEnable = remap;
+                            run.settings.firstLine = 3;
+                            CmykBand band(kWidth, kLines, 2, 2);
+                            PaintTestPage(band, kWidth, kLines, 2, 2, 3, 5);
+                            for (int y = -2; y < kLines + 2; ++y)
+                                for (int x = 0; x < kWidth; ++x)
+                                    if ((3 * x + y) % 11 == 0) band.Set(x, y, 255, 255, 255, 255);
+                            band.Tag(4, 0);
+                            band.Tag(7, 0);
+                            KcmyOutput output(OutWidth(e.scale, kWidth), OutLines(e.scale, kLines));
+                            output.side.bandClass = bandClass;
+                            ScreenBank screens(OutWidth(e.scale, kWidth));
+                            const int traps = trapping != 0 && bandClass == 0 ? 1 : 0;
+                            mix(traps, static_cast<uint8_t>(Screen(run, band, output, screens, tables)));
+                            for (uint8_t byte : output.Bytes()) mix(traps, byte);
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(digests[0], e.untrapped) << (e.family == Family::kEx ? "Ex" : "No") << " scale "
+                                           << e.scale << " method " << e.method << ": 0x" << std::hex
+                                           << digests[0];
+        EXPECT_EQ(digests[1], e.trapped) << (e.family == Family::kEx ? "Ex" : "No") << " scale " << e.scale
+                                         << " method " << e.method << " trapping: 0x" << std::hex
+                                         << digests[1];
+    }
+}
+
 }  // namespace
 }  // namespace tvra

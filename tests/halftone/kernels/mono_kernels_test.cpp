@@ -306,6 +306,36 @@ TEST_F(MonoKernels, EdgeEnhancementChangesEdgesOnly) {
     EXPECT_EQ(a.bytes, b.bytes);
 }
 
+// 2-bit doubled output has no method-1 or method-2 kernel: both screen as
+// method 0 does, untagged lines included, in either family.
+TEST_F(MonoKernels, TwoBitDoubleScreensAlikeWithMethodsZeroToTwo) {
+    BuiltinScreens(kBlack2);
+    const GrayPage page = TextLikePage(40, 20);
+    settings.edgeEnhance = 1;
+    settings.patternOpt = 1;
+    for (bool ex : {false, true}) {
+        const HalftoneKernelEntry entry = ex ? &HalftoneMonoEx : &HalftoneMonoNo;
+        GrayBand in(page, 0, 20, 3, ex);
+        for (int32_t line : {2, 3, 11}) in.tags[static_cast<size_t>(in.above + line)] = 0;
+        std::vector<uint8_t> raster[3];
+        for (int32_t method : {0, 1, 2}) {
+            settings.iemMethod = method;
+            OutputBand out(kBlack2, 80, 40);
+            EXPECT_EQ(Run(entry, out, in, 0), 1) << method;
+            raster[method] = out.bytes;
+        }
+        EXPECT_EQ(raster[1], raster[0]) << (ex ? "Ex" : "No");
+        EXPECT_EQ(raster[2], raster[0]) << (ex ? "Ex" : "No");
+        // The untagged lines stay blank.
+        const int32_t bpl = static_cast<int32_t>(GetBytesPerLine(80, kBlack2));
+        for (int32_t row : {4, 5, 6, 7, 22, 23}) {
+            EXPECT_EQ(std::vector<uint8_t>(raster[0].begin() + row * bpl, raster[0].begin() + (row + 1) * bpl),
+                      std::vector<uint8_t>(static_cast<size_t>(bpl), 0xFF))
+                << row;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvra
 

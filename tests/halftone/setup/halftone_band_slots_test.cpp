@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "halftone/screens/screen_preparation.h"
 #include "halftone/setup/dither_objects.h"
+#include "halftone/setup/halftone_kernel_coverage.h"
 #include "halftone/setup/halftone_records.h"
 #include "halftone/setup/halftoning_service.h"
 #include "interface/pixel_format.h"
@@ -20,6 +23,7 @@ struct Seen {
     DitherKind kind{};
     bool sse2 = false;
     const uint8_t* table2 = nullptr;
+    const EdgeWindowStorage* windows = nullptr;
     HalftoneSettings settings;
     ScreenSet screens;
 };
@@ -34,6 +38,7 @@ int32_t Recording(BandDescriptor*, const BandDescriptor* input, const CIEMServic
         g_seen.kind = dither->Kind();
         g_seen.sse2 = dither->IsSse2();
         g_seen.table2 = dither->iemTable2;
+        g_seen.windows = dither->windowStorage;
     }
     g_seen.settings = *settings;
     g_seen.screens = *screens;
@@ -140,6 +145,52 @@ TEST_F(BandSlotTest, ScreenSetSettingsAndDitherObject) {
     EXPECT_EQ(g_seen.settings.iemParam0, 0);
 }
 
+// The edge kernels keep their padded lines in the service: bands of one
+// width reuse them, a wider band grows them, and the bytes match a kernel
+// that brings storage of its own.
+TEST_F(BandSlotTest, EdgeKernelsReuseTheServiceWindowStorage) {
+    auto screenBand = [&](int32_t width) {
+        Band in(kGray8Pe8, width, 12, 3, 3);
+        for (size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] = static_cast<uint8_t>(i * 37 % 251);
+        Band out(kBlack1, width, 6);
+        EXPECT_EQ(Run(*ScalarBandSlot(kSlotGray8Pe8), in, out), 1);
+        return out.bytes;
+    };
+    const std::vector<uint8_t> first = screenBand(40);
+    const uint8_t* lines = service.windowStorage.band.Bytes();
+    const uint8_t* objects = service.windowStorage.objects.Bytes();
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(screenBand(40), first);
+    EXPECT_EQ(service.windowStorage.band.Bytes(), lines);
+    EXPECT_EQ(service.windowStorage.objects.Bytes(), objects);
+    screenBand(400);
+    const uint8_t* grown = service.windowStorage.band.Bytes();
+    EXPECT_EQ(screenBand(40), first);  // no line of the wider band is taken for one of its own
+    EXPECT_EQ(service.windowStorage.band.Bytes(), grown);  // never shrinks
+
+    // The same band with storage of the kernel's own gives the same bytes.
+    Band in(kGray8Pe8, 40, 12, 3, 3);
+    for (size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] = static_cast<uint8_t>(i * 37 % 251);
+    Band out(kBlack1, 40, 6);
+    Band trimmed = in;
+    trimmed.d.data = trimmed.bytes.data() + 3 * 40;
+    trimmed.d.lineTags = trimmed.tags.data() + 3;
+    trimmed.d.lines = 6;
+    ScreenSet screens;
+    for (int i = 0; i < 2; ++i) {
+        screens.screens[i] = &service.screens[i];
+        screens.columns[i] = service.GetColumnIndex(i, 40);
+    }
+    screens.objectPlane = trimmed.bytes.data() + 12 * 40 + 3 * 40;
+    CMonoDitherExObj dither;
+    dither.PointTo(service.iemTables);
+    HalftoneSettings settings = service.settings;
+    settings.firstLine = 11;
+    ASSERT_EQ(HalftoneMonoEx(&out.d, &trimmed.d, &dither, &settings, &screens), 1);
+    EXPECT_EQ(out.bytes, first);
+}
+
 TEST_F(BandSlotTest, RefusalsCallNoKernel) {
     const BandSlot gray = RecordingSlot(SlotScreens::kGrayDefault, SlotObjectPlane::kNone, true);
     const BandSlot colour = RecordingSlot(SlotScreens::kColourBoth, SlotObjectPlane::kAfterChunkyPlane, false);
@@ -214,17 +265,19 @@ TEST(BandSlotTable, EachClassSlotReachesItsKernelAndDitherClass) {
         {Sse2BandSlot(kSlotKcmy8x4Pe8), false, true, DitherKind::kBiLevelColorExObj, true},
     };
     IemTables tables;
+    EdgeWindowStorage windows;
     HalftoneSettings settings;
     ScreenSet screens;
     BandDescriptor band{};
     for (const DitherExpect& d : dithers) {
         g_seen = Seen{};
         const SlotKernel& k = d.multi ? d.slot->multiLevel : d.slot->biLevel;
-        k.call(&Recording, &band, &band, tables, settings, screens);
+        k.call(&Recording, &band, &band, tables, &windows, settings, screens);
         EXPECT_EQ(g_seen.dither != nullptr, d.hasDither);
         if (d.hasDither) {
             EXPECT_EQ(g_seen.kind, d.kind);
             EXPECT_EQ(g_seen.sse2, d.sse2);
+            EXPECT_EQ(g_seen.windows, &windows);
         }
     }
 }
@@ -240,6 +293,79 @@ TEST(HalftoningServiceBands, FormatsWithoutSlotAndTheInheritedScalarSlot) {
     Band out(kKcmy1x4, 4, 1);
     EXPECT_EQ(scalar.ProcessBand(&in.d, &out.d, 0), 0);  // slot 7 of the scalar class
     EXPECT_EQ(scalar.ProcessBand(nullptr, &out.d, 0), 0);
+}
+
+// The coverage table that set-up consults lists exactly the kernels that
+// screen: every listed slot and output screens a dark band, every other one
+// leaves it (result 0).
+TEST(HalftoneKernelCoverage, TheTableListsExactlyTheKernelsThatScreen) {
+    const int32_t outputs[] = {kBlack1, kBlack2, kBlack4, kKcmy1x4, kKcmy2x4, kKcmy4x4};
+    const int32_t inputs[kBandSlotCount] = {kGray8,   kGray8Po8, kGray8Pe8,   kCmyk32,    kCmyk32Po8,
+                                            kCmyk32Pe8, kKcmy8x4, kKcmy8x4Po8, kKcmy8x4Pe8};
+    int listed = 0;
+    for (bool sse2 : {false, true}) {
+        std::unique_ptr<CHalftoningService> service;
+        if (sse2) {
+            service = std::make_unique<CSSE2HalftoningService>();
+        } else {
+            service = std::make_unique<CHalftoningService>();
+        }
+        for (int32_t output : outputs) {
+            for (int i = 0; i < kScreenCount; ++i) {
+                ASSERT_EQ(BuildDefaultScreen(&service->screens[i], output, service->Layout()), 1);
+            }
+            for (int32_t slot = 1; slot <= kBandSlotCount; ++slot) {
+                Band in(inputs[slot - 1], 16, 4);
+                std::fill(in.bytes.begin(), in.bytes.end(), 0);
+                Band out(output, 16, 4);
+                const BandSlot* bandSlot = service->GetBandSlot(slot);
+                const int32_t result =
+                    bandSlot != nullptr ? RunBandSlot(*service, *bandSlot, &in.d, &out.d, 0) : 0;
+                const bool built = HasHalftoneKernel(service->Kernels(), slot, output);
+                listed += built;
+                EXPECT_EQ(result != 0, built) << (sse2 ? "SSE2" : "scalar") << " slot " << slot
+                                              << " output " << output;
+            }
+        }
+    }
+    EXPECT_EQ(listed, 10);
+}
+
+// The input each kernel class asks for; the SSE2 kernels screen planar bands.
+TEST(HalftoneKernelCoverage, InputOfEachKernelClass) {
+    struct Case {
+        bool colour, objects;
+        int32_t pipelineInput, scalar, sse2;
+    };
+    const Case cases[] = {
+        {false, false, kRgb24, kGray8, kGray8},
+        {false, true, kBgro32, kGray8Po8, kGray8Po8},
+        {false, true, kGray8Pe8, kGray8Pe8, kGray8Pe8},
+        {true, false, kRgb24, kCmyk32, kKcmy8x4},
+        {true, false, kCmyk32, kCmyk32, kCmyk32},
+        {true, false, kRgbo32, kCmyk32, kCmyk32},
+        {true, true, kRgbe32, kCmyk32Pe8, kKcmy8x4Pe8},
+        {true, true, kCmyk32Po8, kCmyk32Po8, kCmyk32Po8},
+        {true, true, kObgr32, kCmyk32Po8, kCmyk32Po8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HalftoneInputFormat(HalftoneKernelClass::kScalar, c.colour, c.objects, c.pipelineInput),
+                  c.scalar)
+            << c.pipelineInput;
+        EXPECT_EQ(HalftoneInputFormat(HalftoneKernelClass::kSse2, c.colour, c.objects, c.pipelineInput),
+                  c.sse2)
+            << c.pipelineInput;
+    }
+    // Planar colour has no SSE2 kernel yet: the scalar kernels serve it.
+    const HalftoneKernelChoice planar =
+        ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, false, kRgb24, kKcmy1x4);
+    EXPECT_TRUE(planar.served);
+    EXPECT_EQ(planar.kernels, HalftoneKernelClass::kScalar);
+    EXPECT_EQ(planar.inputFormat, kCmyk32);
+    const HalftoneKernelChoice chunky =
+        ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, false, kCmyk32, kKcmy1x4);
+    EXPECT_EQ(chunky.kernels, HalftoneKernelClass::kSse2);
+    EXPECT_FALSE(ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, false, kRgb24, kKcmy4x4).served);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The halftoning stage in the chain, through the exported functions.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 
 #include "halftone/kernels/mono_kernel_fixture.h"
@@ -23,7 +24,7 @@ TEST(HalftonePipeline, ConversionInfoReportsTheStageAndItsExtraLines) {
         {"ID_EDGEENHANCE=NORMAL,ID_SIMD=ON", "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK4", 4, 4},
         {"ID_PATTERNOPT=ON", "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1", 4, 1},
         {"ID_EDGEENHANCE=NORMAL", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY1X4", 3, 1},
-        {"ID_TRAPPING=MAXIMUM,ID_SIMD=ON", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY4X4", 4, 4},
+        {"ID_TRAPPING=MAXIMUM,ID_SIMD=ON", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4", 4, 1},
     };
     for (const PipelineCase& c : cases) {
         HandleInfo handleInfo{};
@@ -47,27 +48,50 @@ using test::GrayBand;
 using test::GrayPage;
 using test::OutputBand;
 
-// A page through processing mode 3 in bands, the raster gathered from what
-// each call returns.
-std::vector<uint8_t> ScreenThroughTheLibrary(const char* creation, const char* conversion,
-                                             const GrayPage& page, int32_t bandLines,
-                                             int32_t format) {
+// A page of `bytesPerPixel` bytes per pixel through processing mode 3 in
+// bands, the raster gathered from what each call returns (the planes of
+// each band one after the other).
+std::vector<uint8_t> RasterThroughTheLibrary(const char* creation, const char* conversion,
+                                             int32_t inputFormat, int32_t bytesPerPixel,
+                                             int32_t width, const std::vector<uint8_t>& page,
+                                             int32_t bandLines, int32_t outputFormat,
+                                             int32_t planes) {
     HandleInfo handleInfo{};
     void* handle = TVRA_CreateHandle(creation, &handleInfo);
     EXPECT_NE(handle, nullptr);
     ConversionInfo info{};
-    EXPECT_EQ(TVRA_InitializeConversion(handle, conversion, &info), 1);
+    EXPECT_EQ(TVRA_InitializeConversion(handle, conversion, &info), 1) << creation << " " << conversion;
+    const int32_t lineBytes = width * bytesPerPixel;
+    const int32_t lines = static_cast<int32_t>(page.size()) / lineBytes;
     std::vector<uint8_t> raster;
-    for (int32_t first = 0; first < page.lines; first += bandLines) {
-        GrayBand band(page, first, bandLines, 0, false);
-        BandDescriptor out = OutputBand(format, page.width, bandLines).d;
+    for (int32_t first = 0; first < lines; first += bandLines) {
+        std::vector<uint8_t> bytes(page.begin() + int64_t{first} * lineBytes,
+                                   page.begin() + int64_t{first + bandLines} * lineBytes);
+        std::vector<uint8_t> tags(static_cast<size_t>(bandLines), 4);
+        BandDescriptor in{};
+        in.format = inputFormat;
+        in.width = width;
+        in.lines = bandLines;
+        in.bytesPerLine = lineBytes;
+        in.bufferSize = static_cast<int32_t>(bytes.size());
+        in.data = bytes.data();
+        in.lineTags = tags.data();
+        BandDescriptor out = OutputBand(outputFormat, width, bandLines).d;
+        out.bufferSize *= planes;
         out.data = nullptr;
-        if (TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &band.d, &out) != 0) {
-            raster.insert(raster.end(), out.data, out.data + int64_t{out.lines} * out.bytesPerLine);
+        if (TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &in, &out) != 0) {
+            raster.insert(raster.end(), out.data, out.data + int64_t{planes} * out.lines * out.bytesPerLine);
         }
     }
     TVRA_ReleaseHandle(handle);
     return raster;
+}
+
+std::vector<uint8_t> ScreenThroughTheLibrary(const char* creation, const char* conversion,
+                                             const GrayPage& page, int32_t bandLines,
+                                             int32_t format) {
+    return RasterThroughTheLibrary(creation, conversion, kGray8, 1, page.width, page.levels, bandLines,
+                                   format, 1);
 }
 
 class HalftoneMode3 : public test::MonoKernelTest {};
@@ -111,6 +135,101 @@ TEST_F(HalftoneMode3, GrayPagesComeOutAsScreenedRaster) {
         const std::vector<uint8_t> raster =
             ScreenThroughTheLibrary(c.creation, c.conversion, page, 20, c.format);
         EXPECT_EQ(raster, expected.bytes) << c.creation << " " << c.conversion;
+    }
+}
+
+}  // namespace
+}  // namespace tvra
+
+namespace tvra {
+namespace {
+
+using test::GrayBand;
+using test::GrayPage;
+using test::OutputBand;
+
+// What no built kernel serves is refused at set-up, and no band runs; the
+// handle takes a conversion that can run afterwards.
+TEST(HalftonePipeline, ConversionsWithoutABuiltKernelAreRefused) {
+    struct Case {
+        const char* creation;
+        const char* conversion;
+    };
+    const Case cases[] = {
+        {"", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY2X4"},
+        {"", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY4X4"},
+        {"ID_SIMD=ON", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY2X4"},
+        {"ID_TRAPPING=MAXIMUM,ID_SIMD=ON", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY4X4"},
+        // Screening-only families of inputs with an object channel.
+        {"", "ID_INPUTFORMAT=BGRO32,ID_OUTPUTFORMAT=BLACK1,ID_HALFTONELPI=NORMAL"},
+        {"ID_SIMD=ON", "ID_INPUTFORMAT=RGBO32,ID_OUTPUTFORMAT=BLACK2,ID_HALFTONELPI=NORMAL"},
+        {"", "ID_INPUTFORMAT=CMYK32PO8,ID_OUTPUTFORMAT=KCMY1X4"},
+        {"ID_SIMD=ON", "ID_INPUTFORMAT=BGRO32,ID_OUTPUTFORMAT=KCMY1X4,ID_HALFTONELPI=NORMAL"},
+    };
+    const GrayPage page(8, 4, 0);
+    GrayBand band(page, 0, 4, 0, false);
+    for (const Case& c : cases) {
+        HandleInfo handleInfo{};
+        void* handle = TVRA_CreateHandle(c.creation, &handleInfo);
+        ASSERT_NE(handle, nullptr);
+        ConversionInfo info{};
+        ASSERT_EQ(TVRA_InitializeConversion(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1", &info), 1);
+        EXPECT_EQ(TVRA_InitializeConversion(handle, c.conversion, &info), 0) << c.creation << " " << c.conversion;
+        // Asked again, it is refused again.
+        EXPECT_EQ(TVRA_InitializeConversion(handle, c.conversion, &info), 0) << c.conversion;
+        BandDescriptor out = OutputBand(kBlack1, 8, 4).d;
+        out.data = nullptr;
+        EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &band.d, &out), 0) << c.conversion;
+        ASSERT_EQ(TVRA_InitializeConversion(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1", &info), 1);
+        EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &band.d, &out), 1) << c.conversion;
+        EXPECT_EQ(TVRA_ReleaseHandle(handle), 1);
+    }
+}
+
+// ID_SIMD=ON runs the scalar kernels where no SSE2 kernel is built: the same
+// raster as without it.
+TEST(HalftonePipeline, SimdGivesTheScalarRaster) {
+    constexpr int32_t kWidth = 44, kLines = 36;
+    std::vector<uint8_t> gray(kWidth * kLines), cmyk(kWidth * kLines * 4), rgb(kWidth * kLines * 3);
+    for (int32_t y = 0; y < kLines; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const int32_t i = y * kWidth + x;
+            const bool stroke = x % 9 < 2 || y % 13 == 6;
+            gray[i] = static_cast<uint8_t>(stroke ? 20 : (x * 6 + y * 3) % 256);
+            const uint8_t c[4] = {static_cast<uint8_t>(stroke ? 255 : 5 * x), static_cast<uint8_t>(7 * y),
+                                  static_cast<uint8_t>(40 + 3 * (x + y)),
+                                  static_cast<uint8_t>(stroke ? 0 : y > 20 ? 120 : 240)};
+            std::copy(c, c + 4, cmyk.begin() + 4 * i);
+            std::copy(c, c + 3, rgb.begin() + 3 * i);
+        }
+    }
+    struct Case {
+        const char* creation;
+        const char* conversion;
+        int32_t inputFormat, bytesPerPixel;
+        const std::vector<uint8_t>* page;
+        int32_t outputFormat, planes;
+    };
+    const Case cases[] = {
+        {"ID_EDGEENHANCE=NORMAL", "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1,N_SOURCEHEIGHT=36", kGray8, 1, &gray, kBlack1, 1},
+        {"ID_PATTERNOPT=ON", "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK2,N_SOURCEHEIGHT=36", kGray8, 1, &gray, kBlack2, 1},
+        {"ID_EDGEENHANCE=MAXIMUM", "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK4,N_SOURCEHEIGHT=36", kGray8, 1, &gray, kBlack4, 1},
+        {"ID_EDGEENHANCE=NORMAL,ID_TRAPPING=MEDIUM", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=36", kCmyk32, 4,
+         &cmyk, kKcmy1x4, 4},
+        {"ID_TRAPPING=MAXIMUM", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=36", kRgb24, 3, &rgb, kKcmy1x4, 4},
+        {"", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=36", kRgb24, 3, &rgb, kKcmy1x4, 4},
+    };
+    for (const Case& c : cases) {
+        const std::string simd = std::string(c.creation) + (c.creation[0] != 0 ? "," : "") + "ID_SIMD=ON";
+        const std::vector<uint8_t> scalar = RasterThroughTheLibrary(
+            c.creation, c.conversion, c.inputFormat, c.bytesPerPixel, kWidth, *c.page, 12, c.outputFormat, c.planes);
+        int dots = 0;
+        for (uint8_t byte : scalar) dots += 8 - std::popcount(byte);
+        EXPECT_GT(dots, 0) << c.conversion;
+        EXPECT_EQ(RasterThroughTheLibrary(simd.c_str(), c.conversion, c.inputFormat, c.bytesPerPixel, kWidth,
+                                          *c.page, 12, c.outputFormat, c.planes),
+                  scalar)
+            << simd << " " << c.conversion;
     }
 }
 

@@ -11,26 +11,34 @@ namespace {
 using test::HalftoneServiceTest;
 using test::ParameterBlock;
 
+constexpr int32_t kRefused = -1;
+
 struct SetupCase {
     int32_t requested, input, lpi, blackOpt;
-    int32_t scalarInput, sse2Input;  // 0: stage disabled
+    int32_t scalarInput, sse2Input;  // 0: stage disabled; kRefused: no built kernel serves it
+    bool sse2Kernels = false;        // the SSE2 class runs its own slot (chunky colour)
 };
 
+// The SSE2 kernels are not built yet: the SSE2 class runs the scalar ones
+// and asks for their input (its own slots only for chunky colour, which run
+// the scalar kernels too); what no scalar kernel serves is refused.
 TEST_F(HalftoneServiceTest, EachFormatPairRunsItsSetupAndAsksForItsInput) {
     const SetupCase cases[] = {
         {kBlack1, kGray8Po8, 0, 0, kGray8, kGray8},
         {kBlack1, kGray8Inv, 0, 0, kGray8, kGray8},
         {kBlack2, kRgb24, 0, 0, kGray8, kGray8},
         {kBlack1, kBgro32, 0, 0, kGray8, kGray8},
-        {kBlack1, kBgro32, 1, 0, kGray8Po8, kGray8Po8},
+        {kBlack1, kBgro32, 1, 0, kRefused, kRefused},  // GRAY8PO8 screening
         {kBlack4, kGray8Pe8, 0, 0, kGray8Pe8, kGray8Pe8},
         {kBlack4, kBgre32, 0, 0, kGray8Pe8, kGray8Pe8},
-        {kKcmy1x4, kRgb24, 0, 0, kCmyk32, kKcmy8x4},
-        {kKcmy2x4, kCmyk32, 0, 0, kCmyk32, kCmyk32},
-        {kKcmy1x4, kBgro32, 1, 3, kCmyk32, kCmyk32},
-        {kKcmy1x4, kBgro32, 1, 0, kCmyk32Po8, kCmyk32Po8},
-        {kKcmy4x4, kCmyk32Po8, 0, 0, kCmyk32Po8, kCmyk32Po8},
-        {kKcmy1x4, kRgbe32, 0, 0, kCmyk32Pe8, kKcmy8x4Pe8},
+        {kKcmy1x4, kRgb24, 0, 0, kCmyk32, kCmyk32},
+        {kKcmy1x4, kCmyk32, 0, 0, kCmyk32, kCmyk32, true},
+        {kKcmy2x4, kCmyk32, 0, 0, kRefused, kRefused},
+        {kKcmy4x4, kRgb24, 0, 0, kRefused, kRefused},
+        {kKcmy1x4, kBgro32, 1, 3, kCmyk32, kCmyk32, true},
+        {kKcmy1x4, kBgro32, 1, 0, kRefused, kRefused},  // CMYK32PO8 screening
+        {kKcmy4x4, kCmyk32Po8, 0, 0, kRefused, kRefused},
+        {kKcmy1x4, kRgbe32, 0, 0, kCmyk32Pe8, kCmyk32Pe8},
         {kKcmy1x4, kCmyk32Pe8, 0, 0, 0, 0},
         {kKcmy1x4, kKcmy8x4, 0, 0, 0, 0},
         {kKcmy1x4, kGray8, 0, 0, 0, 0},
@@ -44,11 +52,14 @@ TEST_F(HalftoneServiceTest, EachFormatPairRunsItsSetupAndAsksForItsInput) {
             options.blackOpt = c.blackOpt;
             const int32_t want = simd ? c.sse2Input : c.scalarInput;
             const int32_t result = Initialize(c.requested, c.input);
-            EXPECT_EQ(result, want != 0 ? 1 : 0) << c.requested << " from " << c.input;
+            EXPECT_EQ(result, want > 0 ? 1 : 0) << c.requested << " from " << c.input;
             EXPECT_EQ(stage.enabled, result);
-            if (want != 0) {
+            EXPECT_EQ(stage.refused, want == kRefused ? 1 : 0) << c.requested << " from " << c.input;
+            if (want > 0) {
                 EXPECT_EQ(stage.inputFormat, want) << c.requested << " from " << c.input;
                 EXPECT_EQ(stage.outputFormat, c.requested);
+                const bool own = simd && c.sse2Kernels;
+                EXPECT_EQ(Service().Kernels(), own ? HalftoneKernelClass::kSse2 : HalftoneKernelClass::kScalar);
             }
         }
         Command(kCommandRelease);
@@ -130,7 +141,7 @@ TEST_F(HalftoneServiceTest, RemapWordsComeFromTheTablesOnlyForColourWithObjects)
     source.Add(1009, ParameterBlock(table4));
     source.Add(1010, ParameterBlock({7, 1, 0xFF, 0xFF, 0xFF, 1, 1, 0, 1, 1, 0}));
     Create(false);
-    ASSERT_EQ(Initialize(kKcmy1x4, kCmyk32Po8), 1);
+    ASSERT_EQ(Initialize(kKcmy1x4, kRgbe32), 1);
     EXPECT_EQ(Service().settings.remapEnable, 1);
     EXPECT_EQ(Service().settings.iemParam0, 7);
     EXPECT_EQ(Service().settings.iemMethod, 2);  // the remap asks for method 2
@@ -182,7 +193,7 @@ TEST_F(HalftoneServiceTest, CellValuesOfTheScreens) {
     EXPECT_EQ(stage.stageParam, 0x06060606);
     // With objects, black's default and alternate screens differ: its byte
     // is left 0.
-    ASSERT_EQ(Initialize(kKcmy1x4, kCmyk32Po8), 1);
+    ASSERT_EQ(Initialize(kKcmy1x4, kRgbe32), 1);
     EXPECT_EQ(stage.stageParam, 0x06060600);
     ASSERT_EQ(Initialize(kBlack1, kGray8Pe8), 1);
     EXPECT_EQ(stage.stageParam, 5);
@@ -238,12 +249,14 @@ TEST_F(HalftoneServiceTest, DocTypeTableOfTheWrongSizeIsIgnored) {
 TEST_F(HalftoneServiceTest, TwoBitOutputAt12x6x2LUsesOneBitScreens) {
     Create(true);
     options.resolution = 37;
-    ASSERT_EQ(Initialize(kKcmy2x4, kRgb24), 1);
-    EXPECT_EQ(stage.outputFormat, kKcmy2x4);
-    for (int i : {0, 2, 4, 6}) {
-        EXPECT_EQ(Service().screens[i].levels, 1);
-        EXPECT_EQ(Service().screens[i].cellWidth, 96);
-    }
+    ASSERT_EQ(Initialize(kBlack2, kGray8), 1);
+    EXPECT_EQ(stage.outputFormat, kBlack2);
+    EXPECT_EQ(Service().screens[0].levels, 1);
+    // Colour 2-bit output has no built kernel: refused before any screen loads.
+    source.fetches.clear();
+    EXPECT_EQ(Initialize(kKcmy2x4, kRgb24), 0);
+    EXPECT_EQ(stage.refused, 1);
+    EXPECT_TRUE(source.fetches.empty());
 }
 
 TEST_F(HalftoneServiceTest, CommandsOutsideTheStageAndThePageNotice) {

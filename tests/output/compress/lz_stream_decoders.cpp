@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/byte_order.h"
+
 namespace tvra::testing {
 
 namespace {
-
-uint32_t Le32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
 
 // The bands of more than one line and more than one byte per line travel
 // column by column: W rows of H bytes.
@@ -40,8 +37,8 @@ std::optional<LzStreamInfo> ReadLzStreamInfo(const std::vector<uint8_t>& stream,
         return std::nullopt;
     }
     LzStreamInfo info;
-    info.magic = Le32(stream.data());
-    info.lengthWord = Le32(stream.data() + 4);
+    info.magic = LoadLe32(stream.data());
+    info.lengthWord = LoadLe32(stream.data() + 4);
     info.raw = info.lengthWord == 0xFFFFFFFF;
     if (lzw && !info.raw) {
         if (stream.size() != 8 + static_cast<size_t>(info.lengthWord) || info.lengthWord % 3 != 0) {

@@ -136,6 +136,7 @@ TEST(FilterOrbxBandTest, LongHeadersBeyond256Bands) {
             OrbxJobRecorder job(filter);
             PageRecord page = Page(filter, 1);
             page.bandAreaHeight = c.height;
+            page.pageHeight = c.height + 200;  // what the page record declares
             job.Run([&] { return filter.StartPage(&page); });
             OrbxTestBand band = MonoBand(257);
             job.WriteBand(page, band);

@@ -72,8 +72,8 @@ PageRecord GrayPage(int32_t width, int32_t height) {
     PageRecord page;
     page.outputFormat = 10;
     page.outputBitsPerPixel = 8;
-    page.bandAreaWidth = width;
-    page.bandAreaHeight = height;
+    page.printableWidth = page.bandAreaWidth = width;
+    page.printableHeight = page.bandAreaHeight = height;
     return page;
 }
 

@@ -59,10 +59,14 @@ TEST(FilterRawTest, PlanesBeyondTheBufferAreCut) {
 TEST(FilterRawTest, BandGeometryHasFourByteRows) {
     FilterRAW filter(false);
     PageRecord page;
-    page.bandAreaWidth = 4901;
+    page.printableWidth = 4901;
+    page.printableHeight = 300;
     page.outputBitsPerPixel = 24;
     page.banded = 0;
     filter.GetBandGeometry(&page);
+    // The band area is the printable area in device dots.
+    EXPECT_EQ(page.bandAreaWidth, 4901);
+    EXPECT_EQ(page.bandAreaHeight, 300);
     EXPECT_EQ(page.bytesPerLine, 14704);  // 14703 rounded up to 4 bytes
     EXPECT_EQ(page.banded, 1);
     EXPECT_EQ(page.bandHeight, 128);

@@ -1,5 +1,6 @@
 #include "output/filters/orbx_stream_parser.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tvra::testing {
@@ -54,6 +55,33 @@ std::vector<uint8_t> ReadPayload(Reader& in, uint32_t length, bool withSum) {
     return data;
 }
 
+// The band geometry the page record declares.
+void DeclareBandArea(OrbxPageRead& page) {
+    const std::array<uint8_t, 17>& record = page.pageRecord;
+    const int32_t xDpi = record[16] * 100;
+    const int32_t yDpi = record[1] * 100;
+    // A turned page's bands run along the paper's width.
+    const int32_t dpi = page.turned ? xDpi : yDpi;
+    const int32_t at300 = page.turned ? (record[5] << 8 | record[6]) : (record[7] << 8 | record[8]);
+    const int32_t scale = dpi >= 300 ? dpi / 300 : 1;
+    page.bandAreaLines = std::max(at300 * scale - 100 * dpi / 300, 0);
+    page.bandHeight = yDpi == 300 ? 64 : 128;
+    page.bandCount = (page.bandAreaLines + page.bandHeight - 1) / page.bandHeight;
+}
+
+void CheckBandPlace(const OrbxPageRead& page, const OrbxBandRecordRead& band) {
+    if (band.bandNumber >= page.bandCount) {
+        throw Failure{"band " + std::to_string(band.bandNumber) + " past the page's " +
+                      std::to_string(page.bandCount) + " bands"};
+    }
+    if (int64_t{band.bandNumber} * page.bandHeight + band.lines > page.bandAreaLines) {
+        throw Failure{"band " + std::to_string(band.bandNumber) + " of " +
+                      std::to_string(band.lines) + " lines past the band area of " +
+                      std::to_string(page.bandAreaLines) + " lines"};
+    }
+    if (band.longForm != (page.bandCount > 256)) throw Failure{"band record form"};
+}
+
 OrbxPageRead& OpenPage(std::vector<OrbxPageRead>& pages) {
     if (pages.empty() || pages.back().copies >= 0) throw Failure{"record outside a page"};
     return pages.back();
@@ -71,6 +99,7 @@ void ReadBand(Reader& in, bool longForm, int32_t recordMode, int32_t generation,
     band.code = static_cast<int32_t>(in.Get(1));
     const bool withSum = !(recordMode == 0 && generation == 0);
     band.data = ReadPayload(in, in.Get(4), withSum);
+    CheckBandPlace(page, band);
     page.bands.push_back(band);
     if (recordMode != 1) return;
     // Segments of the further planes, then 0x00.
@@ -119,6 +148,7 @@ std::optional<OrbxJobRead> ParseOrbxJob(const std::vector<uint8_t>& stream, int3
                     turned = false;
                     const std::vector<uint8_t> rest = in.Take(16);
                     std::memcpy(page.pageRecord.data() + 1, rest.data(), 16);
+                    DeclareBandArea(page);
                     job.pages.push_back(page);
                     break;
                 }

@@ -33,6 +33,14 @@ struct OrbxDataRecordRead {
 struct OrbxPageRead {
     bool turned = false;
     std::array<uint8_t, 17> pageRecord{};
+    // What the page record declares, as a printer reads it: the band area
+    // (the page less its margins of 50 dots at 300 dpi, at the device
+    // resolution, to within the record's 300-dpi rounding), the band height
+    // (64 lines at 300 dpi, else 128) and the band count (area over band
+    // height, rounded up).
+    int32_t bandAreaLines = 0;
+    int32_t bandHeight = 0;
+    int32_t bandCount = 0;
     std::vector<OrbxBandRecordRead> bands;
     std::vector<OrbxDataRecordRead> dataRecords;
     int32_t copies = -1;  // from the end-of-page record; -1 while the page is open
@@ -44,7 +52,10 @@ struct OrbxJobRead {
 };
 
 // recordMode 0 (plain), 1 (segmented) or 2 (a record per plane); in the plain
-// layout a generation of 0 has lengths without the sum and no sums.
+// layout a generation of 0 has lengths without the sum and no sums. A band
+// record must lie inside its page's band area (number below the band count,
+// lines within the area) and take the long form exactly when the page has
+// more than 256 bands.
 std::optional<OrbxJobRead> ParseOrbxJob(const std::vector<uint8_t>& stream, int32_t recordMode,
                                         int32_t generation, std::string* error = nullptr);
 

@@ -26,10 +26,6 @@ using Bytes = std::vector<uint8_t>;
 using testing::JobExpectation;
 using testing::SentBand;
 
-// Set once the band-area and start-page mends of the print-format stage are
-// merged: until then the jobs that need them are counted, not failed.
-constexpr bool kBandAreaMendsLanded = false;
-
 // A bitmap page declares all its rows in the header it starts with; a driver
 // that sends fewer bands leaves the file short, and the end of the page has
 // no room to write the missing rows white. Open: counted, not failed.
@@ -91,7 +87,6 @@ public:
     bool ready() const { return ready_; }
     const Bytes& stream() const { return stream_; }
     const JobExpectation& expectation() const { return expected_; }
-    bool knownFault() const { return knownFault_; }
     bool shortBitmapPage() const { return shortBitmapPage_; }
     std::string log() const { return log_; }
 
@@ -188,12 +183,6 @@ public:
                 }
                 default: break;
             }
-            const bool lastBandSent =
-                std::find(numbers.begin(), numbers.end(), bandCount - 1) != numbers.end();
-            if (scenario == Scenario::kTooMany || scenario == Scenario::kFailedStart ||
-                (ragged && lastBandSent)) {
-                knownFault_ = true;
-            }
             log_ += "page " + std::to_string(p) + " " + Name(scenario) + ", " + std::to_string(bandCount) +
                     " bands" + (ragged ? " (last part)" : "") + "; ";
 
@@ -204,7 +193,7 @@ public:
                 if (scenario == Scenario::kTooShort) lines = pick(1, told.lines - 1 > 0 ? told.lines - 1 : 1);
                 const bool blank = scenario == Scenario::kEmpty;
                 SendBand(random, told, numbers[i], lines, static_cast<int32_t>(i) % filters, blank,
-                         started ? startedPages - 1 : -1);
+                         started ? startedPages - 1 : -1, setup.bandAreaLines);
             }
             if (started && emulation_ == kEmulationRawBitmap &&
                 expected_.bands.size() - acceptedBefore < static_cast<size_t>(bandCount)) {
@@ -230,7 +219,7 @@ private:
 
     // Sends band `number` of `lines` lines; records it when accepted.
     void SendBand(std::mt19937& random, const BandDescriptor& told, int32_t number, int32_t lines,
-                  int32_t filter, bool blank, int32_t page) {
+                  int32_t filter, bool blank, int32_t page, int32_t areaLines) {
         const int32_t planes = GetPlaneCount(format_);
         const int32_t rowBytes = told.bytesPerLine;
         const size_t planeBytes = static_cast<size_t>(rowBytes) * lines;
@@ -255,12 +244,14 @@ private:
         band.firstLine = number * told.lines;
         band.driverLineTags = nullptr;
         if (Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band, bandCapacity_) != 1) return;
-        // What the filters see: the page's band height, the driver's lines
-        // first and white below them.
-        SentBand sent{page, number, told.lines, rowBytes, {}};
-        const size_t keep = static_cast<size_t>(std::min(lines, told.lines)) * rowBytes;
+        // What the filters see: the page's band height cut to the band area
+        // that start page reported, the driver's lines first and white
+        // below them.
+        const int32_t inside = std::clamp(areaLines - number * told.lines, 0, told.lines);
+        SentBand sent{page, number, inside, rowBytes, {}};
+        const size_t keep = static_cast<size_t>(std::min(lines, inside)) * rowBytes;
         for (int32_t p = 0; p < planes; ++p) {
-            Bytes plane(static_cast<size_t>(rowBytes) * told.lines, 0xFF);
+            Bytes plane(static_cast<size_t>(rowBytes) * inside, 0xFF);
             std::copy_n(data.begin() + static_cast<long>(p * planeBytes), keep, plane.begin());
             sent.planes.push_back(std::move(plane));
         }
@@ -278,7 +269,6 @@ private:
     int32_t bandCapacity_ = 4096;
     Bytes stream_;
     JobExpectation expected_;
-    bool knownFault_ = false;
     bool shortBitmapPage_ = false;
     std::string log_;
 };
@@ -289,7 +279,6 @@ class HostileJobPropertyTest : public ::testing::TestWithParam<Language> {};
 
 TEST_P(HostileJobPropertyTest, EveryStreamReadsAsItsLanguageSays) {
     const Language& language = GetParam();
-    int32_t waiting = 0;
     int32_t shortPages = 0;
     int32_t failures = 0;
     for (int32_t i = 0; i < kJobsPerLanguage && failures < 5; ++i) {
@@ -307,20 +296,12 @@ TEST_P(HostileJobPropertyTest, EveryStreamReadsAsItsLanguageSays) {
             ++shortPages;
             continue;
         }
-        if (job.knownFault() && !kBandAreaMendsLanded) {
-            ++waiting;
-            continue;
-        }
         ++failures;
         ADD_FAILURE() << "seed " << seed << ", " << format << " at " << dpi << " dpi: " << verdict.reason
                       << "\n  job: " << job.log();
     }
     if (shortPages > 0) {
         std::cout << shortPages << " jobs with bitmap pages short of bands, left short\n";
-    }
-    if (waiting > 0) {
-        GTEST_SKIP() << waiting << " of " << kJobsPerLanguage
-                     << " jobs hit the band-area and failed-start-page faults that are being mended";
     }
 }
 

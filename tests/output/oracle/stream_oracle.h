@@ -19,8 +19,9 @@
 
 namespace tvra::testing {
 
-// One band the library accepted (write band returned 1), as the print-format
-// stage received it: `planes` planes of `lines` rows of `rowBytes` bytes.
+// One band the library accepted (write band returned 1), as the filters get
+// it: `planes` planes of `lines` rows of `rowBytes` bytes, the lines cut to
+// the page's band area.
 struct SentBand {
     int32_t page = 0;        // index of the page in the job, from 0
     int32_t bandNumber = 0;  // the number the driver gave it

@@ -78,11 +78,11 @@ TEST(StreamOracleTest, OrbxSoundJobAndItsBands) {
     const Bytes stream = OrbxStream().Start().Page().Band(0, 128).Band(1, 72, 0x11).EndPage().End().bytes();
     const StreamVerdict verdict = StreamOracle::Instance().Check(163, stream);
     EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
-    JobExpectation sent{{Sent(0, 0, 128, 0x5A), Sent(0, 1, 128, 0x11)}};
+    JobExpectation sent{{Sent(0, 0, 128, 0x5A), Sent(0, 1, 72, 0x11)}};
     EXPECT_TRUE(StreamOracle::Instance().Check(163, stream, &sent).wellFormed);
     // A blank plane writes no record.
     const Bytes withBlank = OrbxStream().Start().Page().Band(1, 72, 0x11).EndPage().End().bytes();
-    JobExpectation blankFirst{{Sent(0, 0, 128, 0xFF), Sent(0, 1, 128, 0x11)}};
+    JobExpectation blankFirst{{Sent(0, 0, 128, 0xFF), Sent(0, 1, 72, 0x11)}};
     EXPECT_TRUE(StreamOracle::Instance().Check(163, withBlank, &blankFirst).wellFormed);
 }
 
@@ -95,9 +95,9 @@ TEST(StreamOracleTest, OrbxBrokenStreams) {
     const Bytes sound = OrbxStream().Start().Page().Band(0, 128).EndPage().End().bytes();
     const Case cases[] = {
         {"band past the count", OrbxStream().Start().Page().Band(2, 16).EndPage().End().bytes(),
-         "past the page's band count 2"},
+         "band 2 past the page's 2 bands"},
         {"last band too tall", OrbxStream().Start().Page().Band(1, 128).EndPage().End().bytes(),
-         "reach past the band area of 200 lines"},
+         "band 1 of 128 lines past the band area of 200 lines"},
         {"end of page without a page", OrbxStream().Start().EndPage().End().bytes(),
          "record outside a page"},
         {"band without a page", OrbxStream().Start().Band(0, 8).End().bytes(), "record outside a page"},

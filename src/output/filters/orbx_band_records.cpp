@@ -1,0 +1,142 @@
+// ORBX band records: per plane a blank test, the coverage count, the page
+// compressor's output and a record in the filter's layout, each closed by its
+// byte sum.
+#include <algorithm>
+#include <cstring>
+
+#include "output/compress/compression_scheme.h"
+#include "output/filters/filter_orbx.h"
+#include "output/filters/orbx_record_head.h"
+
+namespace tvra {
+namespace {
+
+constexpr int32_t kMaxOrbxPlanes = 4;
+constexpr int32_t kShortFormBands = 256;
+
+// A plane is blank when every byte is 0xFF (no dot anywhere).
+bool IsBlankPlane(std::span<const uint8_t> bytes) {
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word != ~uint64_t{0}) {
+            return false;
+        }
+    }
+    for (; i < bytes.size(); ++i) {
+        if (bytes[i] != 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+using orbx::BandCount;
+using orbx::ByteSum;
+using orbx::RecordHead;
+
+void FilterORBX::CountCoverage(const PageRecord& page, const BandBlock& block, int32_t plane,
+                               std::span<const uint8_t> bytes, bool blank) {
+    if (coverageA_) {
+        coverageA_->CountBand(plane, block.firstDeviceLine, bytes, blank);
+    }
+    for (OrbxCoverageRecord* record : {coverageB_.get(), coverageC_.get()}) {
+        if (record != nullptr) {
+            record->CountBand(plane, block.firstDeviceLine, bytes, blank, block.bitsPerPixel,
+                              page.printableWidth, block.lines);
+        }
+    }
+}
+
+void FilterORBX::WritePlaneRecord(const BandBlock& block, int32_t bandCount, int32_t plane,
+                                  int32_t code, std::span<const uint8_t> data, bool segment) {
+    const bool longForm = bandCount > kShortFormBands;
+    const bool withSum = !(config_.recordMode == kOrbxRecordPlain && config_.generation == 0);
+    const auto length = static_cast<uint32_t>(data.size() + (withSum ? 4 : 0));
+    const auto colourId = static_cast<uint32_t>(kOrbxColourIds[static_cast<size_t>(plane)]);
+    RecordHead head;
+    if (!segment) {
+        if (longForm) {
+            head.Put8(0x16);
+            head.Put8(config_.recordMode == kOrbxRecordPlain ? 0x01 : 0x02);
+            head.Put16(static_cast<uint32_t>(block.bandNumber));
+        } else {
+            head.Put8(0x0C);
+            head.Put8(static_cast<uint32_t>(block.bandNumber));
+        }
+        if (config_.recordMode == kOrbxRecordPlain) {
+            head.Put16(static_cast<uint32_t>(block.width));
+            head.Put16(static_cast<uint32_t>(block.lines));
+        } else {
+            head.Put16(static_cast<uint32_t>(block.rowBytes));
+            head.Put16(static_cast<uint32_t>(block.lines));
+            head.Put8(colourId);
+        }
+    } else {
+        head.Put8(colourId);
+    }
+    head.Put8(static_cast<uint32_t>(code));
+    head.Put32(length);
+    Write(head.bytes());
+    Write(data);
+    if (withSum) {
+        RecordHead sum;
+        sum.Put32(ByteSum(data));
+        Write(sum.bytes());
+    }
+}
+
+bool FilterORBX::WriteBand(PageRecord* page, BandBlock* block) {
+    if (page == nullptr || block == nullptr || block->lines <= 0 || block->rowBytes <= 0) {
+        return true;
+    }
+    if (block->planes < 0 || block->planes > kMaxOrbxPlanes) {
+        ReportFailure();  // the language has colour ids for K, C, M and Y only
+        return true;
+    }
+    const int32_t bandCount = BandCount(*page);
+    bool anyWritten = false;
+    for (int32_t p = 0; p < block->planes; ++p) {
+        const std::span<const uint8_t> plane = block->Plane(p);
+        if (static_cast<int64_t>(plane.size()) != block->PlaneBytes()) {
+            ReportFailure();  // the band's buffer does not hold the plane
+            continue;
+        }
+        const bool blank = IsBlankPlane(plane);
+        CountCoverage(*page, *block, p, plane, blank);
+        if (blank) {
+            continue;
+        }
+        if (compressor_ == nullptr) {
+            ReportFailure();
+            continue;
+        }
+        compressor_->SetParam(kParamBandNumber, block->bandNumber);
+        compressor_->SetParam(kParamBandCount, bandCount);
+        compressor_->SetParam(kParamResolution, page->xDpi);
+        compressor_->SetParam(kParamPreferLzw, block->planeMask == 1 ? 1 : 0);
+        compressor_->SetParam(kParamJbigNoTypicalPrediction, 1);
+        int32_t scheme = compressor_->Compress(plane.data(), block->width, block->lines, block->rowBytes);
+        std::span<const uint8_t> data;
+        if (scheme == kCompressFailed) {
+            // No buffer for the coder: the plane goes out uncompressed.
+            scheme = kSchemeUncompressed;
+            data = plane;
+        } else {
+            data = {compressor_->GetOutput(), static_cast<size_t>(std::max(compressor_->GetSize(), 0))};
+        }
+        const bool segment = config_.recordMode == kOrbxRecordSegmented && anyWritten;
+        WritePlaneRecord(*block, bandCount, p, MapCompressionCode(scheme), data, segment);
+        anyWritten = true;
+    }
+    if (config_.recordMode == kOrbxRecordSegmented && anyWritten) {
+        static constexpr uint8_t kEndOfBand = 0x00;
+        Write(&kEndOfBand, 1);
+    }
+    return true;
+}
+
+}  // namespace tvra

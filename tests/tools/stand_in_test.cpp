@@ -1,0 +1,77 @@
+// The driver stand-in run as a driver's user runs it: what it prints, what
+// it writes and its exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct StandInRun {
+    int status = -1;
+    std::string output;  // standard output and standard error
+};
+
+StandInRun RunStandIn(const std::string& arguments) {
+    const std::string command = std::string(TVRA_DRIVER_PATH) + " " + arguments + " 2>&1";
+    StandInRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
+    const int wait = ::pclose(pipe);
+    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    return run;
+}
+
+constexpr const char* kHalftonedGray =
+    "--convert ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1,N_XRES=600,N_YRES=600";
+
+// A gray page of 64 x 7016: taller than an A4 band area of 6814 lines.
+TEST(StandInTest, CropsAPageTallerThanTheBandArea) {
+    tvra::testing::TempDir dir;
+    const std::string header = "P5\n64 7016\n255\n";
+    const std::string page = dir.Write("page.pgm", header + std::string(64 * 7016, '\x60'));
+    const StandInRun run = RunStandIn("--mode 4 --emulation 160 " + std::string(kHalftonedGray) +
+                               " --input " + page + " --output " + dir.File("job.prn"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("page cropped to the band area: 6814 of its 7016 lines sent"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("write band 54 of 54 bands written"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("0 of the library's calls returned 0"), std::string::npos) << run.output;
+}
+
+// With edge enhancement and trapping the conversion needs 4 context lines.
+TEST(StandInTest, RefusesBandsShorterThanTheContextLines) {
+    const std::string create =
+        "--create S_LIBFULLPATH=\\\"/tmp\\\",ID_EDGEENHANCE=MAXIMUM,ID_TRAPPING=MAXIMUM "
+        "--convert ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_XRES=600,N_YRES=600";
+    const StandInRun refused = RunStandIn(create + " --band-lines 3");
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_NE(refused.output.find("--band-lines 3 is below the 4 context lines"), std::string::npos)
+        << refused.output;
+    const StandInRun accepted = RunStandIn(create + " --band-lines 4");
+    EXPECT_EQ(accepted.status, 0) << accepted.output;
+    // The first band is held for the next one's lines; the page comes back whole.
+    EXPECT_NE(accepted.output.find("800 lines received"), std::string::npos) << accepted.output;
+}
+
+// Emulation 0 has no printer language: every command returns 0 and the job
+// stream is empty, which is written as an empty file.
+TEST(StandInTest, WritesAnEmptyResult) {
+    tvra::testing::TempDir dir;
+    const std::string output = dir.File("job.prn");
+    const StandInRun run = RunStandIn("--mode 4 --emulation 0 " + std::string(kHalftonedGray) +
+                               " --output " + output);
+    EXPECT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(std::filesystem::exists(output)) << run.output;
+    EXPECT_EQ(std::filesystem::file_size(output), 0u);
+}
+
+}  // namespace
