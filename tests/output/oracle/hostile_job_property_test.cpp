@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "interface/pixel_format.h"
+#include "output/mode_four_job.h"
 #include "output/oracle/stream_oracle.h"
 #include "output/paper_sizes.h"
 #include "tvra.h"
@@ -43,7 +44,7 @@ const Language kLanguages[] = {
     {140, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}, {"BLACK1", 0}}, {300}},
     {150, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}, {"BLACK1", 0}}, {300}},
     {160, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}}, {300, 600}},
-    {163, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600}},
+    {163, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600, 1200}},
     {164, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}}, {300, 600}},
     {165, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}}, {300, 600}},
     {166, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}}, {300, 600}},
@@ -69,39 +70,17 @@ const char* Name(Scenario s) {
 class HostileJob {
 public:
     HostileJob(const Language& language, const char* format, int32_t formatId, int32_t dpi)
-        : emulation_(language.emulation), format_(formatId), dpi_(dpi) {
-        const std::string creation = "N_EMULID=" + std::to_string(emulation_);
-        handle_ = TVRA_CreateHandle(creation.c_str(), &info_);
-        const std::string conversion = std::string("ID_INPUTFORMAT=") + format + ",ID_OUTPUTFORMAT=" +
-                                       format + ",N_XRES=" + std::to_string(dpi) +
-                                       ",N_YRES=" + std::to_string(dpi);
-        ready_ = handle_ != nullptr &&
-                 TVRA_InitializeConversion(handle_, conversion.c_str(), &conversion_) == 1;
-    }
-    ~HostileJob() {
-        if (handle_ != nullptr) TVRA_ReleaseHandle(handle_);
-    }
-    HostileJob(const HostileJob&) = delete;
-    HostileJob& operator=(const HostileJob&) = delete;
+        : emulation_(language.emulation), format_(formatId), dpi_(dpi),
+          job_(language.emulation, format, formatId, dpi) {}
 
-    bool ready() const { return ready_; }
-    const Bytes& stream() const { return stream_; }
+    bool ready() const { return job_.Ready(); }
+    const Bytes& stream() const { return job_.Stream(); }
     const JobExpectation& expectation() const { return expected_; }
     bool shortBitmapPage() const { return shortBitmapPage_; }
     std::string log() const { return log_; }
 
     int32_t Command(int32_t command, void* record, BandDescriptor* band, int32_t capacity) {
-        BandDescriptor a{};
-        BandDescriptor& use = band != nullptr ? *band : a;
-        use.format = format_;
-        use.outputCommand = command;
-        use.commandFlag = 1;
-        use.commandRecord = record;
-        Bytes data(static_cast<size_t>(std::max(capacity, 1)));
-        JobOutputBuffer b{format_, capacity, 0, data.data()};
-        const int32_t result = TVRA_Process(handle_, TVRA_MODE_OUTPUT_COMMAND, &use, &b);
-        if (result == 1) stream_.insert(stream_.end(), data.begin(), data.begin() + b.length);
-        return result;
+        return job_.Command(command, record, band, capacity);
     }
 
     void Run(std::mt19937& random) {
@@ -258,16 +237,12 @@ private:
         expected_.bands.push_back(std::move(sent));
     }
 
-    HandleInfo info_{};
-    ConversionInfo conversion_{};
-    void* handle_ = nullptr;
-    bool ready_ = false;
     int32_t emulation_;
     int32_t format_;
     int32_t dpi_;
+    testing::ModeFourJob job_;
     int32_t capacity_ = 4096;
     int32_t bandCapacity_ = 4096;
-    Bytes stream_;
     JobExpectation expected_;
     bool shortBitmapPage_ = false;
     std::string log_;
