@@ -2,6 +2,7 @@
 // every band in its page's band area), then the page record's other fields
 // as a printer reads them, and every band payload decoded.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "output/filters/filter_orbx.h"
@@ -9,13 +10,10 @@
 #include "output/filters/orbx_stream_parser.h"
 #include "output/oracle/stream_oracle.h"
 #include "output/paper_sizes.h"
+#include "platform/byte_order.h"
 
 namespace tvra::testing {
 namespace {
-
-uint32_t Big16(const std::array<uint8_t, 17>& record, size_t at) {
-    return uint32_t{record[at]} << 8 | record[at + 1];
-}
 
 // What the parser leaves to a printer's reading of the page record.
 std::string CheckPageRecord(const OrbxPageRead& page, int32_t generation) {
@@ -29,7 +27,7 @@ std::string CheckPageRecord(const OrbxPageRead& page, int32_t generation) {
     if (record[4] >= kPaperSizeCount) {
         return "page record names paper " + std::to_string(record[4]) + ", outside the paper table";
     }
-    if (page.copies != static_cast<int32_t>(Big16(record, 2))) {
+    if (page.copies != static_cast<int32_t>(LoadBe16(record.data() + 2))) {
         return "end-of-page copies differ from the page record's";
     }
     return {};

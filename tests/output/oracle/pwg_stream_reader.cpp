@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "output/oracle/stream_oracle.h"
+#include "platform/byte_order.h"
 
 namespace tvra::testing {
 namespace {
@@ -19,8 +21,7 @@ constexpr size_t kHeaderBytes = 1796;
 constexpr uint64_t kMostBytesForLibcups = uint64_t{16} << 20;
 
 uint32_t Big32(std::span<const uint8_t> bytes, size_t at) {
-    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
-           bytes[at + 3];
+    return LoadBe32(bytes.subspan(at, 4).data());
 }
 
 struct PwgPageShape {

@@ -6,20 +6,12 @@
 #include <string>
 
 #include "output/oracle/stream_oracle.h"
+#include "platform/byte_order.h"
 
 namespace tvra::testing {
 namespace {
 
 constexpr size_t kBitmapHeaderBytes = 54;
-
-uint32_t Little32(std::span<const uint8_t> bytes, size_t at) {
-    return bytes[at] | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
-           uint32_t{bytes[at + 3]} << 24;
-}
-
-uint32_t Little16(std::span<const uint8_t> bytes, size_t at) {
-    return bytes[at] | uint32_t{bytes[at + 1]} << 8;
-}
 
 // The bytes of the sent bands, each row cut to `rowBytes` (0: as sent) and
 // padded to `stride`, of page `page` (-1: every page).
@@ -62,12 +54,12 @@ StreamVerdict CheckBitmapJob(int32_t, std::span<const uint8_t> stream, const Job
             return StreamVerdict::Malformed(name + ": short bitmap header");
         }
         const std::span<const uint8_t> header = stream.subspan(at, kBitmapHeaderBytes);
-        const auto width = static_cast<int32_t>(Little32(header, 18));
-        const auto height = static_cast<int32_t>(Little32(header, 22));
-        const uint32_t bits = Little16(header, 28);
-        const uint32_t imageSize = Little32(header, 34);
-        if (header[0] != 'B' || header[1] != 'M' || Little32(header, 10) != kBitmapHeaderBytes ||
-            Little32(header, 14) != 40 || Little16(header, 26) != 1 || Little32(header, 30) != 0) {
+        const auto width = static_cast<int32_t>(ReadLe32(header, 18));
+        const auto height = static_cast<int32_t>(ReadLe32(header, 22));
+        const uint32_t bits = ReadLe16(header, 28);
+        const uint32_t imageSize = ReadLe32(header, 34);
+        if (header[0] != 'B' || header[1] != 'M' || ReadLe32(header, 10) != kBitmapHeaderBytes ||
+            ReadLe32(header, 14) != 40 || ReadLe16(header, 26) != 1 || ReadLe32(header, 30) != 0) {
             return StreamVerdict::Malformed(name + ": not a bitmap header");
         }
         if (width <= 0 || height >= 0 || bits != 24) {
@@ -77,7 +69,7 @@ StreamVerdict CheckBitmapJob(int32_t, std::span<const uint8_t> stream, const Job
         }
         const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
         if (uint64_t{imageSize} != stride * uint64_t(-int64_t{height}) ||
-            Little32(header, 2) != uint64_t{imageSize} + kBitmapHeaderBytes) {
+            ReadLe32(header, 2) != uint64_t{imageSize} + kBitmapHeaderBytes) {
             return StreamVerdict::Malformed(name + ": sizes in the header disagree");
         }
         at += kBitmapHeaderBytes;

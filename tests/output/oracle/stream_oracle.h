@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -78,8 +77,8 @@ struct StreamReaderRegistration {
     }
 };
 
-// The expected planes of `band` that a language writes (non-blank ones, for
-// the languages that leave blank planes out).
+// Whether every byte of the plane is 0xFF: the planes that languages which
+// leave blank planes out write no record for.
 bool IsBlankPlane(const std::vector<uint8_t>& plane);
 
 }  // namespace tvra::testing
