@@ -364,7 +364,7 @@ const int32_t kPaperCodes[] = {9, 9, 1, 2, 11, 26};
 const int32_t kResolutions[] = {150, 300, 600, 600, 300, 75, 0, 1200};
 const int32_t kJobResolutions[] = {150, 300, 600, 75};
 
-void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t inputFormat,
+void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t pages, int32_t inputFormat,
                   int32_t outputFormat, int32_t resolution) {
     const int32_t outFormat =
         in.Chance(16) ? kFormatIds[in.Byte() % (sizeof kFormatIds / 4)] : outputFormat;
@@ -390,7 +390,6 @@ void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t inpu
     output.Check();
     const int32_t filters = std::max(job.filterCount, 1);
 
-    const int pages = in.Range(1, 4);
     int32_t endJobCapacity = job.endJobCapacity;
     for (int page = 0; page < pages; ++page) {
         PageGeometry geometry{};
@@ -498,6 +497,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
     InputReader in(data, size);
     const int32_t emulation = in.Chance(8) ? in.Range(0, 1100) : in.Pick(kEmulations);
+    // Drawn this early so that short inputs reach jobs of several pages too.
+    const int32_t pages = in.Range(1, 4);
     const std::string creation = CreationString(in, emulation);
     HandleInfo handleInfo{};
     void* handle = TVRA_CreateHandle(creation.c_str(), &handleInfo);
@@ -522,7 +523,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t inputFormat = kFormatIds[inputIndex];
         const int32_t outputFormat = kFormatIds[outputIndex];
         if (job) {
-            SendPrintJob(in, handle, emulation, inputFormat, outputFormat, resolution);
+            SendPrintJob(in, handle, emulation, pages, inputFormat, outputFormat, resolution);
         } else {
             SendRasterBands(in, handle, inputFormat, outputFormat, info);
         }
