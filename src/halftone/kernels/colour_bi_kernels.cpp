@@ -177,7 +177,7 @@ bool RemapWanted(const ColourIemTables& tables, const IemPixelState& s, uint8_t 
     const int below = (s.centre[kC] < tables.t4[kT4RemapGuard + kC]) +
                       (s.centre[kM] < tables.t4[kT4RemapGuard + kM]) +
                       (s.centre[kY] < tables.t4[kT4RemapGuard + kY]);
-    return below >= 2 && objectCode != 0xFE && objectCode != kObjectCodeSecondNeighbour;
+    return below >= 2 && objectCode != kObjectCodeOptional && objectCode != kObjectCodeSecondNeighbour;
 }
 
 // Method 3 after the correction: pixels of the default class move towards
