@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstring>
 
-#include "halftone/kernels/bordered_view.h"
+#include "halftone/setup/bordered_view.h"
 #include "halftone/edge/colour_iem_records.h"
 #include "halftone/edge/colour_iem_steps.h"
 #include "halftone/edge/colour_iem_table_bytes.h"
