@@ -24,6 +24,9 @@ struct SelectionCase {
 class Selection {
 public:
     explicit Selection(const SelectionCase& c) {
+        // The tone settings as the conversion string leaves them: no change.
+        options.brightness = options.contrast = options.saturation = 50;
+        options.rcBalance = options.gmBalance = options.byBalance = 50;
         options.inputFormat = c.input;
         options.outputFormat = c.pipelineOutput;
         options.docType = c.docType;
