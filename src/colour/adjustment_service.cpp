@@ -167,15 +167,25 @@ void CAdjustmentService::ApplyColorBalance(uint8_t* node, const std::array<int32
     }
 }
 
+ToneCurve CAdjustmentService::ToneMap() const {
+    ToneCurve map = IdentityCurve();
+    for (uint8_t& level : map) {
+        if (settings_->brightnessOn) level = settings_->brightnessCurve[level];
+        if (settings_->contrastOn) level = ApplyContrast1(level, settings_->contrast);
+    }
+    return map;
+}
+
 int32_t CAdjustmentService::AdjustColorTable(uint8_t* table) const {
     if (table == nullptr || !settings_) return 0;
     const AdjustmentSettings& s = *settings_;
-    ForEachNode(table, [&s](uint8_t* node, const std::array<int32_t, 3>& levels) {
+    const bool toneOn = s.brightnessOn || s.contrastOn;
+    const ToneCurve tone = ToneMap();
+    ForEachNode(table, [&](uint8_t* node, const std::array<int32_t, 3>& levels) {
         if (s.saturationOn) ApplySaturation(node, s.saturationFactor);
-        if (s.brightnessOn) {
-            for (int b = 0; b < 4; ++b) node[b] = s.brightnessCurve[node[b]];
+        if (toneOn) {
+            for (int b = 0; b < 4; ++b) node[b] = tone[node[b]];
         }
-        if (s.contrastOn) ApplyContrast4(node, s.contrast);
         if (s.balanceOn) ApplyColorBalance(node, levels, s.balanceFactors);
     });
     return kColorTableAdjusted;
@@ -183,11 +193,8 @@ int32_t CAdjustmentService::AdjustColorTable(uint8_t* table) const {
 
 int32_t CAdjustmentService::AdjustGrayTable(uint8_t* curve) const {
     if (curve == nullptr || !settings_) return 0;
-    const AdjustmentSettings& s = *settings_;
-    for (int i = 0; i < 256; ++i) {
-        if (s.brightnessOn) curve[i] = s.brightnessCurve[curve[i]];
-        if (s.contrastOn) curve[i] = ApplyContrast1(curve[i], s.contrast);
-    }
+    const ToneCurve tone = ToneMap();
+    for (int i = 0; i < 256; ++i) curve[i] = tone[curve[i]];
     return 256;
 }
 

@@ -76,6 +76,9 @@ public:
     const std::optional<AdjustmentSettings>& Settings() const { return settings_; }
 
 private:
+    // Brightness, then contrast, of every level: both act on each byte alone.
+    ToneCurve ToneMap() const;
+
     std::optional<AdjustmentSettings> settings_;
 };
 
