@@ -6,6 +6,7 @@
 #include "colour/table_key.h"
 #include "interface/conversion_options.h"
 #include "interface/pixel_format.h"
+#include "adjustment_fixtures.h"
 #include "colour_fixtures.h"
 #include "colour_table_fixtures.h"
 #include "support/temp_dir.h"
@@ -24,9 +25,7 @@ struct SelectionCase {
 class Selection {
 public:
     explicit Selection(const SelectionCase& c) {
-        // The tone settings as the conversion string leaves them: no change.
-        options.brightness = options.contrast = options.saturation = 50;
-        options.rcBalance = options.gmBalance = options.byBalance = 50;
+        options = test::ToneOptions({});  // the tone settings at no change
         options.inputFormat = c.input;
         options.outputFormat = c.pipelineOutput;
         options.docType = c.docType;
