@@ -457,5 +457,23 @@ TEST(ColourPipeline, ToneOptionsAndBlackOptimisationAdjustTheTables) {
     EXPECT_EQ(gray.Process(kGray8, kGray8, 256, 1, levels), std::vector<uint8_t>(expected.begin(), expected.end()));
 }
 
+// DOTCODE: the table's C, M and Y without K, and a full-K dot over them for
+// the marker colour.
+TEST(ColourPipeline, DotCodeMarkersPrintFullBlack) {
+    for (const char* out : {"CMYK32", "KCMY8X4"}) {
+        Conversion conversion("", Formats("RGB24", out) + ",ID_RGBCOLOR=DOTCODE");
+        ASSERT_TRUE(conversion.Initialized()) << out;
+        const std::vector<uint8_t> node = DefaultNode(200, 100, 50);
+        const std::vector<uint8_t> expected =
+            std::string(out) == "CMYK32"
+                ? std::vector<uint8_t>{node[0], node[1], node[2], 255, node[0], node[1], node[2], 0}
+                : std::vector<uint8_t>{255, 0, node[0], node[0], node[1], node[1], node[2], node[2]};
+        EXPECT_EQ(conversion.Process(kRgb24, std::string(out) == "CMYK32" ? kCmyk32 : kKcmy8x4, 2, 1,
+                                     {200, 100, 50, 1, 3, 2}),
+                  expected)
+            << out;
+    }
+}
+
 }  // namespace
 }  // namespace tvra
