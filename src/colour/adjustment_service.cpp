@@ -17,9 +17,6 @@ constexpr int32_t kColorTableAdjusted = 19658;
 // amounts would leave their range and the curves would wrap.
 int32_t ToneValue(int32_t n) { return std::clamp(n, 0, 100); }
 
-// Input level of grid index n: 16 n, and 255 for the last node.
-int32_t GridLevel(int n) { return n == kLutGridPoints - 1 ? 255 : 16 * n; }
-
 int32_t Chroma(const std::array<int32_t, 3>& levels) {
     const auto [lo, hi] = std::minmax({levels[0], levels[1], levels[2]});
     return hi - lo;
@@ -33,7 +30,7 @@ void ForEachNode(uint8_t* table, Visit visit) {
     for (int i = 0; i < kLutGridPoints; ++i) {
         for (int j = 0; j < kLutGridPoints; ++j) {
             for (int k = 0; k < kLutGridPoints; ++k, node += 4) {
-                visit(node, std::array<int32_t, 3>{GridLevel(i), GridLevel(j), GridLevel(k)});
+                visit(node, std::array<int32_t, 3>{NodeLevel(i), NodeLevel(j), NodeLevel(k)});
             }
         }
     }

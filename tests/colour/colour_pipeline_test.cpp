@@ -414,10 +414,11 @@ TEST(ColourPipeline, GrayAndRgbConversions) {
 // node, 255 through the last cell), and the gray curve its adjusted entries.
 TEST(ColourPipeline, ToneOptionsAndBlackOptimisationAdjustTheTables) {
     std::vector<uint8_t> nodes;
-    const auto level = [](int n) { return uint8_t(n == 16 ? 255 : 16 * n); };
     for (int i = 0; i < 17; ++i) {
         for (int j = 0; j < 17; ++j) {
-            for (int k = 0; k < 17; ++k) nodes.insert(nodes.end(), {level(i), level(j), level(k)});
+            for (int k = 0; k < 17; ++k) {
+                nodes.insert(nodes.end(), {uint8_t(NodeLevel(i)), uint8_t(NodeLevel(j)), uint8_t(NodeLevel(k))});
+            }
         }
     }
     nodes.resize(nodes.size() - 3);  // white pixels skip the table
