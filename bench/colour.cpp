@@ -106,21 +106,29 @@ void Report(benchmark::State& st) {
                                              benchmark::Counter::kIsRate);
 }
 
-void BM_RgbToCmyk(benchmark::State& st, ColourKernel kernel, int32_t outFormat, Content content,
-                  bool shapedCurves) {
-    Fixture& f = Shared();
-    const ColorConversionState& state = shapedCurves ? f.shaped : f.state;
+// Converts one RGB24 band of `content` into a band of `outFormat` per
+// iteration by `convert(in, out)`, every line tagged afresh.
+template <class Convert>
+void RunRgbBands(benchmark::State& st, int32_t outFormat, Content content, Convert&& convert) {
     std::vector<uint8_t> out, tags, inTags;
-    BandDescriptor in = MakeBand(kRgb24, f.rgb[content], inTags);
+    BandDescriptor in = MakeBand(kRgb24, Shared().rgb[content], inTags);
     BandDescriptor band = MakeBand(outFormat, out, tags);
     BandSideRecord side;
     band.side = &side;
     for (auto _ : st) {
         std::fill(tags.begin(), tags.end(), 4);
-        benchmark::DoNotOptimize(kernel(in, band, state));
+        benchmark::DoNotOptimize(convert(in, band));
         benchmark::ClobberMemory();
     }
     Report(st);
+}
+
+void BM_RgbToCmyk(benchmark::State& st, ColourKernel kernel, int32_t outFormat, Content content,
+                  bool shapedCurves) {
+    const ColorConversionState& state = shapedCurves ? Shared().shaped : Shared().state;
+    RunRgbBands(st, outFormat, content, [&](BandDescriptor& in, BandDescriptor& out) {
+        return kernel(in, out, state);
+    });
 }
 
 void BM_GrayToGray(benchmark::State& st, Content content) {
@@ -140,8 +148,8 @@ void BM_GrayToGray(benchmark::State& st, Content content) {
 // The colour stage as the band engine drives it: set up once for the pair,
 // then one band per iteration through the service's band command, so that
 // what the stage does per band besides converting is counted too.
-void BM_StageBand(benchmark::State& st, int32_t inFormat, int32_t outFormat, Content content) {
-    Fixture& f = Shared();
+void BM_StageBand(benchmark::State& st, int32_t outFormat, Content content) {
+    const int32_t inFormat = kRgb24;
     ServiceSlot slot;
     ServiceContext context;
     context.slot = &slot;
@@ -159,18 +167,10 @@ void BM_StageBand(benchmark::State& st, int32_t inFormat, int32_t outFormat, Con
         ColorConversionService(kCommandRelease, nullptr, nullptr, &context);
         return;
     }
-    std::vector<uint8_t> out, tags, inTags;
-    BandDescriptor in = MakeBand(inFormat, f.rgb[content], inTags);
-    BandDescriptor band = MakeBand(outFormat, out, tags);
-    BandSideRecord side;
-    band.side = &side;
-    for (auto _ : st) {
-        std::fill(tags.begin(), tags.end(), 4);
-        benchmark::DoNotOptimize(ColorConversionService(kCommandProcessBand, &in, &band, &context));
-        benchmark::ClobberMemory();
-    }
+    RunRgbBands(st, outFormat, content, [&](BandDescriptor& in, BandDescriptor& out) {
+        return ColorConversionService(kCommandProcessBand, &in, &out, &context);
+    });
     ColorConversionService(kCommandRelease, nullptr, nullptr, &context);
-    Report(st);
 }
 
 #ifdef TVRA_BENCH_WITH_LCMS
@@ -195,8 +195,8 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("Rgb24ToKcmy8x4Curves/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToKcmy8x4Fast, kKcmy8x4, c, true);
         benchmark::RegisterBenchmark(("Rgb24ToCmyk32Generic/" + n).c_str(), BM_RgbToCmyk, &RgbToCmyk32, kCmyk32, c, true);
         benchmark::RegisterBenchmark(("Gray8ToGray8/" + n).c_str(), BM_GrayToGray, c);
-        benchmark::RegisterBenchmark(("StageRgb24ToCmyk32/" + n).c_str(), BM_StageBand, kRgb24, kCmyk32, c);
-        benchmark::RegisterBenchmark(("StageRgb24ToKcmy8x4/" + n).c_str(), BM_StageBand, kRgb24, kKcmy8x4, c);
+        benchmark::RegisterBenchmark(("StageRgb24ToCmyk32/" + n).c_str(), BM_StageBand, kCmyk32, c);
+        benchmark::RegisterBenchmark(("StageRgb24ToKcmy8x4/" + n).c_str(), BM_StageBand, kKcmy8x4, c);
 #ifdef TVRA_BENCH_WITH_LCMS
         benchmark::RegisterBenchmark(("LittleCms/" + n).c_str(), BM_LittleCms, c);
 #endif

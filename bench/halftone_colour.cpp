@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "halftone/kernels/bordered_view.h"
+#include "halftone/setup/bordered_view.h"
 #include "halftone/setup/dither_objects.h"
 #include "halftone/setup/halftone_records.h"
 #include "halftone/tables/iem_tables.h"

@@ -3,9 +3,11 @@
 // curves only, previews with built-in or user tables, gray with and
 // without screening), a few options, and the tables of a colour-table memory
 // image written by the container writer, each table's header words and
-// length taken from the input. With the driver's-table option the image is
-// replaced by one table block. The conversion is set up, and one band is
-// converted and screened.
+// length taken from the input. The image goes in as the driver's memory
+// image, or as a colour-table file with a second image as the user file
+// that overrides it; with the driver's-table option (EXT3D) one table block
+// takes its place. The conversion is set up, and one band is converted and
+// screened.
 //
 // An empty corpus folder is seeded on start with one well-formed recipe per
 // conversion, so the fuzzer starts with tables the loaders accept.
@@ -89,6 +91,10 @@ const char* const kAdjustments[] = {"", ",N_BLACKOPT=1", ",N_BLACKOPT=2", ",N_BR
 // Flag bits of a recipe's second byte.
 constexpr uint8_t kDriverTable = 1;  // ID_EXTTABLE=EXT3D, the table block instead of the image
 constexpr uint8_t kSwappedOrder = 2;
+// The image as the colour-table file, and a second one as the user file
+// that overrides it, in place of the memory image.
+constexpr uint8_t kAsFiles = 4;
+constexpr uint8_t kSwappedUserOrder = 8;
 
 // The table ids the colour set-up reads.
 const uint32_t kTableIds[] = {0, 1, 5, 6, 30, 31, 32, 100, 100000, 100001, 100100, 100101};
@@ -206,18 +212,26 @@ std::vector<uint8_t> Image(Recipe& in, bool swapped) {
     return writer.Write(swapped ? CtsByteOrder::Swapped : CtsByteOrder::Native);
 }
 
-// A folder of no colour tables, so that only the memory image serves.
-const std::string& EmptyFolder() {
+// The fuzzer's own folder; no file there has the default colour-table name,
+// so only the memory image or the files named in the string serve.
+const std::string& PrivateFolder() {
     static const std::string* folder = [] {
         auto* path = new std::string("/tmp/tvra_colour_tables_fuzz_" + std::to_string(getpid()));
         std::filesystem::create_directories(*path);
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(EmptyFolder(), ignored);
+            std::filesystem::remove_all(PrivateFolder(), ignored);
         });
         return path;
     }();
     return *folder;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 // One band of `width` x `lines` from a colourful ramp, through mode 3.
@@ -276,6 +290,18 @@ std::vector<std::vector<uint8_t>> Seeds() {
     documents.Byte(5).Byte(0).Byte(kRecordArray).Byte(4).Byte(0).Byte(0).Byte(9);          // id 31
     documents.Byte(4).Byte(64 + 2);  lut(documents, kLutRecord, 3, 1);                      // id 30
     seeds.push_back(documents.Bytes());
+    // Files: a CMYK table overridden by the user file's; a user preview table.
+    for (const uint8_t conversion : {uint8_t{0}, uint8_t{kUserPreview}}) {
+        RecipeWriter files;
+        files.Byte(conversion).Byte(kAsFiles).Byte(0).Byte(0).Byte(0).Byte(0x20);
+        files.Byte(1).Byte(2).Byte(0);
+        lut(files, kLutRecord, 4, 1);  // primary: id 5
+        files.Byte(2).Byte(2).Byte(0);
+        lut(files, kLutRecord, 4, 2);  // user: id 5
+        files.Byte(7).Byte(0);
+        lut(files, kLutRecord, 3, 1);  // and id 100
+        seeds.push_back(files.Bytes());
+    }
     return seeds;
 }
 
@@ -290,11 +316,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         if (!std::filesystem::is_directory(arg, error) || !std::filesystem::is_empty(arg, error)) break;
         int n = 0;
         for (const std::vector<uint8_t>& seed : Seeds()) {
-            const std::string path = std::string(arg) + "/seed-" + std::to_string(n++);
-            if (FILE* file = std::fopen(path.c_str(), "wb")) {
-                std::fwrite(seed.data(), 1, seed.size(), file);
-                std::fclose(file);
-            }
+            WriteFile(std::string(arg) + "/seed-" + std::to_string(n++), seed);
         }
         break;
     }
@@ -310,8 +332,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t width = 1 + in.Byte() % 48;
     const int32_t lines = 1 + in.Byte() % 8;
 
-    std::string creation = "S_LIBFULLPATH=\"" + EmptyFolder() + "\",ID_SIMD=OFF";
-    if (flags & kDriverTable) creation += ",ID_EXTTABLE=EXT3D";
+    const bool driverTable = flags & kDriverTable;
+    const bool asFiles = !driverTable && (flags & kAsFiles);
+    const std::vector<uint8_t> table = driverTable ? LutBlock(in) : Image(in, flags & kSwappedOrder);
+    std::string creation = "S_LIBFULLPATH=\"" + PrivateFolder() + "\",ID_SIMD=OFF";
+    if (driverTable) creation += ",ID_EXTTABLE=EXT3D";
+    if (asFiles) {
+        const std::string primary = PrivateFolder() + "/primary.cts", user = PrivateFolder() + "/user.ucs";
+        if (!WriteFile(primary, table) || !WriteFile(user, Image(in, flags & kSwappedUserOrder))) return 0;
+        creation += ",S_CTSFULLNAME=\"" + primary + "\",S_UCSFULLNAME=\"" + user + "\"";
+    }
     HandleInfo handleInfo{};
     void* handle = TVRA_CreateHandle(creation.c_str(), &handleInfo);
     if (handle == nullptr) return 0;
@@ -321,9 +351,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     conversion += kAdjustments[(options / 4) % 8];
     conversion += kDocTypes[documentType % 8];
 
-    const std::vector<uint8_t> table = (flags & kDriverTable) ? LutBlock(in) : Image(in, flags & kSwappedOrder);
     ConversionInfo info{};
-    if (!table.empty()) {
+    if (!table.empty() && !asFiles) {
         info.externalTable = table.data();
         info.externalTableSize = table.size();
     }

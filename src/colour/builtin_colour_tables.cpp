@@ -11,8 +11,6 @@
 namespace tvra {
 namespace {
 
-constexpr int NodeLevel(int n) { return n < 16 ? 16 * n : 255; }
-
 // Separation: the colorant amounts are c = 255 - R, m = 255 - G, y = 255 - B.
 // Black takes the gray component u = min(c, m, y) with a quadratic onset,
 // K = u^2 / 255, so light neutrals stay in C, M, Y and black grows towards

@@ -1,5 +1,6 @@
 #include "colour/colour_kernel_dispatch.h"
 
+#include "colour/dotcode_converters.h"
 #include "colour/rgb_and_gray_converters.h"
 #include "interface/pixel_format.h"
 
@@ -64,6 +65,8 @@ ColourKernel SelectColourKernel(int32_t kind, int32_t in, int32_t out) {
         case 16:
         case 17:
             return SelectCmykKernel(kind, in, out);
+        case 13:
+            return SelectDotCodeKernel(in, out);
         default:
             return nullptr;
     }

@@ -18,6 +18,9 @@ inline constexpr int kLutNodes = kLutGridPoints * kLutGridPoints * kLutGridPoint
 inline constexpr int kRgbLutBytes = kLutNodes * 3;   // 14739
 inline constexpr int kCmykLutBytes = kLutNodes * 4;  // 19652
 
+// The input level L(n) of grid index n.
+constexpr int NodeLevel(int n) { return n < kLutGridPoints - 1 ? 16 * n : 255; }
+
 struct LutSlot {
     int32_t valid = 0;
     int32_t channels = 0;

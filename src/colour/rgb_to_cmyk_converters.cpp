@@ -7,6 +7,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "colour/cmyk_line.h"
 #include "colour/colour_band.h"
 #include "colour/pixel_layout.h"
 #include "colour/tetrahedral_interpolation.h"
@@ -112,41 +113,6 @@ struct CachedTable {
         }
         return value;
     }
-};
-
-// One output line: chunky C, M, Y, K or the planes K, C, M, Y.
-struct ChunkyLine {
-    uint8_t* p;
-    ChunkyLine(const ColourBand& band, int32_t line) : p(band.Line(line)) {}
-    // The packed word's lowest byte is C: stored as it stands on a
-    // little-endian machine.
-    static_assert(std::endian::native == std::endian::little);
-    void Put(int32_t x, uint32_t cmyk) const { std::memcpy(p + 4 * x, &cmyk, 4); }
-    uint32_t Get(int32_t x) const {
-        uint32_t cmyk;
-        std::memcpy(&cmyk, p + 4 * x, 4);
-        return cmyk;
-    }
-    void PutK(int32_t x, uint8_t k) const { p[4 * x + 3] = k; }
-};
-struct PlanarLine {
-    uint8_t* k;
-    uint8_t* c;
-    uint8_t* m;
-    uint8_t* y;
-    PlanarLine(const ColourBand& band, int32_t line)
-        : k(band.PlaneLine(0, line)), c(band.PlaneLine(1, line)),
-          m(band.PlaneLine(2, line)), y(band.PlaneLine(3, line)) {}
-    void Put(int32_t x, uint32_t cmyk) const {
-        c[x] = static_cast<uint8_t>(cmyk);
-        m[x] = static_cast<uint8_t>(cmyk >> 8);
-        y[x] = static_cast<uint8_t>(cmyk >> 16);
-        k[x] = static_cast<uint8_t>(cmyk >> 24);
-    }
-    uint32_t Get(int32_t x) const {
-        return uint32_t{c[x]} | uint32_t{m[x]} << 8 | uint32_t{y[x]} << 16 | uint32_t{k[x]} << 24;
-    }
-    void PutK(int32_t x, uint8_t value) const { k[x] = value; }
 };
 
 // The fast kernels read pixels of their layout's size and write one output

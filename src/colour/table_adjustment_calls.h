@@ -1,7 +1,7 @@
 // The places where the loaders hand their tables to the tone and colour
 // adjustments (brightness, contrast, saturation, colour balance, black
-// optimisation). The adjustments themselves are not part of this build:
-// each call reports that it changed nothing, so the tables stay as loaded.
+// optimisation): each call sets up a CAdjustmentService for one table,
+// adjusts it and releases the service.
 #pragma once
 
 #include <cstdint>

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "colour/adjustment_service.h"
 #include "colour/builtin_colour_tables.h"
 #include "colour/table_key.h"
 #include "colour/tetrahedral_interpolation.h"
+#include "adjustment_fixtures.h"
 #include "colour_table_fixtures.h"
 #include "interface/pixel_format.h"
 #include "support/temp_dir.h"
@@ -76,16 +78,22 @@ std::string Formats(const char* in, const char* out) {
     return std::string("ID_INPUTFORMAT=") + in + ",ID_OUTPUTFORMAT=" + out;
 }
 
-std::vector<uint8_t> DefaultNode(uint8_t r, uint8_t g, uint8_t b) {
+LutSlot DefaultTable() {
     LutSlot slot;
     slot.Reset(4);
     slot.data = AllocateAlignedBytes(kCmykLutBytes);
     std::copy(DefaultCmykTable().begin(), DefaultCmykTable().end(), slot.data.get());
-    const uint8_t in[3] = {r, g, b};
-    std::vector<uint8_t> out(4);
-    InterpolateTetrahedral(slot, in, out.data());
+    return slot;
+}
+
+// The CMYK bytes of `table` for each RGB triple of `pixels`.
+std::vector<uint8_t> Interpolated(const LutSlot& table, const std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> out(pixels.size() / 3 * 4);
+    for (size_t p = 0; p < pixels.size() / 3; ++p) InterpolateTetrahedral(table, &pixels[3 * p], &out[4 * p]);
     return out;
 }
+
+std::vector<uint8_t> DefaultNode(uint8_t r, uint8_t g, uint8_t b) { return Interpolated(DefaultTable(), {r, g, b}); }
 
 TEST(ColourPipeline, RgbToCmykWithoutTablesUsesTheBuiltInSeparationAndPlaneOrderKcmy) {
     Conversion chunky("", Formats("RGB24", "CMYK32"));
@@ -399,6 +407,73 @@ TEST(ColourPipeline, GrayAndRgbConversions) {
     ASSERT_EQ(vivid.size(), 3u);
     EXPECT_GT(vivid[0], 200);  // stronger red
     EXPECT_LT(vivid[1], 40);
+}
+
+// The tone options and N_BLACKOPT of the conversion string shape the tables:
+// at the grid levels mode 3 gives the adjusted nodes (below 255 exactly the
+// node, 255 through the last cell), and the gray curve its adjusted entries.
+TEST(ColourPipeline, ToneOptionsAndBlackOptimisationAdjustTheTables) {
+    std::vector<uint8_t> nodes;
+    for (int i = 0; i < 17; ++i) {
+        for (int j = 0; j < 17; ++j) {
+            for (int k = 0; k < 17; ++k) {
+                nodes.insert(nodes.end(), {uint8_t(NodeLevel(i)), uint8_t(NodeLevel(j)), uint8_t(NodeLevel(k))});
+            }
+        }
+    }
+    nodes.resize(nodes.size() - 3);  // white pixels skip the table
+    const struct {
+        const char* options;
+        test::Tones tones;
+        int32_t blackOpt = 0;
+    } cases[] = {
+        {"N_CONTRAST=0", {.contrast = 0}},
+        {"N_BRIGHTNESS=80,N_SATURATION=20,N_RCBALANCE=70,N_GMBALANCE=45",
+         {.brightness = 80, .saturation = 20, .rc = 70, .gm = 45}},
+        {"N_BLACKOPT=1", {}, 1},
+        {"N_BLACKOPT=2,N_CONTRAST=30,N_BYBALANCE=0", {.contrast = 30, .by = 0}, 2},
+    };
+    for (const auto& c : cases) {
+        LutSlot table = DefaultTable();
+        CAdjustmentService service;
+        if (service.SetupColor(test::ToneOptions(c.tones))) service.AdjustColorTable(table.data.get());
+        if (c.blackOpt != 0) CAdjustmentService::OptimizeBlack({}, table.data.get());
+        std::fill_n(table.data.get() + kCmykLutBytes - 4, 4, 255);
+
+        Conversion conversion("", Formats("RGB24", "CMYK32") + "," + c.options);
+        ASSERT_TRUE(conversion.Initialized()) << c.options;
+        EXPECT_EQ(conversion.Process(kRgb24, kCmyk32, kLutNodes - 1, 1, nodes), Interpolated(table, nodes))
+            << c.options;
+    }
+
+    ToneCurve expected = IdentityCurve();
+    CAdjustmentService service;
+    ASSERT_TRUE(service.SetupGray(test::ToneOptions({.brightness = 75, .contrast = 60})));
+    service.AdjustGrayTable(expected.data());
+    expected[255] = 255;
+    std::vector<uint8_t> levels(256);
+    for (int i = 0; i < 256; ++i) levels[i] = uint8_t(i);
+    Conversion gray("", Formats("GRAY8", "GRAY8") + ",N_BRIGHTNESS=75,N_CONTRAST=60");
+    ASSERT_TRUE(gray.Initialized());
+    EXPECT_EQ(gray.Process(kGray8, kGray8, 256, 1, levels), std::vector<uint8_t>(expected.begin(), expected.end()));
+}
+
+// DOTCODE: the table's C, M and Y without K, and a full-K dot over them for
+// the marker colour.
+TEST(ColourPipeline, DotCodeMarkersPrintFullBlack) {
+    for (const char* out : {"CMYK32", "KCMY8X4"}) {
+        Conversion conversion("", Formats("RGB24", out) + ",ID_RGBCOLOR=DOTCODE");
+        ASSERT_TRUE(conversion.Initialized()) << out;
+        const std::vector<uint8_t> node = DefaultNode(200, 100, 50);
+        const std::vector<uint8_t> expected =
+            std::string(out) == "CMYK32"
+                ? std::vector<uint8_t>{node[0], node[1], node[2], 255, node[0], node[1], node[2], 0}
+                : std::vector<uint8_t>{255, 0, node[0], node[0], node[1], node[1], node[2], node[2]};
+        EXPECT_EQ(conversion.Process(kRgb24, std::string(out) == "CMYK32" ? kCmyk32 : kKcmy8x4, 2, 1,
+                                     {200, 100, 50, 1, 3, 2}),
+                  expected)
+            << out;
+    }
 }
 
 }  // namespace

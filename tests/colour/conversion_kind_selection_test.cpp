@@ -6,6 +6,7 @@
 #include "colour/table_key.h"
 #include "interface/conversion_options.h"
 #include "interface/pixel_format.h"
+#include "adjustment_fixtures.h"
 #include "colour_fixtures.h"
 #include "colour_table_fixtures.h"
 #include "support/temp_dir.h"
@@ -24,6 +25,7 @@ struct SelectionCase {
 class Selection {
 public:
     explicit Selection(const SelectionCase& c) {
+        options = test::ToneOptions({});  // the tone settings at no change
         options.inputFormat = c.input;
         options.outputFormat = c.pipelineOutput;
         options.docType = c.docType;
@@ -82,7 +84,8 @@ TEST(ConversionKindSelection, FormatPairsGiveKindsOrLeaveTheStageOut) {
         {.what = "black option, gray output goes the general way", .input = kRgb24, .requested = kGray8, .pipelineOutput = kGray8, .blackOpt = 2, .kind = 7},
         {.what = "dotcode rgb to object plane refused", .input = kRgb24, .requested = kCmyk32Po8, .pipelineOutput = kCmyk32Po8, .docType = 2, .blackOpt = 2,
          .rgbColor = 126, .enabled = 0},
-        {.what = "dotcode rgb to cmyk: no kernel", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbColor = 126, .enabled = 0, .kind = 13},
+        {.what = "dotcode rgb to cmyk", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbColor = 126, .kind = 13},
+        {.what = "dotcode object rgb to kcmy: no kernel", .input = 22, .requested = kKcmy8x4, .pipelineOutput = kKcmy8x4, .rgbColor = 126, .enabled = 0, .kind = 13},
         {.what = "pair not in the table", .input = kGray8, .requested = kCmyk32, .pipelineOutput = kCmyk32, .enabled = 0},
     };
     for (const SelectionCase& c : cases) {

@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstring>
 
-#include "halftone/kernels/bordered_view.h"
+#include "halftone/setup/bordered_view.h"
 #include "halftone/edge/colour_iem_records.h"
 #include "halftone/edge/colour_iem_steps.h"
 #include "halftone/edge/colour_iem_table_bytes.h"
@@ -135,9 +135,10 @@ struct Geometry {
         }
     }
     // Two bits, column 2x in bit 1 and 2x + 1 in bit 0, 1 = no colorant.
-    // The second threshold is the one after the first in the prepared row,
-    // which repeats the cell past its width; through the column index it is
-    // the same byte, and stays inside a row that does not repeat the cell.
+    // The second threshold is read through the column index of column
+    // 2x + 1: the same threshold as the byte after the first in a prepared
+    // row (which repeats the cell past its width), and inside the row also
+    // where the row does not repeat the cell.
     static unsigned Pair(const uint8_t* row, const uint16_t* columns, int32_t x, uint8_t level) {
         return (level >= row[columns[2 * x]] ? 2u : 0u) | (level >= row[columns[2 * x + 1]] ? 1u : 0u);
     }
@@ -176,7 +177,7 @@ bool RemapWanted(const ColourIemTables& tables, const IemPixelState& s, uint8_t 
     const int below = (s.centre[kC] < tables.t4[kT4RemapGuard + kC]) +
                       (s.centre[kM] < tables.t4[kT4RemapGuard + kM]) +
                       (s.centre[kY] < tables.t4[kT4RemapGuard + kY]);
-    return below >= 2 && objectCode != 0xFE && objectCode != kObjectCodeSecondNeighbour;
+    return below >= 2 && objectCode != kObjectCodeOptional && objectCode != kObjectCodeSecondNeighbour;
 }
 
 // Method 3 after the correction: pixels of the default class move towards

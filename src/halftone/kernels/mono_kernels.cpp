@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "halftone/setup/band_geometry.h"
-#include "halftone/kernels/bordered_view.h"
+#include "halftone/setup/bordered_view.h"
 #include "halftone/setup/dither_objects.h"
 #include "halftone/setup/halftone_records.h"
 #include "halftone/setup/halftone_scale.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "halftone/kernels/bordered_view.h"
+#include "halftone/setup/bordered_view.h"
 #include "halftone/setup/halftone_kernel_coverage.h"
 #include "halftone/setup/halftone_records.h"
 #include "halftone/tables/iem_tables.h"

@@ -423,15 +423,21 @@ void PaintTestPage(CmykBand& band, int width, int lines, int above, int below, i
     }
 }
 
-// Band-split invariance: a band screened whole and as two bands with three
-// context lines at the split gives the same output.
-TEST(HalftoneColorBi, SplitBandsWithContextGiveTheWholeBand) {
-    ColourTables tables;
+// Tables under which trapping also moves lighter pixels, pattern
+// optimisation finds a third of the patterns and every remap map is enabled.
+void SetTrappingPatternAndRemapTables(ColourTables& tables) {
     tables.t1(48) = 2;
     for (int i = 0; i < 65536; i += 3) tables.t3(i) = 1;
     tables.t4(5) = tables.t4(6) = tables.t4(7) = 220;
     tables.t4(1) = tables.t4(2) = tables.t4(3) = 20;
     tables.t4(17) = tables.t4(21) = tables.t4(19) = tables.t4(25) = tables.t4(23) = tables.t4(27) = 1;
+}
+
+// Band-split invariance: a band screened whole and as two bands with three
+// context lines at the split gives the same output.
+TEST(HalftoneColorBi, SplitBandsWithContextGiveTheWholeBand) {
+    ColourTables tables;
+    SetTrappingPatternAndRemapTables(tables);
     constexpr int kWidth = 23;
     constexpr int kLines = 12;
     constexpr int kSplit = 5;
@@ -545,11 +551,7 @@ TEST(HalftoneColorBi, SideRecordClassesGateTheMethods) {
 // trap read the plane-combination tables and have a digest of their own.
 TEST(HalftoneColorBi, EveryOptionSetKeepsItsOutput) {
     ColourTables tables;
-    tables.t1(48) = 2;
-    for (int i = 0; i < 65536; i += 3) tables.t3(i) = 1;
-    tables.t4(5) = tables.t4(6) = tables.t4(7) = 220;
-    tables.t4(1) = tables.t4(2) = tables.t4(3) = 20;
-    tables.t4(17) = tables.t4(21) = tables.t4(19) = tables.t4(25) = tables.t4(23) = tables.t4(27) = 1;
+    SetTrappingPatternAndRemapTables(tables);
     for (int i = 29; i < 1565; ++i) tables.t4(i) = static_cast<uint8_t>(i * 5);
     constexpr int kWidth = 21;
     constexpr int kLines = 11;
