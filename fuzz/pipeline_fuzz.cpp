@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interface/pixel_format.h"
@@ -325,7 +326,16 @@ public:
         return result;
     }
     void JobStarted(bool started) { started_ = started; }
-    void PageClosed(bool pageStarted, bool ended) { unclosed_ = unclosed_ || (pageStarted && !ended); }
+    // The page that started has `bands` bands; `accepted` are the numbers of
+    // those write band took.
+    void PageClosed(bool pageStarted, bool ended, int64_t bands, std::vector<int32_t> accepted) {
+        unclosed_ = unclosed_ || (pageStarted && !ended);
+        std::sort(accepted.begin(), accepted.end());
+        accepted.erase(std::unique(accepted.begin(), accepted.end()), accepted.end());
+        const auto inside = std::count_if(accepted.begin(), accepted.end(),
+                                          [&](int32_t n) { return n >= 0 && n < bands; });
+        missingBands_ = missingBands_ || (pageStarted && inside < bands);
+    }
 
     // A malformed stream is a finding.
     void Judge(bool jobEnded) const {
@@ -341,13 +351,10 @@ public:
 
 private:
     // A bitmap page declares all its rows in the header it starts with; a
-    // driver that sends fewer bands leaves the file short (open: the end of
-    // the page has no room for the missing rows).
-    bool IsKnownLimitation(const std::string& reason) const {
-        return emulation_ == 1001 && (reason.find("bytes of rows for the header's") != std::string::npos ||
-                                      reason.find("not a bitmap header") != std::string::npos ||
-                                      reason.find("short bitmap header") != std::string::npos);
-    }
+    // driver that sends fewer bands leaves the file short and the pages after
+    // it out of place (open: the end of the page has no room for the missing
+    // rows).
+    bool IsKnownLimitation(const std::string&) const { return emulation_ == 1001 && missingBands_; }
     [[noreturn]] void Fail(const char* why) const {
         std::fprintf(stderr, "malformed job stream of emulation %d (%zu bytes): %s\n", emulation_,
                      bytes_.size(), why);
@@ -358,6 +365,7 @@ private:
     std::vector<uint8_t> bytes_;
     bool started_ = false;
     bool unclosed_ = false;
+    bool missingBands_ = false;
 };
 
 const int32_t kPaperCodes[] = {9, 9, 1, 2, 11, 26};
@@ -434,6 +442,8 @@ void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t page
         const int bands = started != 0 ? in.Range(0, 4) : in.Range(0, 1);
         const int32_t context = told.contextAbove;
         const int32_t own = std::max(told.lines - 2 * context, 1);
+        const int64_t pageBands = (int64_t{std::max(setup.bandAreaLines, 0)} + own - 1) / own;
+        std::vector<int32_t> accepted;
         // Band numbers mostly count from 0, now and then from further down
         // the page, so that the last bands and those past it come up.
         const int32_t firstBand = in.Chance(4) ? in.Range(0, 300) : 0;
@@ -461,7 +471,9 @@ void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t page
                 a.driverLineTags = tags.data();
             }
             output.Reset(in, outFormat, setup.bandBufferSize);
-            stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &a, &output.buffer), output);
+            if (stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &a, &output.buffer), output) != 0) {
+                accepted.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(a.side)));
+            }
             output.Check();
         }
 
@@ -476,7 +488,7 @@ void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t page
         const int32_t ended =
             stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &end, &output.buffer), output);
         output.Check();
-        stream.PageClosed(started != 0, ended != 0);
+        stream.PageClosed(started != 0, ended != 0, pageBands, std::move(accepted));
         endJobCapacity = std::max(endJobCapacity, endPage.endJobCapacity);
     }
 
