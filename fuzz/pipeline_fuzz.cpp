@@ -312,11 +312,13 @@ struct OutputBytes {
 };
 
 // The printer stream of one job: what every command that succeeded handed
-// back. A job whose start failed must get nothing; a job that started and
-// ended, with every started page ended, must read as its language says.
+// back. A job whose start failed must get nothing (unless an earlier job of
+// the handle is still open, which its commands then go on with); a job that
+// started and ended, with every started page ended, must read as its
+// language says.
 class JobStream {
 public:
-    explicit JobStream(int32_t emulation) : emulation_(emulation) {}
+    JobStream(int32_t emulation, bool earlierJobOpen) : emulation_(emulation), earlierJobOpen_(earlierJobOpen) {}
 
     // Takes what the command handed back; returns its result.
     int32_t Take(int32_t result, const OutputBytes& output) {
@@ -340,7 +342,7 @@ public:
     // A malformed stream is a finding.
     void Judge(bool jobEnded) const {
         if (!started_) {
-            if (!bytes_.empty()) Fail("commands after a failed start job wrote bytes");
+            if (!bytes_.empty() && !earlierJobOpen_) Fail("commands after a failed start job wrote bytes");
             return;
         }
         if (!jobEnded || unclosed_) return;  // the driver left the job open
@@ -348,6 +350,9 @@ public:
             tvra::testing::StreamOracle::Instance().Check(emulation_, bytes_);
         if (!verdict.wellFormed && !IsKnownLimitation(verdict.reason)) Fail(verdict.reason.c_str());
     }
+
+    // Whether the job the handle is in is still open once this one is done.
+    bool LeftOpen(bool jobEnded) const { return !jobEnded && (started_ || earlierJobOpen_); }
 
 private:
     // A bitmap page declares all its rows in the header it starts with; a
@@ -362,6 +367,7 @@ private:
     }
 
     int32_t emulation_;
+    bool earlierJobOpen_;
     std::vector<uint8_t> bytes_;
     bool started_ = false;
     bool unclosed_ = false;
@@ -372,12 +378,13 @@ const int32_t kPaperCodes[] = {9, 9, 1, 2, 11, 26};
 const int32_t kResolutions[] = {150, 300, 600, 600, 300, 75, 0, 1200};
 const int32_t kJobResolutions[] = {150, 300, 600, 75};
 
-void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t pages, int32_t inputFormat,
-                  int32_t outputFormat, int32_t resolution) {
+// Returns whether the handle's job is left open.
+bool SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t pages, bool jobOpen,
+                  int32_t inputFormat, int32_t outputFormat, int32_t resolution) {
     const int32_t outFormat =
         in.Chance(16) ? kFormatIds[in.Byte() % (sizeof kFormatIds / 4)] : outputFormat;
     OutputBytes output;
-    JobStream stream(emulation);
+    JobStream stream(emulation, jobOpen);
 
     JobBlockBytes pjl1, pjl2, overlay;
     JobRecord job{};
@@ -501,6 +508,7 @@ void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t page
         stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &end, &output.buffer), output);
     output.Check();
     stream.Judge(jobEnded != 0);
+    return stream.LeftOpen(jobEnded != 0);
 }
 
 }  // namespace
@@ -530,12 +538,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         info.externalTableSize = table.size();
     }
     const int rounds = in.Range(1, 2);
+    bool jobOpen = false;
     for (int round = 0; round < rounds && in.Remaining() > 0; ++round) {
         if (TVRA_InitializeConversion(handle, conversion.c_str(), &info) == 0) break;
         const int32_t inputFormat = kFormatIds[inputIndex];
         const int32_t outputFormat = kFormatIds[outputIndex];
         if (job) {
-            SendPrintJob(in, handle, emulation, pages, inputFormat, outputFormat, resolution);
+            jobOpen = SendPrintJob(in, handle, emulation, pages, jobOpen, inputFormat, outputFormat,
+                                   resolution);
         } else {
             SendRasterBands(in, handle, inputFormat, outputFormat, info);
         }
