@@ -4,9 +4,14 @@
 #include <limits>
 #include <new>
 
+#include "output/compress/bit_run_codec.h"
 #include "output/compress/compression_scheme.h"
+#include "output/compress/delta_row.h"
 #include "output/compress/lz_band_format.h"
 #include "output/compress/lzw12_codec.h"
+#include "output/compress/packbits_lines.h"
+#include "output/compress/packbits_padded.h"
+#include "output/compress/scheme_choice.h"
 
 namespace tvra {
 
@@ -36,19 +41,10 @@ bool GrowBuffer(std::unique_ptr<uint8_t[]>& buffer, int32_t& capacity, int64_t n
 bool BufferedCompressor::IsSchemeAvailable(int32_t scheme) {
     switch (scheme) {
         // Schemes of the table whose codecs are not part of this build.
-        case kSchemeBitRunInverted:
-        case kSchemePackBitsExt:
         case kSchemeJBIG:
         case kSchemeJPEG:
         case kSchemeEncCore:
         case kSchemeJBIGAT:
-        case kSchemeBitRun:
-        case kSchemePackBitsLine:
-        case kSchemePackBitsPadded:
-        case kSchemeDeltaRow:
-        case kSchemeAutoExtOrInvRun:
-        case kSchemeAutoExtOrRun:
-        case kSchemeAutoLineOrRun:
         case kSchemeJPEGDocument:
             return false;
         default:
@@ -136,9 +132,26 @@ bool BufferedCompressor::SizeCompressorBuffers(int32_t bytesPerLine, int32_t lin
     const int64_t band = static_cast<int64_t>(bytesPerLine) * lines;
     int64_t outputNeed = 2 * band;
     int64_t workNeed = 0;
-    if (scheme == kSchemeLZOffsets || scheme == kSchemeLZW12) {
-        outputNeed = LzOutputSize(band);
-        workNeed = LzWorkSize(band);
+    switch (scheme) {
+        case kSchemeLZOffsets:
+        case kSchemeLZW12:
+            outputNeed = LzOutputSize(band);
+            workNeed = LzWorkSize(band);
+            break;
+        // The byte coders get what they can write at most, which for bands
+        // or lines of a byte or two is more than twice the band.
+        case kSchemePackBitsExt:
+        case kSchemePackBitsLine:
+            outputNeed = PackBitsLinesBound(lines, bytesPerLine);
+            break;
+        case kSchemePackBitsPadded:
+            outputNeed = PackBitsPaddedBound(band);
+            break;
+        case kSchemeDeltaRow:
+            outputNeed = DeltaRowBound(band, bytesPerLine);
+            break;
+        default:
+            break;
     }
     const bool outputOk = GrowBuffer(outputStore_, output_.capacity, outputNeed);
     output_.data = outputStore_.get();
@@ -158,7 +171,14 @@ int32_t BufferedCompressor::Compress(const uint8_t* source, int32_t, int32_t lin
     if (bytesPerLine < 0 || lines < 0 || (band > 0 && source == nullptr)) {
         return kCompressFailed;
     }
-    const int32_t scheme = ResolveScheme();
+    int32_t scheme = ResolveScheme();
+    if (scheme == kSchemeAutoExtOrInvRun || scheme == kSchemeAutoExtOrRun ||
+        scheme == kSchemeAutoLineOrRun) {
+        scheme = ChooseScheme(scheme, source, lines, bytesPerLine);
+        if (scheme == kSchemeBlank) {
+            return kSchemeBlank;
+        }
+    }
     if (!SizeCompressorBuffers(bytesPerLine, lines, scheme)) {
         return kCompressFailed;
     }
@@ -172,6 +192,32 @@ int32_t BufferedCompressor::Compress(const uint8_t* source, int32_t, int32_t lin
             size = CompressLzw12(work_.get(), workCapacity_, bytesPerLine, output_.data,
                                  output_.capacity, source, lines);
             break;
+        case kSchemeBitRunInverted:
+        case kSchemeBitRun:
+            // A coder that gave up reports -1 as the size under its scheme.
+            output_.length = CompressBitRun(output_.data, output_.capacity, source,
+                                            scheme == kSchemeBitRunInverted ? kBitRunComplement : 0,
+                                            lines, bytesPerLine);
+            return scheme;
+        case kSchemePackBitsExt:
+            size = CompressPackBitsExtLines(output_.data, output_.capacity, lines, source, bytesPerLine, 0);
+            break;
+        case kSchemePackBitsLine:
+            size = CompressPackBitsLines(output_.data, output_.capacity, lines, source, bytesPerLine, 0);
+            break;
+        case kSchemePackBitsPadded:
+            size = CompressPackBitsPadded(source, static_cast<int32_t>(band), output_.data, output_.capacity);
+            break;
+        case kSchemeDeltaRow: {
+            // Every band is coded against a zero seed row.
+            std::unique_ptr<uint8_t[]> seed(new (std::nothrow) uint8_t[static_cast<size_t>(bytesPerLine) + 1]());
+            if (!seed) {
+                return kCompressFailed;
+            }
+            size = CompressDeltaRow(output_.data, output_.capacity, static_cast<int32_t>(band), source,
+                                    bytesPerLine, seed.get());
+            break;
+        }
         default:
             if (band > 0) {
                 std::memcpy(output_.data, source, static_cast<size_t>(band));

@@ -121,8 +121,9 @@ bool FilterORBX::WriteBand(PageRecord* page, BandBlock* block) {
         compressor_->SetParam(kParamJbigNoTypicalPrediction, 1);
         int32_t scheme = compressor_->Compress(plane.data(), block->width, block->lines, block->rowBytes);
         std::span<const uint8_t> data;
-        if (scheme == kCompressFailed) {
-            // No buffer for the coder: the plane goes out uncompressed.
+        if (scheme == kCompressFailed || compressor_->GetSize() < 0) {
+            // No buffer for the coder, or a coder that gave up: the plane
+            // goes out uncompressed.
             scheme = kSchemeUncompressed;
             data = plane;
         } else {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/compress/bit_codec_decoders.h"
 #include "output/compress/lz_stream_decoders.h"
 #include "output/filter_output.h"
 #include "output/filters/filter_orbx.h"
@@ -79,6 +80,13 @@ inline std::optional<std::vector<uint8_t>> DecodeOrbxPayload(int32_t code,
         case 17: return DecodeLzOffsetsStream(data, rowBytes, lines);
         case 18: return DecodeLzw12Stream(data, rowBytes, lines);
         case 10: return data;
+        case 0: return data.empty() ? std::optional(std::vector<uint8_t>(size_t(rowBytes) * lines, 0xFF))
+                                    : std::nullopt;
+        case 13: return DecodeBitRuns(data, rowBytes, lines, true);
+        case 70: return DecodeBitRuns(data, rowBytes, lines, false);
+        case 14: return DecodePackBitsExtLines(data, rowBytes, lines);
+        case 71: return DecodePackBitsWithTiff(data, rowBytes, lines);
+        case 81: return DecodeDeltaRows(data, rowBytes, lines);
         default: return std::nullopt;
     }
 }

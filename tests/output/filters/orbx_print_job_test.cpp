@@ -57,7 +57,8 @@ TEST(OrbxPrintJobTest, HalftonedPagesThroughTheExports) {
         const char* format;
         int32_t formatId;
     };
-    for (const Case c : {Case{160, "KCMY1X4", 40}, Case{200, "KCMY1X4", 40}, Case{140, "BLACK1", 0}}) {
+    for (const Case c : {Case{160, "KCMY1X4", 40}, Case{200, "KCMY1X4", 40}, Case{140, "BLACK1", 0},
+                         Case{130, "KCMY1X4", 40}, Case{141, "BLACK1", 0}, Case{161, "KCMY1X4", 40}}) {
         std::vector<SentBand> sent;
         const auto stream = RunJob(c.emulation, c.format, c.formatId, 2, 2, sent);
         ASSERT_TRUE(stream.has_value()) << c.emulation;
