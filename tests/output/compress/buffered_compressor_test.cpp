@@ -5,6 +5,7 @@
 #include "output/compress/band_fixtures.h"
 #include "output/compress/bit_codec_decoders.h"
 #include "output/compress/compression_scheme.h"
+#include "output/compress/jbig_judges.h"
 #include "output/compress/lz_stream_decoders.h"
 
 namespace tvra {
@@ -44,11 +45,11 @@ std::optional<std::vector<uint8_t>> Decode(int32_t scheme, ICompressor& compress
 }
 
 TEST(BufferedCompressorTest, SchemesWithoutTheirCodecAreRefused) {
-    for (const int32_t scheme : {19, 22, 23, 24, 200}) {
+    for (const int32_t scheme : {22, 23, 200}) {
         EXPECT_FALSE(BufferedCompressor::IsSchemeAvailable(scheme)) << scheme;
         EXPECT_EQ(BufferedCompressor::Create(scheme, 1), nullptr) << scheme;
     }
-    for (const int32_t scheme : {0, 5, 10, 13, 14, 17, 18, 70, 71, 80, 81, 100, 101, 102, 103, 250}) {
+    for (const int32_t scheme : {0, 5, 10, 13, 14, 17, 18, 19, 24, 70, 71, 80, 81, 100, 101, 102, 103, 250}) {
         EXPECT_NE(BufferedCompressor::Create(scheme, 1), nullptr) << scheme;
     }
 }
@@ -221,6 +222,57 @@ TEST(BufferedCompressorTest, ParametersInitAndOutputParts) {
     EXPECT_EQ(compressor->GetPlaneSize(4), 0);
     EXPECT_TRUE(compressor->Reset());
     EXPECT_EQ(compressor->GetSize(), 0);
+}
+
+}  // namespace
+}  // namespace tvra
+
+namespace tvra {
+namespace {
+
+TEST(BufferedCompressorJbigTest, InitWritesThePageHeader) {
+    auto compressor = Make(kSchemeJBIG);
+    ASSERT_TRUE(compressor->Init(100, 7000, 0));
+    const auto output = Output(*compressor);
+    ASSERT_GE(output.size(), 20u);
+    // Width raised to 104, height and stripe 128, no typical prediction.
+    EXPECT_EQ(std::vector<uint8_t>(output.begin(), output.begin() + 20),
+              (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0, 104, 0, 0, 0, 128, 0, 0, 0, 128, 0, 0, 0, 0x40}));
+    const auto plane = testing::DecodeJbigWithLibjbig(output);
+    ASSERT_TRUE(plane.has_value());
+    EXPECT_EQ(plane->bytes, std::vector<uint8_t>(13 * 128, 0xFF));
+    EXPECT_FALSE(Make(kSchemeJBIGAT)->Init(100, 7000, 0));
+}
+
+TEST(BufferedCompressorJbigTest, BandsAreWholeImagesEvenWhenTheyOutgrowTheBuffer) {
+    struct Case {
+        int32_t scheme;
+        int32_t noTypicalPrediction;
+        int32_t atOffset;
+        std::vector<uint8_t> band;
+        int32_t bytesPerLine;
+    };
+    const Case cases[] = {
+        {kSchemeJBIG, 0, 0, testing::HalftonedBand(620, 128, 4), 620},
+        {kSchemeJBIG, 1, 0, testing::NoiseBand(50 * 20, 4), 50},  // codes larger than 3/2 of it
+        {kSchemeJBIG, 0, 0, {0x5A}, 1},                            // the header alone passes 1 byte
+        {kSchemeJBIGAT, 1, 6, testing::HalftonedBand(100, 64, 2), 100},
+        {kSchemeJBIGAT, 1, 250, testing::HalftonedBand(100, 64, 3), 100},
+    };
+    for (const Case& c : cases) {
+        auto compressor = Make(c.scheme);
+        compressor->SetParam(kParamJbigNoTypicalPrediction, c.noTypicalPrediction);
+        compressor->SetParam(kParamJbigAtOffset, c.atOffset);
+        const int32_t lines = static_cast<int32_t>(c.band.size()) / c.bytesPerLine;
+        ASSERT_EQ(compressor->Compress(c.band.data(), c.bytesPerLine * 8, lines, c.bytesPerLine), c.scheme);
+        const auto output = Output(*compressor);
+        ASSERT_GE(output.size(), 20u);
+        EXPECT_EQ(output[19], c.noTypicalPrediction ? 0x40 : 0x48);
+        EXPECT_EQ(output[16], c.scheme == kSchemeJBIGAT ? std::min(c.atOffset, 127) : 0);
+        const auto plane = testing::DecodeJbigWithLibjbig(output);
+        ASSERT_TRUE(plane.has_value()) << c.bytesPerLine;
+        EXPECT_EQ(plane->bytes, c.band);
+    }
 }
 
 }  // namespace
