@@ -8,6 +8,7 @@
 
 #include "output/compress/byte_sink.h"
 #include "output/compress/compressor.h"
+#include "output/compress/jbig_encoder.h"
 #include "output/compress/lz_offsets_codec.h"
 
 namespace tvra {
@@ -44,7 +45,12 @@ public:
     int32_t LzLevel() const;
 
 private:
-    BufferedCompressor(int32_t scheme, int32_t mode) : scheme_(scheme), mode_(mode) {}
+    BufferedCompressor(int32_t scheme, int32_t mode);
+
+    // One JBIG image of `lines` lines through the output sink; false when
+    // the output could not be had whole.
+    bool CodeJbigImage(const uint8_t* source, int32_t bytesPerLine, int32_t lines, uint32_t options,
+                       uint8_t atOffset);
 
     // Grows the buffers to what `scheme` needs for the band; false when a
     // needed buffer could not be had.
@@ -65,6 +71,7 @@ private:
     int32_t jbigNoTypicalPrediction_ = 0;
     uint8_t jbigAtOffset_ = 0;
     int32_t jpegQuality_ = 0;
+    JbigEncoder jbig_;  // its line store is kept from band to band
 };
 
 }  // namespace tvra
