@@ -39,7 +39,6 @@ bool BufferedCompressor::IsSchemeAvailable(int32_t scheme) {
         case kSchemeBitRunInverted:
         case kSchemePackBitsExt:
         case kSchemeJBIG:
-        case kSchemeJPEG:
         case kSchemeEncCore:
         case kSchemeJBIGAT:
         case kSchemeBitRun:
@@ -49,7 +48,6 @@ bool BufferedCompressor::IsSchemeAvailable(int32_t scheme) {
         case kSchemeAutoExtOrInvRun:
         case kSchemeAutoExtOrRun:
         case kSchemeAutoLineOrRun:
-        case kSchemeJPEGDocument:
             return false;
         default:
             return true;
@@ -118,19 +116,27 @@ int32_t BufferedCompressor::LzLevel() const {
     return bandNumber_ % 4 == 3 ? 50 : 0;
 }
 
-bool BufferedCompressor::Init(int32_t, int32_t, int32_t) {
+bool BufferedCompressor::Init(int32_t width, int32_t height, int32_t) {
     switch (scheme_) {
         case kSchemeLZOffsets:
         case kSchemeLZW12:
         case kSchemeAutoLZ:
             lzTables_.Clear();
             return true;
+        case kSchemeJPEGDocument:
+            InitJpegPage(width, height);
+            return false;
         default:
             return false;
     }
 }
 
-bool BufferedCompressor::Finish() { return true; }
+bool BufferedCompressor::Finish() {
+    if (scheme_ == kSchemeJPEGDocument) {
+        FinishJpegPage();
+    }
+    return true;
+}
 
 bool BufferedCompressor::SizeCompressorBuffers(int32_t bytesPerLine, int32_t lines, int32_t scheme) {
     const int64_t band = static_cast<int64_t>(bytesPerLine) * lines;
@@ -139,6 +145,8 @@ bool BufferedCompressor::SizeCompressorBuffers(int32_t bytesPerLine, int32_t lin
     if (scheme == kSchemeLZOffsets || scheme == kSchemeLZW12) {
         outputNeed = LzOutputSize(band);
         workNeed = LzWorkSize(band);
+    } else if (scheme == kSchemeJPEG || scheme == kSchemeJPEGDocument) {
+        outputNeed = 3 * band / 2;
     }
     const bool outputOk = GrowBuffer(outputStore_, output_.capacity, outputNeed);
     output_.data = outputStore_.get();
@@ -148,7 +156,7 @@ bool BufferedCompressor::SizeCompressorBuffers(int32_t bytesPerLine, int32_t lin
     return outputOk;
 }
 
-int32_t BufferedCompressor::Compress(const uint8_t* source, int32_t, int32_t lines,
+int32_t BufferedCompressor::Compress(const uint8_t* source, int32_t width, int32_t lines,
                                      int32_t bytesPerLine) {
     Reset();
     if (bytesPerLine == 0 && lines == 0) {
@@ -172,6 +180,10 @@ int32_t BufferedCompressor::Compress(const uint8_t* source, int32_t, int32_t lin
             size = CompressLzw12(work_.get(), workCapacity_, bytesPerLine, output_.data,
                                  output_.capacity, source, lines);
             break;
+        case kSchemeJPEG:
+            return CompressJpegImage(source, width, lines, bytesPerLine);
+        case kSchemeJPEGDocument:
+            return CompressJpegPageBand(source, width, lines, bytesPerLine);
         default:
             if (band > 0) {
                 std::memcpy(output_.data, source, static_cast<size_t>(band));

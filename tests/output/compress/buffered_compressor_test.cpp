@@ -33,11 +33,12 @@ std::optional<std::vector<uint8_t>> Decode(int32_t scheme, ICompressor& compress
 }
 
 TEST(BufferedCompressorTest, SchemesWithoutTheirCodecAreRefused) {
-    for (const int32_t scheme : {13, 14, 19, 22, 23, 24, 70, 71, 80, 81, 101, 102, 103, 200}) {
+    for (const int32_t scheme : {13, 14, 19, 23, 24, 70, 71, 80, 81, 101, 102, 103}) {
         EXPECT_FALSE(BufferedCompressor::IsSchemeAvailable(scheme)) << scheme;
         EXPECT_EQ(BufferedCompressor::Create(scheme, 1), nullptr) << scheme;
     }
-    for (const int32_t scheme : {0, 5, 10, 17, 18, 100, 250}) {
+    for (const int32_t scheme : {0, 5, 10, 17, 18, 22, 100, 200, 250}) {
+        EXPECT_TRUE(BufferedCompressor::IsSchemeAvailable(scheme)) << scheme;
         EXPECT_NE(BufferedCompressor::Create(scheme, 1), nullptr) << scheme;
     }
 }
