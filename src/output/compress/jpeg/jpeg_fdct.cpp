@@ -1,5 +1,7 @@
 #include "output/compress/jpeg/jpeg_fdct.h"
 
+#include "platform/cpu_features.h"
+
 namespace tvra {
 
 namespace {
@@ -69,6 +71,8 @@ int ForwardDctQuantize(int16_t* coefficients, const uint8_t* samples, const uint
     return 1;
 }
 
-ForwardDctQuantizeFunction ChooseForwardDctQuantize() { return ForwardDctQuantizeScalar; }
+ForwardDctQuantizeFunction ChooseForwardDctQuantize() {
+    return platform::ProcessorHasSse2() ? ForwardDctQuantizeSse2 : ForwardDctQuantizeScalar;
+}
 
 }  // namespace tvra

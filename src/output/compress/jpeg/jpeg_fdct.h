@@ -15,7 +15,9 @@ using ForwardDctQuantizeFunction = void (*)(int16_t* coefficients, const uint8_t
                                             const uint32_t* reciprocals);
 
 // The plain form, and the form the processor runs fastest (chosen once).
+// The SSE2 form serves reciprocals up to 65536 (every Q of 1 or more).
 void ForwardDctQuantizeScalar(int16_t* coefficients, const uint8_t* samples, const uint32_t* reciprocals);
+void ForwardDctQuantizeSse2(int16_t* coefficients, const uint8_t* samples, const uint32_t* reciprocals);
 ForwardDctQuantizeFunction ChooseForwardDctQuantize();
 
 }  // namespace tvra

@@ -96,7 +96,8 @@ TEST(JpegFdctTest, EveryFormEqualsTheExactReference) {
     const uint8_t ones[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                               1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                               1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    const ForwardDctQuantizeFunction forms[] = {ForwardDctQuantizeScalar, ChooseForwardDctQuantize()};
+    const ForwardDctQuantizeFunction forms[] = {ForwardDctQuantizeScalar, ForwardDctQuantizeSse2,
+                                                ChooseForwardDctQuantize()};
     for (const uint8_t* table : {ones, kJpegLuminanceQuant[0], kJpegChrominanceQuant[0], kJpegLuminanceQuant[4]}) {
         const auto reciprocals = Reciprocals(table);
         for (const auto& block : Blocks()) {
