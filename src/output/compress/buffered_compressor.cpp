@@ -51,9 +51,7 @@ BufferedCompressor::BufferedCompressor(int32_t scheme, int32_t mode) : scheme_(s
 bool BufferedCompressor::IsSchemeAvailable(int32_t scheme) {
     switch (scheme) {
         // Schemes of the table whose codecs are not part of this build.
-        case kSchemeJPEG:
         case kSchemeEncCore:
-        case kSchemeJPEGDocument:
             return false;
         default:
             return true;
@@ -142,7 +140,7 @@ bool BufferedCompressor::CodeJbigImage(const uint8_t* source, int32_t bytesPerLi
     return true;
 }
 
-bool BufferedCompressor::Init(int32_t width, int32_t, int32_t) {
+bool BufferedCompressor::Init(int32_t width, int32_t height, int32_t) {
     switch (scheme_) {
         case kSchemeJBIG: {
             // The page's JBIG header: the BIH of an image of 128 blank lines
@@ -163,12 +161,20 @@ bool BufferedCompressor::Init(int32_t width, int32_t, int32_t) {
         case kSchemeAutoLZ:
             lzTables_.Clear();
             return true;
+        case kSchemeJPEGDocument:
+            InitJpegPage(width, height);
+            return false;
         default:
             return false;
     }
 }
 
-bool BufferedCompressor::Finish() { return true; }
+bool BufferedCompressor::Finish() {
+    if (scheme_ == kSchemeJPEGDocument) {
+        FinishJpegPage();
+    }
+    return true;
+}
 
 bool BufferedCompressor::SizeCompressorBuffers(int32_t bytesPerLine, int32_t lines, int32_t scheme) {
     const int64_t band = static_cast<int64_t>(bytesPerLine) * lines;
@@ -196,6 +202,10 @@ bool BufferedCompressor::SizeCompressorBuffers(int32_t bytesPerLine, int32_t lin
         case kSchemeJBIGAT:
             outputNeed = std::max<int64_t>(3 * band / 2, 1);  // grows past it when needed
             break;
+        case kSchemeJPEG:
+        case kSchemeJPEGDocument:
+            outputNeed = 3 * band / 2;
+            break;
         default:
             break;
     }
@@ -207,7 +217,7 @@ bool BufferedCompressor::SizeCompressorBuffers(int32_t bytesPerLine, int32_t lin
     return outputOk;
 }
 
-int32_t BufferedCompressor::Compress(const uint8_t* source, int32_t, int32_t lines,
+int32_t BufferedCompressor::Compress(const uint8_t* source, int32_t width, int32_t lines,
                                      int32_t bytesPerLine) {
     Reset();
     if (bytesPerLine == 0 && lines == 0) {
@@ -276,6 +286,10 @@ int32_t BufferedCompressor::Compress(const uint8_t* source, int32_t, int32_t lin
                                     bytesPerLine, seed.get());
             break;
         }
+        case kSchemeJPEG:
+            return CompressJpegImage(source, width, lines, bytesPerLine);
+        case kSchemeJPEGDocument:
+            return CompressJpegPageBand(source, width, lines, bytesPerLine);
         default:
             if (band > 0) {
                 std::memcpy(output_.data, source, static_cast<size_t>(band));

@@ -9,6 +9,8 @@
 #include "output/compress/byte_sink.h"
 #include "output/compress/compressor.h"
 #include "output/compress/jbig_encoder.h"
+#include "output/compress/jpeg/jpeg_encoder_ops.h"
+#include "output/compress/jpeg/jpeg_output_sink.h"
 #include "output/compress/lz_offsets_codec.h"
 
 namespace tvra {
@@ -56,6 +58,22 @@ private:
     // needed buffer could not be had.
     bool SizeCompressorBuffers(int32_t bytesPerLine, int32_t lines, int32_t scheme);
 
+    // Schemes 22 (a JPEG image per band) and 200 (one per page, a restart
+    // interval per band); in jpeg/buffered_compressor_jpeg.cpp.
+    int32_t CompressJpegImage(const uint8_t* source, int32_t width, int32_t lines, int32_t bytesPerLine);
+    int32_t CompressJpegPageBand(const uint8_t* source, int32_t width, int32_t lines, int32_t bytesPerLine);
+    void InitJpegPage(int32_t width, int32_t height);
+    void FinishJpegPage();
+    // The coded size, or kCompressFailed when the output could not take it.
+    int32_t JpegResult(int32_t scheme);
+
+    struct JpegPage {
+        std::unique_ptr<JpegEncoderHandle> handle;
+        int32_t width = 0;
+        int32_t bandHeight = 0;
+        int32_t bytesPerPixel = 1;
+    };
+
     int32_t scheme_;
     std::unique_ptr<uint8_t[]> work_;
     int32_t workCapacity_ = 0;
@@ -72,6 +90,8 @@ private:
     uint8_t jbigAtOffset_ = 0;
     int32_t jpegQuality_ = 0;
     JbigEncoder jbig_;  // its line store is kept from band to band
+    JpegPage jpegPage_;
+    GrowingOutput jpegOutput_{&outputStore_, &output_};
 };
 
 }  // namespace tvra
