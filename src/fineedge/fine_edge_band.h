@@ -36,5 +36,7 @@ using FineEdgeKernel = int32_t (*)(const FineEdgeInput& in, const BandDescriptor
 
 int32_t FineEdgeGray(const FineEdgeInput& in, const BandDescriptor& out, const uint8_t* table);
 int32_t FineEdgeGrayAuto(const FineEdgeInput& in, const BandDescriptor& out, const uint8_t* table);
+int32_t FineEdgeColor(const FineEdgeInput& in, const BandDescriptor& out, const uint8_t* table);
+int32_t FineEdgeColorAuto(const FineEdgeInput& in, const BandDescriptor& out, const uint8_t* table);
 
 }  // namespace tvra

@@ -143,8 +143,11 @@ int32_t ProcessFineEdgeBand(const BandDescriptor* a, const BandDescriptor* b, CF
 
     const bool on = options[0] != 0;
     FineEdgeKernel kernel = nullptr;
-    if (gray) kernel = on ? &FineEdgeGray : &FineEdgeGrayAuto;
-    if (kernel == nullptr) return 0;
+    if (gray) {
+        kernel = on ? &FineEdgeGray : &FineEdgeGrayAuto;
+    } else {
+        kernel = on ? &FineEdgeColor : &FineEdgeColorAuto;
+    }
     return kernel(in, *b, table);
 }
 

@@ -19,8 +19,13 @@ constexpr size_t kPayloadHead = 2;  // a 16-bit word before the table proper
 
 // Lines above and below a band that the kernels read.
 constexpr int32_t kGrayExtraLines = 3;
+constexpr int32_t kColourExtraLines = 2;      // the "ON" colour kernel
+constexpr int32_t kColourAutoExtraLines = 3;  // the automatic colour kernel
 
 bool IsGrayOutput(int32_t format) { return format == kBlack1 || format == kBlack2 || format == kBlack4; }
+bool IsKcmyOutput(int32_t format) {
+    return format == kKcmy1x4 || format == kKcmy2x4 || format == kKcmy4x4;
+}
 
 // The table of the id from the open decoder, when its payload holds the
 // whole table; the buffer goes to `held`. Null (nothing held) otherwise.
@@ -98,6 +103,21 @@ int32_t CFineEdge::LoadEdgeTables(StageDescriptor& stage, ConversionOptions* opt
         } else {
             stage.enabled = 0;
             ReleaseTables();
+        }
+    } else if ((wanted == kCmyk32 || wanted == kCmyk32Po8) && IsKcmyOutput(output)) {
+        ReleaseColorTable();
+        colourTable_ = FetchTable(decoder.get(), CTS_FINEEDGE_KCMY, colour_edge::kSize, key, options,
+                                  &colourBuffer_);
+        if (colourTable_ == nullptr) colourTable_ = BuiltinColourEdgeTable();
+        if (mode != 0) {
+            stage.enabled = 1;
+            extraLines = kColourExtraLines;
+        } else if (colourTable_[colour_edge::kEnable] == 1) {
+            stage.enabled = 1;
+            extraLines = kColourAutoExtraLines;
+        } else {
+            stage.enabled = 0;
+            ReleaseColorTable();
         }
     }
     if (decoder) {

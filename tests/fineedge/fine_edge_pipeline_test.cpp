@@ -12,8 +12,8 @@
 namespace tvra {
 namespace {
 
-// A page through processing mode 3 in bands of `bandLines`, the raster
-// gathered from what the calls return (planes one after the other).
+// A page through processing mode 3 in bands of `bandLines`, the raster of
+// each plane gathered from what the calls return, plane after plane.
 std::vector<uint8_t> Raster(const std::string& creation, const std::string& conversion,
                             int32_t inputFormat, int32_t bytesPerPixel, int32_t width,
                             const std::vector<uint8_t>& page, int32_t bandLines,
@@ -26,7 +26,9 @@ std::vector<uint8_t> Raster(const std::string& creation, const std::string& conv
     const int32_t lineBytes = width * bytesPerPixel;
     const int32_t lines = static_cast<int32_t>(page.size()) / lineBytes;
     const int32_t outLineBytes = static_cast<int32_t>(GetBytesPerLine(width, outputFormat));
-    std::vector<uint8_t> raster;
+    const int64_t planeBytes = int64_t{lines} * outLineBytes;
+    std::vector<uint8_t> raster(static_cast<size_t>(planes * planeBytes), 0);
+    int32_t produced = 0;
     for (int32_t first = 0; first < lines; first += bandLines) {
         std::vector<uint8_t> bytes(page.begin() + int64_t{first} * lineBytes,
                                    page.begin() + int64_t{first + bandLines} * lineBytes);
@@ -47,11 +49,17 @@ std::vector<uint8_t> Raster(const std::string& creation, const std::string& conv
         // page's last call returns both remaining bands; a band that the
         // screening leaves blank returns 0 with its white raster.
         TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &in, &out);
-        if (out.data != nullptr) {
-            raster.insert(raster.end(), out.data,
-                          out.data + int64_t{planes} * out.lines * out.bytesPerLine);
+        if (out.data == nullptr || out.lines <= 0) continue;
+        EXPECT_LE(produced + out.lines, lines);
+        if (produced + out.lines > lines) break;
+        const int64_t bandPlane = int64_t{out.lines} * out.bytesPerLine;
+        for (int32_t plane = 0; plane < planes; ++plane) {
+            std::copy_n(out.data + plane * bandPlane, bandPlane,
+                        raster.begin() + plane * planeBytes + int64_t{produced} * outLineBytes);
         }
+        produced += out.lines;
     }
+    EXPECT_EQ(produced, lines);
     TVRA_ReleaseHandle(handle);
     return raster;
 }
@@ -102,6 +110,58 @@ TEST(FineEdgePipeline, GrayPagesSmoothTheSameInEveryBandHeight) {
     }
     EXPECT_EQ(Raster("ID_FINEEDGE=ON", conversion, kGray8, 1, width, ramp, 16, kBlack1, 1),
               Raster("ID_FINEEDGE=OFF", conversion, kGray8, 1, width, ramp, 16, kBlack1, 1));
+}
+
+TEST(FineEdgePipeline, ColourPagesSmoothTheSameInEveryBandHeight) {
+    // Black text, thin coloured lines and dots on white, RGB in.
+    const int32_t width = 80, lines = 640;
+    std::vector<uint8_t> page(static_cast<size_t>(width) * lines * 3, 255);
+    auto put = [&](int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
+        uint8_t* p = &page[(static_cast<size_t>(y) * width + x) * 3];
+        p[0] = r, p[1] = g, p[2] = b;
+    };
+    for (int32_t y = 0; y < lines; ++y) {
+        put(4 + y % 40, y, 0, 0, 0);                       // black diagonals
+        put(50, y, 0, 160, 255);                           // a blue line
+        for (int32_t x = 56; x < 62; ++x) {
+            if (y % 24 < 12) put(x, y, 20, 20, 20);        // black bars
+        }
+        if (y % 9 == 4) put(66 + y % 5, y, 255, 0, 0);     // red dots
+    }
+    const std::string conversion =
+        "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=" + std::to_string(lines);
+    const std::vector<uint8_t> whole =
+        Raster("ID_FINEEDGE=ON", conversion, kRgb24, 3, width, page, 128, kKcmy1x4, 4);
+    ASSERT_EQ(whole.size(), static_cast<size_t>(lines) * 10 * 4);
+    for (int32_t bandLines : {5, 16}) {
+        const std::vector<uint8_t> banded =
+            Raster("ID_FINEEDGE=ON", conversion, kRgb24, 3, width, page, bandLines, kKcmy1x4, 4);
+        ASSERT_EQ(banded.size(), whole.size()) << bandLines;
+        const auto diff = std::mismatch(banded.begin(), banded.end(), whole.begin());
+        EXPECT_EQ(diff.first, banded.end())
+            << bandLines << ": byte " << (diff.first - banded.begin());
+    }
+    EXPECT_NE(Raster("ID_FINEEDGE=OFF", conversion, kRgb24, 3, width, page, 128, kKcmy1x4, 4), whole);
+
+    // A page without edges: a smooth colour hill that meets white at the
+    // page's edges.
+    std::vector<uint8_t> hill(page.size());
+    for (int32_t y = 0; y < lines; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t border = std::min({x, y, width - 1 - x, lines - 1 - y});
+            uint8_t* p = &hill[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = static_cast<uint8_t>(std::max(80, 255 - 2 * border));
+            p[1] = 255;
+            p[2] = static_cast<uint8_t>(std::max(140, 255 - border));
+        }
+    }
+    const std::vector<uint8_t> smooth =
+        Raster("ID_FINEEDGE=ON", conversion, kRgb24, 3, width, hill, 16, kKcmy1x4, 4);
+    const std::vector<uint8_t> plain =
+        Raster("ID_FINEEDGE=OFF", conversion, kRgb24, 3, width, hill, 16, kKcmy1x4, 4);
+    ASSERT_EQ(smooth.size(), plain.size());
+    const auto diff = std::mismatch(smooth.begin(), smooth.end(), plain.begin());
+    EXPECT_EQ(diff.first, smooth.end()) << "byte " << (diff.first - smooth.begin());
 }
 
 }  // namespace

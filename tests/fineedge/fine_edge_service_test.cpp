@@ -57,13 +57,22 @@ struct SetupCase {
 
 TEST(FineEdgeService, SetUpDecidesWhetherTheStageTakesPart) {
     testing::TempDir dir;
+    std::vector<uint8_t> enablingColour = test::TableCopy(BuiltinColourEdgeTable(), colour_edge::kSize);
+    enablingColour[colour_edge::kEnable] = 1;
     const std::string enabling = test::EdgeTableFile(
-        dir.File("enabling.cts"), {{CTS_FINEEDGE_GRAY, 0, EnablingGrayTable()}});
+        dir.File("enabling.cts"),
+        {{CTS_FINEEDGE_GRAY, 0, EnablingGrayTable()}, {CTS_FINEEDGE_KCMY, 0, enablingColour}});
     const SetupCase cases[] = {
         {"ON gray", 1, false, kGray8, kGray8, kBlack1, 1, 3, kGray8},
         {"ON gray from RGB", 1, false, kRgb24, kGray8Po8, kBlack4, 1, 3, kGray8Po8},
         {"OFF, built-in gray table", 0, false, kGray8, kGray8, kBlack1, 0, 0, kGray8},
         {"OFF, file table that enables", 0, true, kGray8, kGray8, kBlack2, 1, 3, kGray8},
+        {"ON colour", 1, false, kRgb24, kCmyk32, kKcmy1x4, 1, 2, kCmyk32},
+        {"ON colour from CMYK", 1, false, kCmyk32, kCmyk32Po8, kKcmy4x4, 1, 2, kCmyk32Po8},
+        {"OFF, built-in colour table", 0, false, kRgb24, kCmyk32, kKcmy1x4, 0, 0, kCmyk32},
+        {"OFF, colour file table that enables", 0, true, kBgre32, kCmyk32, kKcmy2x4, 1, 3, kCmyk32},
+        {"colour with BLACK output", 1, false, kRgb24, kCmyk32, kBlack1, 0, 0, kCmyk32},
+        {"colour from KCMY32 input", 1, false, kKcmy32, kCmyk32, kKcmy1x4, 0, 0, 0},
         {"GRAY8PE8", 1, false, kGray8, kGray8Pe8, kBlack1, 0, 0, kGray8Pe8},
         {"CMYK32PE8", 1, false, kRgb24, kCmyk32Pe8, kKcmy1x4, 0, 0, kCmyk32Pe8},
         {"gray with KCMY output", 1, false, kGray8, kGray8, kKcmy1x4, 0, 0, kGray8},
@@ -102,6 +111,16 @@ TEST(FineEdgeService, TablesComeByKeyAndShortOnesFallBack) {
     EXPECT_EQ(off.Initialize(kGray8, kGray8, kBlack1), 0);
     EXPECT_EQ(off.stage.extraLines, 0);
     EXPECT_EQ(off.State().GrayTable(), nullptr);
+
+    // A short colour table falls back in the same way.
+    std::vector<uint8_t> shortColour = test::TableCopy(BuiltinColourEdgeTable(), colour_edge::kSize);
+    shortColour[colour_edge::kEnable] = 1;
+    shortColour.pop_back();
+    const std::string colourFile =
+        test::EdgeTableFile(dir.File("colour.cts"), {{CTS_FINEEDGE_KCMY, 0, shortColour}});
+    FineEdgeSlot colour(0, colourFile);
+    EXPECT_EQ(colour.Initialize(kRgb24, kCmyk32, kKcmy1x4), 0);
+    EXPECT_EQ(colour.State().ColourTable(), nullptr);
 
     FineEdgeSlot missing(1, dir.File("none.cts"));
     EXPECT_EQ(missing.Initialize(kGray8, kGray8, kBlack1), 1);
