@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "tvra.h"
 
@@ -28,6 +29,31 @@ inline void CentreRows(const FineEdgeInput& in, int32_t y, const uint8_t* (&rows
         const bool held = line >= -in.readableAbove && line < in.lines + in.readableBelow;
         rows[dy + Reach] = held ? in.data + int64_t{line} * in.stride : in.whiteLine;
     }
+}
+
+// True when the `count` x 8 bytes at `bytes` are all 255.
+inline bool AllWhite(const uint8_t* bytes, int32_t count = 1) {
+    for (int32_t i = 0; i < count; ++i) {
+        uint64_t word;
+        std::memcpy(&word, bytes + 8 * i, sizeof word);
+        if (word != ~uint64_t{0}) return false;
+    }
+    return true;
+}
+
+// The first position from `x` on, below `end`, whose pixel of
+// `bytesPerPixel` bytes is not all 255 (`end` when there is none); a word
+// of white at a time.
+inline int32_t NextNonWhite(const uint8_t* line, int32_t x, int32_t end, int32_t bytesPerPixel) {
+    const int32_t perWord = 8 / bytesPerPixel;
+    while (x + perWord <= end && AllWhite(line + int64_t{x} * bytesPerPixel)) x += perWord;
+    for (; x < end; ++x) {
+        const uint8_t* pixel = line + int64_t{x} * bytesPerPixel;
+        for (int32_t i = 0; i < bytesPerPixel; ++i) {
+            if (pixel[i] != 255) return x;
+        }
+    }
+    return end;
 }
 
 // A kernel: 1 when it ran.

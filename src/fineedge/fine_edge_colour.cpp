@@ -470,15 +470,22 @@ int32_t ColourKernel(const FineEdgeInput& in, const BandDescriptor& out, const u
             w.x = x;
             const uint32_t self = w.Word(0, 0);
             if constexpr (!Auto) {
-                if (self == kWhitePixel) continue;
+                if (self == kWhitePixel) {
+                    // White is never written: the run goes at once.
+                    x = NextNonWhite(line, x, width - kMargin, kBytesPerPixel) - 1;
+                    continue;
+                }
             } else {
                 if (self == kWhitePixel && w.White(0, -1) && w.White(0, 1) && w.White(-1, 0)) {
-                    // The next three go with it when lines -1, 0 and +1 are
-                    // white there.
-                    if (x + 3 < width && w.White(1, -1) && w.White(2, -1) && w.White(3, -1) &&
-                        w.White(1, 0) && w.White(2, 0) && w.White(3, 0) && w.White(1, 1) &&
-                        w.White(2, 1) && w.White(3, 1)) {
-                        x += 3;
+                    // Four pixels at a time go with it while lines -1, 0
+                    // and +1 are white over them.
+                    while (x + 4 < width) {
+                        const int64_t next = int64_t{x + 1} * kBytesPerPixel;
+                        if (!AllWhite(rows[kRows - 1] + next, 2) || !AllWhite(line + next, 2) ||
+                            !AllWhite(rows[kRows + 1] + next, 2)) {
+                            break;
+                        }
+                        x += 4;
                     }
                     continue;
                 }

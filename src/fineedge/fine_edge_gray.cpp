@@ -163,12 +163,6 @@ uint8_t SolidEdge(const GrayWindow& w, uint8_t edgeClass, int32_t c) {
     return solid ? 0 : static_cast<uint8_t>(c);
 }
 
-bool EightWhite(const uint8_t* bytes) {
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word == ~uint64_t{0};
-}
-
 template <bool Auto>
 int32_t GrayKernel(const FineEdgeInput& in, const BandDescriptor& out, const uint8_t* table) {
     const GrayTuning g(table);
@@ -192,8 +186,8 @@ int32_t GrayKernel(const FineEdgeInput& in, const BandDescriptor& out, const uin
             const int32_t up = rows[kReach - 1][x], down = rows[kReach + 1][x];
             if constexpr (!Auto) {
                 if (c == kWhite) {
-                    // White is never written: a run of eight goes at once.
-                    if (x + 8 <= width && EightWhite(line + x)) x += 7;
+                    // White is never written: the run goes at once.
+                    x = NextNonWhite(line, x, width - kReach, 1) - 1;
                     continue;
                 }
                 if ((((left ^ c) | (right ^ c) | (up ^ c) | (down ^ c)) & 0xF0) == 0) {
@@ -202,11 +196,12 @@ int32_t GrayKernel(const FineEdgeInput& in, const BandDescriptor& out, const uin
                 }
             } else {
                 if ((c & left & right & up & down) == kWhite) {
-                    // Seven pixels whose crosses are all white go at once; the
-                    // last one's right neighbour is in the test.
-                    if (x + 8 <= width && EightWhite(line + x) && EightWhite(rows[kReach - 1] + x) &&
-                        EightWhite(rows[kReach + 1] + x)) {
-                        x += 6;
+                    // Eight pixels at a time go with it while their crosses
+                    // are white: lines -1 and +1 over them and line 0 over
+                    // them and one further (x + 1 is known white).
+                    while (x + 10 <= width && AllWhite(rows[kReach - 1] + x + 1) &&
+                           AllWhite(rows[kReach + 1] + x + 1) && AllWhite(line + x + 2)) {
+                        x += 8;
                     }
                     continue;
                 }
