@@ -114,6 +114,50 @@ bool OneStraightPair(const ColourWindow& w, int32_t ch, int32_t c) {
     return vertical != horizontal;
 }
 
+// The named pixels of a side class in one channel: s the step towards the
+// lighter side, p the step across it; G1, G2 beside the lighter neighbour
+// N1; F1, F2 two steps towards the lighter side and two across, E1, E2 two
+// across from the pixel.
+struct SidePixels {
+    SidePixels(const ColourWindow& window, int32_t channel, uint8_t edgeClass)
+        : w(window), ch(channel), s(SideStep(edgeClass)), p(Across(s)) {
+        n1 = w.Ch(s.dx, s.dy, ch);
+        g1 = w.Ch(s.dx - p.dx, s.dy - p.dy, ch);
+        g2 = w.Ch(s.dx + p.dx, s.dy + p.dy, ch);
+        f1 = w.Ch(2 * s.dx - 2 * p.dx, 2 * s.dy - 2 * p.dy, ch);
+        f2 = w.Ch(2 * s.dx + 2 * p.dx, 2 * s.dy + 2 * p.dy, ch);
+        e1 = w.Ch(-2 * p.dx, -2 * p.dy, ch);
+        e2 = w.Ch(2 * p.dx, 2 * p.dy, ch);
+    }
+    // A one-pixel gap: G1 and G2 white and N2 the pixel's level again.
+    bool Gap(int32_t c) const { return g1 == kWhite && g2 == kWhite && w.Ch(2 * s.dx, 2 * s.dy, ch) == c; }
+    const ColourWindow& w;
+    int32_t ch;
+    EdgeStep s, p;
+    int32_t n1, g1, g2, f1, f2, e1, e2;
+};
+
+// The named pixels of a corner class in one channel: s towards the lighter
+// corner Q; H1, H2 along the line, V1, V2 along the column.
+struct CornerPixels {
+    CornerPixels(const ColourWindow& window, int32_t channel, uint8_t edgeClass)
+        : w(window), ch(channel), s(CornerStep(edgeClass)) {
+        q = w.Ch(s.dx, s.dy, ch);
+        h1 = w.Ch(s.dx, 0, ch);
+        v1 = w.Ch(0, s.dy, ch);
+        h2 = w.Ch(2 * s.dx, 0, ch);
+        v2 = w.Ch(0, 2 * s.dy, ch);
+    }
+    // K1 or K2 continues the level, and so does Q.
+    bool Continued(int32_t c) const {
+        return (w.Ch(s.dx, 2 * s.dy, ch) == c || w.Ch(2 * s.dx, s.dy, ch) == c) && q == c;
+    }
+    const ColourWindow& w;
+    int32_t ch;
+    EdgeStep s;
+    int32_t q, h1, v1, h2, v2;
+};
+
 // Tree A of C, M or Y: replacements from the two-dimensional tables (C, M)
 // or L0 (Y). `yellowCornerFallback`: the corner without a lighter corner
 // pixel gives L11 to Y.
@@ -138,31 +182,23 @@ int32_t TreeA(const ColourWindow& w, int32_t ch, uint8_t edgeClass, const Colour
         return OneStraightPair(w, ch, c) && AnyCrossWhite(w) ? g.Line(0, c) : c;
     }
     if (IsSideClass(edgeClass)) {
-        const EdgeStep s = SideStep(edgeClass);
-        const EdgeStep p = Across(s);
-        const int32_t g1 = w.Ch(s.dx - p.dx, s.dy - p.dy, ch);
-        const int32_t g2 = w.Ch(s.dx + p.dx, s.dy + p.dy, ch);
-        if (g1 == kWhite && g2 == kWhite && w.Ch(2 * s.dx, 2 * s.dy, ch) == c) {
-            return w.White(s) ? g.Blend(c, w.Ch(s.dx, s.dy, ch)) : c;
+        const SidePixels side(w, ch, edgeClass);
+        if (side.Gap(c)) return w.White(side.s) ? g.Blend(c, side.n1) : c;
+        if (!((side.f1 - c > t && side.f2 - c > t) || side.f1 == side.e1 || side.f2 == side.e2)) {
+            return c;
         }
-        const int32_t f1 = w.Ch(2 * s.dx - 2 * p.dx, 2 * s.dy - 2 * p.dy, ch);
-        const int32_t f2 = w.Ch(2 * s.dx + 2 * p.dx, 2 * s.dy + 2 * p.dy, ch);
-        const int32_t e1 = w.Ch(-2 * p.dx, -2 * p.dy, ch);
-        const int32_t e2 = w.Ch(2 * p.dx, 2 * p.dy, ch);
-        if (!((f1 - c > t && f2 - c > t) || f1 == e1 || f2 == e2)) return c;
-        if (Auto && !(w.Ch(3 * s.dx, 3 * s.dy, ch) - c > t || g.farOption)) return c;
+        if (Auto && !(w.Ch(3 * side.s.dx, 3 * side.s.dy, ch) - c > t || g.farOption)) return c;
         return replacement();
     }
     if (IsCornerClass(edgeClass)) {
-        const EdgeStep s = CornerStep(edgeClass);
-        const int32_t h1 = w.Ch(s.dx, 0, ch), v1 = w.Ch(0, s.dy, ch);
-        const int32_t h2 = w.Ch(2 * s.dx, 0, ch), v2 = w.Ch(0, 2 * s.dy, ch);
-        const bool k = w.Ch(s.dx, 2 * s.dy, ch) == c || w.Ch(2 * s.dx, s.dy, ch) == c;
-        if (k && w.Ch(s.dx, s.dy, ch) == c) {
-            return (v1 == kWhite || h1 == kWhite) && !(v2 == kWhite && h2 == kWhite) ? g.Blend(c, h1)
-                                                                                      : c;
+        const CornerPixels corner(w, ch, edgeClass);
+        const EdgeStep s = corner.s;
+        if (corner.Continued(c)) {
+            const bool open = (corner.v1 == kWhite || corner.h1 == kWhite) &&
+                              !(corner.v2 == kWhite && corner.h2 == kWhite);
+            return open ? g.Blend(c, corner.h1) : c;
         }
-        if (w.Ch(s.dx, s.dy, ch) - c > t) {
+        if (corner.q - c > t) {
             if (Auto && !(w.Ch(3 * s.dx, 3 * s.dy, ch) - c > t || g.farOption)) return c;
             return replacement();
         }
@@ -185,30 +221,22 @@ int32_t TreeA2(const ColourWindow& w, int32_t ch, uint8_t edgeClass, const Colou
         return AnyCrossWhite(w) ? x2 : x1;
     }
     if (IsSideClass(edgeClass)) {
-        const EdgeStep s = SideStep(edgeClass);
-        const EdgeStep p = Across(s);
-        const int32_t g1 = w.Ch(s.dx - p.dx, s.dy - p.dy, ch);
-        const int32_t g2 = w.Ch(s.dx + p.dx, s.dy + p.dy, ch);
-        if (g1 == kWhite && g2 == kWhite && w.Ch(2 * s.dx, 2 * s.dy, ch) == c) {
-            return w.White(s) ? g.Blend(c, w.Ch(s.dx, s.dy, ch)) : c;
-        }
-        const int32_t f1 = w.Ch(2 * s.dx - 2 * p.dx, 2 * s.dy - 2 * p.dy, ch);
-        const int32_t f2 = w.Ch(2 * s.dx + 2 * p.dx, 2 * s.dy + 2 * p.dy, ch);
-        const int32_t e1 = w.Ch(-2 * p.dx, -2 * p.dy, ch);
-        const int32_t e2 = w.Ch(2 * p.dx, 2 * p.dy, ch);
-        if (f1 != e1 && f2 != e2) return c;
+        const SidePixels side(w, ch, edgeClass);
+        if (side.Gap(c)) return w.White(side.s) ? g.Blend(c, side.n1) : c;
+        if (side.f1 != side.e1 && side.f2 != side.e2) return c;
+        const EdgeStep s = side.s, p = side.p;
         const bool open = w.White(s) && w.White(s.dx - p.dx, s.dy - p.dy) &&
                           w.White(s.dx + p.dx, s.dy + p.dy);
         return open ? x2 : x1;
     }
     if (IsCornerClass(edgeClass)) {
-        const EdgeStep s = CornerStep(edgeClass);
-        const int32_t h1 = w.Ch(s.dx, 0, ch), v1 = w.Ch(0, s.dy, ch);
-        const int32_t h2 = w.Ch(2 * s.dx, 0, ch), v2 = w.Ch(0, 2 * s.dy, ch);
-        const bool k = w.Ch(s.dx, 2 * s.dy, ch) == c || w.Ch(2 * s.dx, s.dy, ch) == c;
-        if (k && w.Ch(s.dx, s.dy, ch) == c) {
-            if ((v1 < kWhite && h1 < kWhite) || (v2 == kWhite && h2 == kWhite)) return c;
-            return g.Blend(c, h1);
+        const CornerPixels corner(w, ch, edgeClass);
+        const EdgeStep s = corner.s;
+        if (corner.Continued(c)) {
+            if ((corner.v1 < kWhite && corner.h1 < kWhite) || (corner.v2 == kWhite && corner.h2 == kWhite)) {
+                return c;
+            }
+            return g.Blend(c, corner.h1);
         }
         if (edgeClass == kEdgeCornerLeftBelow) return w.White(-1, 0) ? x2 : x1;
         const bool open = (w.White(0, s.dy) || w.White(s.dx, 0)) && w.White(s.dx, s.dy);

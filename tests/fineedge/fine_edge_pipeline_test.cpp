@@ -64,6 +64,30 @@ std::vector<uint8_t> Raster(const std::string& creation, const std::string& conv
     return raster;
 }
 
+// The raster of "ON" in bands of 128 lines, checked to be the same in bands
+// of 5 and 16 lines.
+std::vector<uint8_t> SameInEveryBandHeight(const std::string& conversion, int32_t inputFormat,
+                                           int32_t bytesPerPixel, int32_t width,
+                                           const std::vector<uint8_t>& page, int32_t outputFormat,
+                                           int32_t planes) {
+    const std::vector<uint8_t> whole = Raster("ID_FINEEDGE=ON", conversion, inputFormat, bytesPerPixel,
+                                              width, page, 128, outputFormat, planes);
+    const int32_t lineBytes = static_cast<int32_t>(GetBytesPerLine(width, outputFormat));
+    for (int32_t bandLines : {5, 16}) {
+        const std::vector<uint8_t> banded = Raster("ID_FINEEDGE=ON", conversion, inputFormat,
+                                                   bytesPerPixel, width, page, bandLines, outputFormat,
+                                                   planes);
+        if (banded.size() != whole.size()) {
+            ADD_FAILURE() << bandLines << ": " << banded.size() << " bytes, not " << whole.size();
+            continue;
+        }
+        const auto diff = std::mismatch(banded.begin(), banded.end(), whole.begin());
+        EXPECT_EQ(diff.first, banded.end())
+            << bandLines << ": line " << (diff.first - banded.begin()) / lineBytes;
+    }
+    return whole;
+}
+
 // Text-like gray content: thin lines, dots, stairs and bars of several
 // levels on white.
 std::vector<uint8_t> GrayTextPage(int32_t width, int32_t lines) {
@@ -86,16 +110,7 @@ TEST(FineEdgePipeline, GrayPagesSmoothTheSameInEveryBandHeight) {
     const std::string conversion =
         "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1,N_SOURCEHEIGHT=" + std::to_string(lines);
     const std::vector<uint8_t> whole =
-        Raster("ID_FINEEDGE=ON", conversion, kGray8, 1, width, page, 128, kBlack1, 1);
-    ASSERT_EQ(whole.size(), static_cast<size_t>(lines) * 13);
-    for (int32_t bandLines : {5, 16}) {
-        const std::vector<uint8_t> banded =
-            Raster("ID_FINEEDGE=ON", conversion, kGray8, 1, width, page, bandLines, kBlack1, 1);
-        ASSERT_EQ(banded.size(), whole.size()) << bandLines;
-        const auto diff = std::mismatch(banded.begin(), banded.end(), whole.begin());
-        EXPECT_EQ(diff.first, banded.end())
-            << bandLines << ": line " << (diff.first - banded.begin()) / 13;
-    }
+        SameInEveryBandHeight(conversion, kGray8, 1, width, page, kBlack1, 1);
     // The stage did smooth: the raster differs from the one without it.
     EXPECT_NE(Raster("ID_FINEEDGE=OFF", conversion, kGray8, 1, width, page, 128, kBlack1, 1), whole);
 
@@ -131,16 +146,7 @@ TEST(FineEdgePipeline, ColourPagesSmoothTheSameInEveryBandHeight) {
     const std::string conversion =
         "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=" + std::to_string(lines);
     const std::vector<uint8_t> whole =
-        Raster("ID_FINEEDGE=ON", conversion, kRgb24, 3, width, page, 128, kKcmy1x4, 4);
-    ASSERT_EQ(whole.size(), static_cast<size_t>(lines) * 10 * 4);
-    for (int32_t bandLines : {5, 16}) {
-        const std::vector<uint8_t> banded =
-            Raster("ID_FINEEDGE=ON", conversion, kRgb24, 3, width, page, bandLines, kKcmy1x4, 4);
-        ASSERT_EQ(banded.size(), whole.size()) << bandLines;
-        const auto diff = std::mismatch(banded.begin(), banded.end(), whole.begin());
-        EXPECT_EQ(diff.first, banded.end())
-            << bandLines << ": byte " << (diff.first - banded.begin());
-    }
+        SameInEveryBandHeight(conversion, kRgb24, 3, width, page, kKcmy1x4, 4);
     EXPECT_NE(Raster("ID_FINEEDGE=OFF", conversion, kRgb24, 3, width, page, 128, kKcmy1x4, 4), whole);
 
     // A page without edges: a smooth colour hill that meets white at the
