@@ -21,12 +21,14 @@ const uint8_t* Builtin() { return BuiltinColourEdgeTable(); }
 
 // A CMYK page from rows of characters: '.' white, 'c' cyan 100, 'g' all
 // four channels 100, 'k' K 100 alone, 'b' K 0 alone, 'B' K 1 alone,
-// 't' black text K 10 on C = M = Y = 120, 's' the same with M 160.
+// 't' black text K 10 on C = M = Y = 120, 's' the same with M 160, 'h'
+// and 'i' cyan 200 and 150.
 EdgePage ColourArt(const std::vector<std::string>& rows) {
     const std::map<char, Cmyk> pixels = {
         {'.', {255, 255, 255, 255}}, {'c', {100, 255, 255, 255}}, {'g', {100, 100, 100, 100}},
         {'k', {255, 255, 255, 100}}, {'b', {255, 255, 255, 0}},   {'B', {255, 255, 255, 1}},
-        {'t', {120, 120, 120, 10}},  {'s', {120, 160, 120, 10}},
+        {'t', {120, 120, 120, 10}},  {'s', {120, 160, 120, 10}},   {'h', {200, 255, 255, 255}},
+        {'i', {150, 255, 255, 255}},
     };
     EdgePage page(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()), 4);
     for (int32_t y = 0; y < page.lines; ++y) {
@@ -201,6 +203,21 @@ TEST(FineEdgeColour, ModesPickTheirTables) {
     }
     table[kPairDifference1] = 5;
     EXPECT_EQ(PixelAt(RunKernel(&FineEdgeColor, page, table.data()), 4, 4)[0], 16 + 13);  // X2 = L13
+}
+
+TEST(FineEdgeColour, EdgeShiftMovesTheEdgeByAPixel) {
+    // Cyan 200 beside a column of cyan 100 (flag index 4): the built-in
+    // table shifts the edge (tree B) when the lighter side is even.
+    const std::vector<std::string> even(9, "hhhhhcccc");
+    EXPECT_EQ(Centre(&FineEdgeColor, even, Builtin()), (Cmyk{100, 255, 255, 255}));
+    std::vector<std::string> uneven = even;
+    uneven[2][3] = 'i';  // two lines up on the lighter side
+    EXPECT_EQ(Centre(&FineEdgeColor, uneven, Builtin()), (Cmyk{200, 255, 255, 255}));
+    // The automatic kernel also wants the pixel three steps away alike.
+    EXPECT_EQ(Centre(&FineEdgeColorAuto, even, Builtin()), (Cmyk{100, 255, 255, 255}));
+    std::vector<std::string> far = even;
+    for (auto& row : far) row[1] = 'i';
+    EXPECT_EQ(Centre(&FineEdgeColorAuto, far, Builtin()), (Cmyk{200, 255, 255, 255}));
 }
 
 TEST(FineEdgeColour, AutomaticKernelDifferences) {
