@@ -474,7 +474,6 @@ Levels BlackText(const ColourWindow& w, const uint8_t (&classes)[4], uint8_t mod
     return out;
 }
 
-bool SameHighNibbles(uint32_t a, uint32_t b) { return ((a ^ b) & 0xF0F0F0F0u) == 0; }
 
 template <bool Auto>
 int32_t ColourKernel(const FineEdgeInput& in, const BandDescriptor& out, const uint8_t* table) {
@@ -519,24 +518,32 @@ int32_t ColourKernel(const FineEdgeInput& in, const BandDescriptor& out, const u
                 }
             }
             uint8_t* pixel = target + int64_t{x} * kBytesPerPixel;
-            if (SameHighNibbles(self, w.Word(-1, 0)) && SameHighNibbles(self, w.Word(1, 0)) &&
-                SameHighNibbles(self, w.Word(0, -1)) && SameHighNibbles(self, w.Word(0, 1))) {
+            // Bytewise differences from the four cross neighbours.
+            const uint32_t differ = (self ^ w.Word(-1, 0)) | (self ^ w.Word(1, 0)) |
+                                    (self ^ w.Word(0, -1)) | (self ^ w.Word(0, 1));
+            if ((differ & 0xF0F0F0F0u) == 0) {  // every channel shares its high nibbles
                 std::memcpy(pixel, &self, kBytesPerPixel);
                 continue;
             }
-            uint8_t entries[4];
-            for (int32_t ch = 0; ch < 4; ++ch) {
-                entries[ch] = ClassifyEdge(w.Ch(0, 0, ch), w.Ch(0, -1, ch), w.Ch(0, 1, ch),
-                                           w.Ch(1, 0, ch), w.Ch(-1, 0, ch), g.threshold[ch]);
-            }
-            if ((entries[0] | entries[1] | entries[2] | entries[3]) == 0) {
+            uint8_t differs[4];
+            std::memcpy(differs, &differ, sizeof differs);
+            // A channel equal to its cross neighbours shows no pattern. (The
+            // entries stay apart: one word read over four byte stores would
+            // stall.)
+            const auto classify = [&](int32_t ch) -> uint8_t {
+                if (differs[ch] == 0) return 0;
+                return ClassifyEdge(w.Ch(0, 0, ch), w.Ch(0, -1, ch), w.Ch(0, 1, ch), w.Ch(1, 0, ch),
+                                    w.Ch(-1, 0, ch), g.threshold[ch]);
+            };
+            const uint8_t eC = classify(kC), eM = classify(kM), eY = classify(kY), eK = classify(kK);
+            if ((eC | eM | eY | eK) == 0) {
                 std::memcpy(pixel, &self, kBytesPerPixel);
                 continue;
             }
-            const uint8_t classes[4] = {EdgeClassOf(entries[0]), EdgeClassOf(entries[1]),
-                                        EdgeClassOf(entries[2]), EdgeClassOf(entries[3])};
-            const uint8_t mode = g.Mode(512 * EdgeFlagOf(entries[kC]) + 64 * EdgeFlagOf(entries[kM]) +
-                                        8 * EdgeFlagOf(entries[kY]) + EdgeFlagOf(entries[kK]));
+            const uint8_t classes[4] = {EdgeClassOf(eC), EdgeClassOf(eM), EdgeClassOf(eY),
+                                        EdgeClassOf(eK)};
+            const uint8_t mode = g.Mode(512 * EdgeFlagOf(eC) + 64 * EdgeFlagOf(eM) +
+                                        8 * EdgeFlagOf(eY) + EdgeFlagOf(eK));
             Levels result;
             switch (mode & 3) {
                 case 0: result = PerChannel<Auto>(w, classes, mode, g); break;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -64,28 +66,59 @@ std::vector<uint8_t> Raster(const std::string& creation, const std::string& conv
     return raster;
 }
 
-// The raster of "ON" in bands of 128 lines, checked to be the same in bands
-// of 5 and 16 lines.
-std::vector<uint8_t> SameInEveryBandHeight(const std::string& conversion, int32_t inputFormat,
-                                           int32_t bytesPerPixel, int32_t width,
-                                           const std::vector<uint8_t>& page, int32_t outputFormat,
-                                           int32_t planes) {
-    const std::vector<uint8_t> whole = Raster("ID_FINEEDGE=ON", conversion, inputFormat, bytesPerPixel,
-                                              width, page, 128, outputFormat, planes);
-    const int32_t lineBytes = static_cast<int32_t>(GetBytesPerLine(width, outputFormat));
-    for (int32_t bandLines : {5, 16}) {
-        const std::vector<uint8_t> banded = Raster("ID_FINEEDGE=ON", conversion, inputFormat,
-                                                   bytesPerPixel, width, page, bandLines, outputFormat,
-                                                   planes);
-        if (banded.size() != whole.size()) {
-            ADD_FAILURE() << bandLines << ": " << banded.size() << " bytes, not " << whole.size();
-            continue;
-        }
-        const auto diff = std::mismatch(banded.begin(), banded.end(), whole.begin());
-        EXPECT_EQ(diff.first, banded.end())
-            << bandLines << ": line " << (diff.first - banded.begin()) / lineBytes;
+// One conversion through the library and the checks its pages share.
+struct Chain {
+    std::string conversion;
+    int32_t inputFormat, bytesPerPixel, width, outputFormat, planes;
+
+    std::vector<uint8_t> Run(const char* creation, const std::vector<uint8_t>& page,
+                             int32_t bandLines) const {
+        return Raster(creation, conversion, inputFormat, bytesPerPixel, width, page, bandLines,
+                      outputFormat, planes);
     }
-    return whole;
+
+    // "ON" gives the same raster in bands of 5, 16 and 128 lines, and one
+    // that differs from "OFF".
+    void ExpectSmoothedInEveryBandHeight(const std::vector<uint8_t>& page) const {
+        const std::vector<uint8_t> whole = Run("ID_FINEEDGE=ON", page, 128);
+        const int32_t lineBytes = static_cast<int32_t>(GetBytesPerLine(width, outputFormat));
+        for (int32_t bandLines : {5, 16}) {
+            ExpectSameRaster(Run("ID_FINEEDGE=ON", page, bandLines), whole, lineBytes, bandLines);
+        }
+        EXPECT_NE(Run("ID_FINEEDGE=OFF", page, 128), whole);
+    }
+
+    // A page without edges comes out as without the stage.
+    void ExpectUnchanged(const std::vector<uint8_t>& page) const {
+        const int32_t lineBytes = static_cast<int32_t>(GetBytesPerLine(width, outputFormat));
+        ExpectSameRaster(Run("ID_FINEEDGE=ON", page, 16), Run("ID_FINEEDGE=OFF", page, 16), lineBytes,
+                         16);
+    }
+
+    static void ExpectSameRaster(const std::vector<uint8_t>& raster, const std::vector<uint8_t>& expected,
+                                 int32_t lineBytes, int32_t bandLines) {
+        ASSERT_EQ(raster.size(), expected.size()) << bandLines;
+        const auto diff = std::mismatch(raster.begin(), raster.end(), expected.begin());
+        EXPECT_EQ(diff.first, raster.end())
+            << bandLines << "-line bands: line " << (diff.first - raster.begin()) / lineBytes;
+    }
+};
+
+// A smooth hill that meets white at the page's edges: no edge anywhere.
+// `channels` levels per pixel, each falling by its step per pixel from the
+// edge down to its floor.
+std::vector<uint8_t> Hill(int32_t width, int32_t lines, std::initializer_list<std::pair<int, int>> channels) {
+    std::vector<uint8_t> page(static_cast<size_t>(width) * lines * channels.size());
+    size_t i = 0;
+    for (int32_t y = 0; y < lines; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t border = std::min({x, y, width - 1 - x, lines - 1 - y});
+            for (const auto& [step, floor] : channels) {
+                page[i++] = static_cast<uint8_t>(std::max(floor, 255 - step * border));
+            }
+        }
+    }
+    return page;
 }
 
 // Text-like gray content: thin lines, dots, stairs and bars of several
@@ -106,25 +139,10 @@ std::vector<uint8_t> GrayTextPage(int32_t width, int32_t lines) {
 
 TEST(FineEdgePipeline, GrayPagesSmoothTheSameInEveryBandHeight) {
     const int32_t width = 100, lines = 640;
-    const std::vector<uint8_t> page = GrayTextPage(width, lines);
-    const std::string conversion =
-        "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1,N_SOURCEHEIGHT=" + std::to_string(lines);
-    const std::vector<uint8_t> whole =
-        SameInEveryBandHeight(conversion, kGray8, 1, width, page, kBlack1, 1);
-    // The stage did smooth: the raster differs from the one without it.
-    EXPECT_NE(Raster("ID_FINEEDGE=OFF", conversion, kGray8, 1, width, page, 128, kBlack1, 1), whole);
-
-    // A page without edges (a smooth hill that meets white at the page's
-    // edges) comes out as without the stage.
-    std::vector<uint8_t> ramp(page.size());
-    for (int32_t y = 0; y < lines; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t border = std::min({x, y, width - 1 - x, lines - 1 - y});
-            ramp[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(std::max(60, 255 - 3 * border));
-        }
-    }
-    EXPECT_EQ(Raster("ID_FINEEDGE=ON", conversion, kGray8, 1, width, ramp, 16, kBlack1, 1),
-              Raster("ID_FINEEDGE=OFF", conversion, kGray8, 1, width, ramp, 16, kBlack1, 1));
+    const Chain chain{"ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1,N_SOURCEHEIGHT=" + std::to_string(lines),
+                      kGray8, 1, width, kBlack1, 1};
+    chain.ExpectSmoothedInEveryBandHeight(GrayTextPage(width, lines));
+    chain.ExpectUnchanged(Hill(width, lines, {{3, 60}}));
 }
 
 TEST(FineEdgePipeline, ColourPagesSmoothTheSameInEveryBandHeight) {
@@ -143,31 +161,10 @@ TEST(FineEdgePipeline, ColourPagesSmoothTheSameInEveryBandHeight) {
         }
         if (y % 9 == 4) put(66 + y % 5, y, 255, 0, 0);     // red dots
     }
-    const std::string conversion =
-        "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=" + std::to_string(lines);
-    const std::vector<uint8_t> whole =
-        SameInEveryBandHeight(conversion, kRgb24, 3, width, page, kKcmy1x4, 4);
-    EXPECT_NE(Raster("ID_FINEEDGE=OFF", conversion, kRgb24, 3, width, page, 128, kKcmy1x4, 4), whole);
-
-    // A page without edges: a smooth colour hill that meets white at the
-    // page's edges.
-    std::vector<uint8_t> hill(page.size());
-    for (int32_t y = 0; y < lines; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t border = std::min({x, y, width - 1 - x, lines - 1 - y});
-            uint8_t* p = &hill[(static_cast<size_t>(y) * width + x) * 3];
-            p[0] = static_cast<uint8_t>(std::max(80, 255 - 2 * border));
-            p[1] = 255;
-            p[2] = static_cast<uint8_t>(std::max(140, 255 - border));
-        }
-    }
-    const std::vector<uint8_t> smooth =
-        Raster("ID_FINEEDGE=ON", conversion, kRgb24, 3, width, hill, 16, kKcmy1x4, 4);
-    const std::vector<uint8_t> plain =
-        Raster("ID_FINEEDGE=OFF", conversion, kRgb24, 3, width, hill, 16, kKcmy1x4, 4);
-    ASSERT_EQ(smooth.size(), plain.size());
-    const auto diff = std::mismatch(smooth.begin(), smooth.end(), plain.begin());
-    EXPECT_EQ(diff.first, smooth.end()) << "byte " << (diff.first - smooth.begin());
+    const Chain chain{"ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=" + std::to_string(lines),
+                      kRgb24, 3, width, kKcmy1x4, 4};
+    chain.ExpectSmoothedInEveryBandHeight(page);
+    chain.ExpectUnchanged(Hill(width, lines, {{2, 80}, {0, 255}, {1, 140}}));
 }
 
 }  // namespace
