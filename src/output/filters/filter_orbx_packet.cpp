@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "output/compress/blank_band.h"
 #include "output/compress/compression_scheme.h"
 #include "output/filters/orbx_record_head.h"
 
@@ -76,7 +77,7 @@ bool FilterORBXPacket::WriteBand(PageRecord* page, BandBlock* block) {
             continue;
         }
         if (!packets_[p]) {
-            if (std::all_of(plane.begin(), plane.end(), [](uint8_t b) { return b == 0xFF; })) continue;
+            if (IsBlankBand(plane)) continue;
             if (!SetUpPlaneStream(*page, p)) {
                 ReportFailure();
                 continue;
