@@ -117,6 +117,9 @@ bool BufferedCompressor::CodeJbigImage(const uint8_t* source, int32_t bytesPerLi
                                        uint32_t options, uint8_t atOffset) {
     output_.length = 0;
     output_.overflow = false;
+    if (bytesPerLine <= 0 || bytesPerLine > static_cast<int32_t>(UINT32_MAX / 8)) {
+        return false;  // a width the header cannot state
+    }
     const auto width = static_cast<uint32_t>(bytesPerLine) * 8;
     const auto height = static_cast<uint32_t>(lines);
     if (!jbig_.Init(width, height, height, options, &output_, atOffset)) {
