@@ -27,6 +27,7 @@ extern "C" {
 #include "output/compress/buffered_compressor.h"
 #include "output/compress/compression_scheme.h"
 #include "output/compress/packbits_lines.h"
+#include "output/compress/pbm_image.h"
 #include "output/compress/scheme_choice.h"
 #include "output/compress/stream_compressor.h"
 
@@ -47,19 +48,11 @@ struct Page {
 bool ReadPbm(const std::string& path, Page& page) {
     std::ifstream file(path, std::ios::binary);
     const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] != '4') return false;
-    size_t at = 2;
-    int32_t numbers[2] = {0, 0};
-    for (int32_t& number : numbers) {
-        while (at < bytes.size() && std::isspace(bytes[at])) ++at;
-        while (at < bytes.size() && std::isdigit(bytes[at])) number = number * 10 + (bytes[at++] - '0');
-    }
-    ++at;
-    page.bytesPerLine = (numbers[0] + 7) / 8;
-    page.lines = numbers[1];
-    const size_t size = static_cast<size_t>(page.bytesPerLine) * page.lines;
-    if (bytes.size() - at != size) return false;
-    page.plane.assign(bytes.begin() + static_cast<long>(at), bytes.end());
+    const auto image = tvra::testing::ParsePbm(bytes);
+    if (!image) return false;
+    page.bytesPerLine = static_cast<int32_t>((image->width + 7) / 8);
+    page.lines = static_cast<int32_t>(image->height);
+    page.plane = image->raster;
     for (auto& b : page.plane) b = static_cast<uint8_t>(~b);
     const size_t slash = path.find_last_of('/');
     page.name = path.substr(slash == std::string::npos ? 0 : slash + 1);
