@@ -3,6 +3,7 @@
 #include <new>
 
 #include "output/filters/filter_orbx.h"
+#include "output/filters/filter_orbx_packet.h"
 #include "output/filters/filter_pwg.h"
 #include "output/filters/filter_raw.h"
 #include "output/filters/filter_raw_bopobj.h"
@@ -20,6 +21,7 @@ std::unique_ptr<FilterAbstract> Make(Args... args) {
 std::unique_ptr<FilterAbstract> CreateFilter(int32_t emulationId) {
     switch (emulationId) {
         case 30: return Make<FilterPWG>(kPwgEncoderSelector);
+        case 201: return Make<FilterORBXPacket>();
         case 1000: return Make<FilterRAW>(false);  // RAW
         case 1001: return Make<FilterRAW>(true);   // RAW_BITMAP
         case 1002: return Make<FilterRAWBOPOBJ>();

@@ -62,6 +62,25 @@ TEST(StandInTest, RefusesBandsShorterThanTheContextLines) {
     EXPECT_NE(accepted.output.find("800 lines received"), std::string::npos) << accepted.output;
 }
 
+// The emulations with run-length, JBIG and packet streams run clean through
+// the stand-in in mode 4.
+TEST(StandInTest, RunsTheRunLengthJbigAndPacketEmulations) {
+    tvra::testing::TempDir dir;
+    std::string pixels(256 * 400, '\xF0');
+    for (size_t i = 0; i < pixels.size(); i += 7) pixels[i] = static_cast<char>(i % 251);
+    const std::string page = dir.Write("page.pgm", "P5\n256 400\n255\n" + pixels);
+    for (const int emulation : {130, 141, 161, 162, 201, 202, 203, 204, 206}) {
+        const std::string output = dir.File("job" + std::to_string(emulation) + ".prn");
+        const StandInRun run = RunStandIn("--mode 4 --emulation " + std::to_string(emulation) + " " +
+                                          kHalftonedGray + " --input " + page + " --output " + output);
+        EXPECT_EQ(run.status, 0) << emulation << ": " << run.output;
+        EXPECT_NE(run.output.find("0 of the library's calls returned 0"), std::string::npos)
+            << emulation << ": " << run.output;
+        ASSERT_TRUE(std::filesystem::exists(output)) << emulation;
+        EXPECT_GT(std::filesystem::file_size(output), 100u) << emulation;
+    }
+}
+
 // Emulation 0 has no printer language: every command returns 0 and the job
 // stream is empty, which is written as an empty file.
 TEST(StandInTest, WritesAnEmptyResult) {

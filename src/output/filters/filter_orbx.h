@@ -47,9 +47,12 @@ public:
 protected:
     // A tagged data record: short form when id and length fit a byte.
     void WriteOrbxDataRecord(int32_t id, int32_t type, std::span<const uint8_t> data);
+    // The record that carries a JBIG header (BIH) for the band data after it.
+    void WriteOrbxJbigHeaderRecord(std::span<const uint8_t> bih);
+
+    void WriteOrbxPageStart(const PageRecord& page);
 
 private:
-    void WriteOrbxPageStart(const PageRecord& page);
     void RebuildCoverage(const PageRecord& page);
     void CountCoverage(const PageRecord& page, const BandBlock& block, int32_t plane,
                        std::span<const uint8_t> bytes, bool blank);

@@ -11,6 +11,7 @@
 #include "output/compress/band_fixtures.h"
 #include "output/filters/filter_orbx.h"
 #include "output/filters/orbx_job_support.h"
+#include "output/filters/orbx_coverage.h"
 #include "output/filters/orbx_stream_parser.h"
 #include "output/mode_four_job.h"
 #include "tvra.h"
@@ -57,7 +58,10 @@ TEST(OrbxPrintJobTest, HalftonedPagesThroughTheExports) {
         const char* format;
         int32_t formatId;
     };
-    for (const Case c : {Case{160, "KCMY1X4", 40}, Case{200, "KCMY1X4", 40}, Case{140, "BLACK1", 0}}) {
+    for (const Case c : {Case{160, "KCMY1X4", 40}, Case{200, "KCMY1X4", 40}, Case{140, "BLACK1", 0},
+                         Case{130, "KCMY1X4", 40}, Case{141, "BLACK1", 0}, Case{161, "KCMY1X4", 40},
+                         Case{162, "KCMY1X4", 40}, Case{202, "KCMY1X4", 40}, Case{203, "BLACK1", 0},
+                         Case{204, "KCMY1X4", 40}, Case{206, "KCMY1X4", 40}}) {
         std::vector<SentBand> sent;
         const auto stream = RunJob(c.emulation, c.format, c.formatId, 2, 2, sent);
         ASSERT_TRUE(stream.has_value()) << c.emulation;
@@ -76,17 +80,56 @@ TEST(OrbxPrintJobTest, HalftonedPagesThroughTheExports) {
         }
         size_t i = 0;
         for (const auto& page : parsed->pages) {
-            for (const auto& record : page.bands) {
+            for (size_t index = 0; index < page.bands.size(); ++index) {
+                const auto& record = page.bands[index];
                 ASSERT_LT(i, expected.size());
                 const auto decoded = testing::DecodeOrbxPayload(record.code, record.data,
                                                                 expected[i].first->bytesPerLine,
-                                                                expected[i].first->lines);
+                                                                expected[i].first->lines,
+                                                                testing::JbigHeaderFor(page, index));
                 ASSERT_TRUE(decoded.has_value()) << c.emulation << " code " << record.code;
                 EXPECT_EQ(*decoded, *expected[i].second) << c.emulation << " record " << i;
                 ++i;
             }
         }
         EXPECT_EQ(i, expected.size()) << c.emulation;
+    }
+}
+
+// Emulation 201: each plane of a page is one JBIG image in packets; the
+// packets of a plane joined decode to the bands sent over a blank page.
+TEST(OrbxPrintJobTest, PacketPagesThroughTheExports) {
+    for (const auto& [format, formatId] : {std::pair{"KCMY1X4", 40}, std::pair{"BLACK1", 0}}) {
+        std::vector<SentBand> sent;
+        const auto stream = RunJob(201, format, formatId, 2, 3, sent);
+        ASSERT_TRUE(stream.has_value()) << format;
+        std::string error;
+        const auto parsed = testing::ParseOrbxPacketJob(*stream, &error);
+        ASSERT_TRUE(parsed.has_value()) << error;
+        ASSERT_EQ(parsed->pages.size(), 2u);
+        const size_t planes = sent[0].planes.size();
+        for (size_t p = 0; p < 2; ++p) {
+            const auto& page = parsed->pages[p];
+            for (size_t plane = 0; plane < planes; ++plane) {
+                const int32_t colourId = kOrbxColourIds[plane];
+                const Bytes joined = testing::JoinPacketPayloads(page, colourId);
+                if (plane == 1) {  // never inked: no packets
+                    EXPECT_TRUE(joined.empty());
+                    continue;
+                }
+                const auto decoded = testing::DecodeJbigWithLibjbig(joined);
+                ASSERT_TRUE(decoded.has_value()) << format << " page " << p << " plane " << plane;
+                const int32_t rowBytes = sent[0].bytesPerLine;
+                EXPECT_EQ(decoded->width, static_cast<uint32_t>(rowBytes) * 8);
+                Bytes expected;
+                for (size_t b = 0; b < 3; ++b) {
+                    const Bytes& part = sent[p * 3 + b].planes[plane];
+                    expected.insert(expected.end(), part.begin(), part.end());
+                }
+                expected.resize(static_cast<size_t>(rowBytes) * decoded->height, 0xFF);
+                EXPECT_EQ(decoded->bytes, expected) << format << " page " << p << " plane " << plane;
+            }
+        }
     }
 }
 
@@ -155,7 +198,8 @@ TEST(OrbxPrintJobTest, PageTallerThanTheBandAreaStaysInsideIt) {
         // The last band's records: its inked planes cut to 30 lines.
         const size_t keptBytes = static_cast<size_t>(told.bytesPerLine) * 30;
         size_t plane = 0;
-        for (const testing::OrbxBandRecordRead& record : page.bands) {
+        for (size_t index = 0; index < page.bands.size(); ++index) {
+            const testing::OrbxBandRecordRead& record = page.bands[index];
             if (record.bandNumber != kBands - 1) continue;
             EXPECT_EQ(record.lines, 30) << emulation;
             while (plane < lastPlanes.size() &&
@@ -166,7 +210,8 @@ TEST(OrbxPrintJobTest, PageTallerThanTheBandAreaStaysInsideIt) {
             ASSERT_LT(plane, lastPlanes.size()) << emulation;
             const Bytes expected(lastPlanes[plane].begin(), lastPlanes[plane].begin() + keptBytes);
             const auto decoded =
-                testing::DecodeOrbxPayload(record.code, record.data, told.bytesPerLine, 30);
+                testing::DecodeOrbxPayload(record.code, record.data, told.bytesPerLine, 30,
+                                           testing::JbigHeaderFor(page, index));
             ASSERT_TRUE(decoded.has_value()) << emulation << " code " << record.code;
             EXPECT_EQ(*decoded, expected) << emulation << " plane " << plane;
             ++plane;
