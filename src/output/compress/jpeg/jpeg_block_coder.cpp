@@ -52,22 +52,27 @@ uint16_t EncodeJpegBlock(const JpegHuffmanCodes& codes, const int16_t* coefficie
     // A DC difference of our own coefficients has at most 11 bits.
     PutSymbol(writer, codes.dc[static_cast<size_t>(std::min(dc.size, 11))], dc);
 
-    int run = 0;
+    // The AC coefficients in zigzag order and a bit per non-zero one, so
+    // that runs of zeros are skipped by counting bits, not by testing each.
+    int16_t zigzag[64];
+    uint64_t nonZero = 0;
     for (int k = 1; k < 64; ++k) {
-        const int32_t value = coefficients[kJpegZigzag[k]];
-        if (value == 0) {
-            ++run;
-            continue;
-        }
-        while (run > 15) {
-            PutSymbol(writer, codes.ac[0xF0], {0, 0});
-            run -= 16;
-        }
-        const Magnitude ac = MagnitudeOf(value);
-        PutSymbol(writer, codes.ac[static_cast<size_t>(run << 4 | ac.size)], ac);
-        run = 0;
+        zigzag[k] = coefficients[kJpegZigzag[k]];
+        nonZero |= static_cast<uint64_t>(zigzag[k] != 0) << k;
     }
-    if (run > 0) {
+    int last = 0;
+    while (nonZero != 0) {
+        const int k = std::countr_zero(nonZero);
+        nonZero &= nonZero - 1;
+        int run = k - last - 1;
+        last = k;
+        for (; run > 15; run -= 16) {
+            PutSymbol(writer, codes.ac[0xF0], {0, 0});
+        }
+        const Magnitude ac = MagnitudeOf(zigzag[k]);
+        PutSymbol(writer, codes.ac[static_cast<size_t>(run << 4 | ac.size)], ac);
+    }
+    if (last != 63) {
         PutSymbol(writer, codes.ac[0x00], {0, 0});
     }
     const uint16_t next = writer.Finish();

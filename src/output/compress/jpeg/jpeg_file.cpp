@@ -5,6 +5,7 @@
 #include "output/compress/jpeg/jpeg_bit_writer.h"
 #include "output/compress/jpeg/jpeg_block_coder.h"
 #include "output/compress/jpeg/jpeg_tables.h"
+#include "platform/cpu_features.h"
 
 namespace tvra {
 
@@ -44,7 +45,8 @@ int32_t HuffmanTableBytes(const JpegHuffmanSpec& spec) { return 17 + spec.symbol
 }  // namespace
 
 CJPEGFile::CJPEGFile(JpegWriteCallback write, void* context)
-    : context_(context), write_(write), forwardDct_(ChooseForwardDctQuantize()) {
+    : context_(context), write_(write), sse2_(platform::ProcessorHasSse2()),
+      forwardDct_(sse2_ ? ForwardDctQuantizeSse2 : ForwardDctQuantizeScalar) {
     Reset();
 }
 
@@ -106,7 +108,7 @@ int32_t CJPEGFile::Begin(const JpegImageInfo* info, int32_t quality, int32_t ban
         }
     }
     variant_ = variant;
-    encodeBand_ = ChooseBandEncoder(variant);
+    encodeBand_ = ChooseBandEncoder(variant, sse2_);
     return variant;
 }
 

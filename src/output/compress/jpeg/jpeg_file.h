@@ -46,15 +46,17 @@ public:
     // low 16 bits.
     static uint16_t RestartInterval(uint32_t width, int32_t bandHeight, bool subsampled);
 
-private:
-    template <class Layout, bool Subsampled>
-    friend struct JpegBandEncoder;
-
     using BandEncoderFunction = void (*)(CJPEGFile& file, const uint8_t* data, int64_t bytesPerLine,
                                          int32_t lines);
 
-    // The band encoder of a variant (null for none); in the encoders' file.
-    static BandEncoderFunction ChooseBandEncoder(JpegBandVariant variant);
+private:
+    template <class Layout, bool Subsampled, bool Sse2>
+    friend struct JpegBandEncoder;
+
+
+    // The band encoder of a variant (null for none), with SSE2 colour
+    // conversion when `sse2`; in the encoders' file.
+    static BandEncoderFunction ChooseBandEncoder(JpegBandVariant variant, bool sse2);
 
     void WriteApp0();
     void SetQuantTables(int tableSet, bool colour);
@@ -75,6 +77,8 @@ private:
     void* context_;
     JpegWriteCallback write_;
     BandEncoderFunction encodeBand_ = nullptr;
+    // The forms that run, chosen once by the processor probe.
+    bool sse2_;
     ForwardDctQuantizeFunction forwardDct_;
 
     // Y of 4:4:4; Y top-left, top-right, bottom-left, bottom-right of 4:2:0;

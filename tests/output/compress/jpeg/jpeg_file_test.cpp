@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/compress/jpeg/jpeg_tables.h"
+#include "platform/cpu_features.h"
 
 namespace tvra {
 namespace {
@@ -262,6 +263,27 @@ TEST(JpegFileTest, FourByteLayoutsIgnoreTheirFourthByte) {
         for (const auto& [layout, band] : bands) {
             const int64_t pixelBytes = layout == kJpegLayoutRGB || layout == kJpegLayoutBGR ? 3 : 4;
             EXPECT_EQ(ScanOf(layout, quality, 17, band, 17 * pixelBytes, 9), expected) << layout;
+        }
+    }
+}
+
+TEST(JpegFileTest, PlainAndSse2FormsCodeAlike) {
+    // Noise and ramps, full MCUs and edge ones, every layout and sampling.
+    const JpegPixelLayout layouts[] = {kJpegLayoutGray, kJpegLayoutRGB, kJpegLayoutBGR, kJpegLayoutXRGB,
+                                       kJpegLayoutBGRX};
+    std::vector<uint8_t> band = Ramp(53 * 37 * 4, 11);
+    uint32_t state = 3;
+    for (size_t i = 0; i < band.size() / 2; ++i) band[i] = static_cast<uint8_t>((state = state * 69069u + 1u) >> 24);
+    for (const JpegPixelLayout layout : layouts) {
+        const int64_t pixelBytes = layout == kJpegLayoutGray ? 1 : (layout <= kJpegLayoutBGR ? 3 : 4);
+        for (const int32_t quality : {1, 2, 9, 10}) {
+            std::vector<uint8_t> forms[2];
+            for (const bool sse2 : {false, true}) {
+                platform::ForceSse2ProbeResult(sse2);
+                forms[sse2] = ScanOf(layout, quality, 53, band, 53 * pixelBytes, 37);
+            }
+            platform::ResetSse2Probe();
+            EXPECT_EQ(forms[0], forms[1]) << layout << " " << quality;
         }
     }
 }
