@@ -8,8 +8,6 @@
 // cjpeg on it as a whole command.
 #include <benchmark/benchmark.h>
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +17,7 @@
 #include "output/compress/band_fixtures.h"
 #include "output/compress/buffered_compressor.h"
 #include "output/compress/compression_scheme.h"
-#include "output/compress/jpeg/jpeg_tables.h"
+#include "output/compress/jpeg/jpeg_judge.h"
 #include "platform/cpu_features.h"
 
 namespace {
@@ -129,46 +127,9 @@ void LibjpegTurbo(benchmark::State& state) {
     const int components = Gray ? 1 : 3;
     size_t coded = 0;
     for (auto _ : state) {
-        jpeg_compress_struct info{};
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = kWidth;
-        info.image_height = kHeight;
-        info.input_components = components;
-        info.in_color_space = Gray ? JCS_GRAYSCALE : JCS_RGB;
-        jpeg_set_defaults(&info);
-        unsigned int luminance[64], chrominance[64];
-        for (int i = 0; i < 64; ++i) {
-            luminance[i] = tvra::kJpegLuminanceQuant[4][i];
-            chrominance[i] = tvra::kJpegChrominanceQuant[4][i];
-        }
-        jpeg_add_quant_table(&info, 0, luminance, 100, TRUE);
-        jpeg_add_quant_table(&info, 1, chrominance, 100, TRUE);
-        if (!Gray) {
-            info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = subsampled ? 2 : 1;
-            info.comp_info[1].h_samp_factor = info.comp_info[1].v_samp_factor = 1;
-            info.comp_info[2].h_samp_factor = info.comp_info[2].v_samp_factor = 1;
-        }
-        info.restart_in_rows = kBandLines / (subsampled && !Gray ? 16 : 8);
-        info.dct_method = JDCT_ISLOW;
-        jpeg_start_compress(&info, TRUE);
-        JSAMPROW rows[kBandLines];
-        while (info.next_scanline < info.image_height) {
-            const JDIMENSION count = std::min<JDIMENSION>(kBandLines, info.image_height - info.next_scanline);
-            for (JDIMENSION i = 0; i < count; ++i) {
-                rows[i] = const_cast<uint8_t*>(pixels.data()) +
-                          static_cast<size_t>(info.next_scanline + i) * kWidth * components;
-            }
-            jpeg_write_scanlines(&info, rows, count);
-        }
-        jpeg_finish_compress(&info);
-        coded = size;
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
+        coded = tvra::testing::EncodeWithLibjpeg(pixels, kWidth, kHeight, components, 4, subsampled,
+                                                 kBandLines / (subsampled && !Gray ? 16 : 8))
+                    .size();
     }
     Report(state, pixels.size(), coded);
 }
