@@ -159,18 +159,37 @@ private:
         __m128i blue[kMcu / 8];
     };
 
-    static PlanarRow LoadRow(const uint8_t* p) {
-        alignas(16) int16_t channels[3][kMcu];
-        for (int c = 0; c < kMcu; ++c, p += Layout::kBytes) {
-            channels[0][c] = p[Layout::kRed];
-            channels[1][c] = p[Layout::kGreen];
-            channels[2][c] = p[Layout::kBlue];
+    // Four pixels, one a 32-bit lane with the pixel's first byte lowest. A
+    // three-byte pixel is read with the next pixel's first byte, the last
+    // of the four from one byte before it, so nothing past them is read.
+    static __m128i LoadFourPixels(const uint8_t* p) {
+        if constexpr (Layout::kBytes == 4) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        } else {
+            uint32_t words[4];
+            std::memcpy(&words[0], p, 4);
+            std::memcpy(&words[1], p + 3, 4);
+            std::memcpy(&words[2], p + 6, 4);
+            std::memcpy(&words[3], p + 8, 4);
+            return _mm_setr_epi32(static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]),
+                                  static_cast<int32_t>(words[2]), static_cast<int32_t>(words[3] >> 8));
         }
+    }
+
+    template <int Byte>
+    static __m128i Channel(__m128i first, __m128i second) {
+        const __m128i mask = _mm_set1_epi32(0xFF);
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 8 * Byte), mask),
+                               _mm_and_si128(_mm_srli_epi32(second, 8 * Byte), mask));
+    }
+
+    static PlanarRow LoadRow(const uint8_t* p) {
         PlanarRow row;
-        for (int half = 0; half < kMcu / 8; ++half) {
-            row.red[half] = _mm_load_si128(reinterpret_cast<const __m128i*>(channels[0] + 8 * half));
-            row.green[half] = _mm_load_si128(reinterpret_cast<const __m128i*>(channels[1] + 8 * half));
-            row.blue[half] = _mm_load_si128(reinterpret_cast<const __m128i*>(channels[2] + 8 * half));
+        for (int half = 0; half < kMcu / 8; ++half, p += 8 * Layout::kBytes) {
+            const __m128i first = LoadFourPixels(p), second = LoadFourPixels(p + 4 * Layout::kBytes);
+            row.red[half] = Channel<Layout::kRed>(first, second);
+            row.green[half] = Channel<Layout::kGreen>(first, second);
+            row.blue[half] = Channel<Layout::kBlue>(first, second);
         }
         return row;
     }

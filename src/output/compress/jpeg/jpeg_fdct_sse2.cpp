@@ -108,6 +108,24 @@ struct Wide {
 
 [[gnu::always_inline]] inline Wide ShiftLeft13(Wide x) { return {_mm_slli_epi32(x.lo, 13), _mm_slli_epi32(x.hi, 13)}; }
 
+// M(8192 u + 5793 x, c1) + M(8192 v + 5793 y, c2) for 16-bit u, v, x, y.
+[[gnu::always_inline]] inline __m128i OddHalf(__m128i uv, __m128i xy, int16_t c1, int16_t c2, int16_t high1,
+                                               int16_t high2, int16_t low1, int16_t low2) {
+    const __m128i whole = _mm_add_epi32(_mm_madd_epi16(uv, Pair(c1, c2)), _mm_madd_epi16(xy, Pair(high1, high2)));
+    const __m128i f1 = _mm_srai_epi32(_mm_madd_epi16(xy, Pair(low1, 0)), 13);
+    const __m128i f2 = _mm_srai_epi32(_mm_madd_epi16(xy, Pair(0, low2)), 13);
+    return _mm_add_epi32(whole, _mm_add_epi32(f1, f2));
+}
+
+[[gnu::always_inline]] inline Wide OddColumnOutput(__m128i u, __m128i v, __m128i x, __m128i y, int16_t c1,
+                                                    int16_t c2) {
+    const int32_t k1 = 5793 * c1, k2 = 5793 * c2;
+    const auto high1 = static_cast<int16_t>(k1 >> 13), high2 = static_cast<int16_t>(k2 >> 13);
+    const auto low1 = static_cast<int16_t>(k1 & 8191), low2 = static_cast<int16_t>(k2 & 8191);
+    return {OddHalf(_mm_unpacklo_epi16(u, v), _mm_unpacklo_epi16(x, y), c1, c2, high1, high2, low1, low2),
+            OddHalf(_mm_unpackhi_epi16(u, v), _mm_unpackhi_epi16(x, y), c1, c2, high1, high2, low1, low2)};
+}
+
 }  // namespace
 
 void ForwardDctQuantizeSse2(int16_t* coefficients, const uint8_t* samples, const uint32_t* reciprocals) {
@@ -130,10 +148,16 @@ void ForwardDctQuantizeSse2(int16_t* coefficients, const uint8_t* samples, const
     const __m128i even1 = _mm_sub_epi16(s07, s34), even2 = _mm_sub_epi16(s16, s25);
     w[2] = Madd16(even1, even2, 10703, 4433);
     w[6] = Madd16(even1, even2, 4433, -10703);
-    const __m128i cross = _mm_sub_epi16(d25, d16), sum = _mm_add_epi16(d16, d25);
-    const Wide a = Madd16(d34, cross, 8192, -5793), e = Madd16(d34, cross, 8192, 5793);
-    const Wide b = Madd16(d07, sum, 8192, 5793), c = Madd16(d07, sum, 8192, -5793);
-    OddPart(a, e, b, c, &w[1], &w[3], &w[5], &w[7]);
+    // The odd part without forming a, e, b and c: with a = 8192 d34 -
+    // 5793 (d25 - d16) and K = 5793 C = 8192 Kh + Kl, M(a, C) is
+    // C d34 + (d16 - d25) Kh + floor((d16 - d25) Kl / 8192); the same for
+    // the others. Every factor fits 16 bits.
+    const __m128i cross = _mm_sub_epi16(d16, d25), sum = _mm_add_epi16(d16, d25);
+    const __m128i negCross = _mm_sub_epi16(zero, cross), negSum = _mm_sub_epi16(zero, sum);
+    w[1] = OddColumnOutput(d34, d07, cross, sum, 2260, 11363);
+    w[3] = OddColumnOutput(d07, _mm_sub_epi16(zero, d34), negSum, cross, 9633, 6436);
+    w[5] = OddColumnOutput(d34, d07, negCross, negSum, 9633, 6436);
+    w[7] = OddColumnOutput(d07, _mm_sub_epi16(zero, d34), sum, negCross, 2260, 11363);
 
     // Rows of the work array, all eight at once: y[j] holds column j.
     Transpose8(w);
