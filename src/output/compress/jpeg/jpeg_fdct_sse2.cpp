@@ -128,7 +128,19 @@ struct Wide {
 
 }  // namespace
 
+void PackSse2Reciprocals(const uint32_t* reciprocals, uint32_t* packed) {
+    for (int i = 0; i < 64; ++i) {
+        packed[i] = (reciprocals[i] >> 2 & 0xFFFFu) | (reciprocals[i] & 3u) << 16;
+    }
+}
+
 void ForwardDctQuantizeSse2(int16_t* coefficients, const uint8_t* samples, const uint32_t* reciprocals) {
+    alignas(16) uint32_t packed[64];
+    PackSse2Reciprocals(reciprocals, packed);
+    ForwardDctQuantizeSse2Packed(coefficients, samples, packed);
+}
+
+void ForwardDctQuantizeSse2Packed(int16_t* coefficients, const uint8_t* samples, const uint32_t* packed) {
     const __m128i zero = _mm_setzero_si128();
     __m128i x[8];
     for (int r = 0; r < 8; ++r) {
@@ -187,10 +199,8 @@ void ForwardDctQuantizeSse2(int16_t* coefficients, const uint8_t* samples, const
     }
     Transpose8x16(f);
     for (int v = 0; v < 8; ++v) {
-        const __m128i* row = reinterpret_cast<const __m128i*>(reciprocals + 8 * v);
-        const __m128i r0 = _mm_loadu_si128(row), r1 = _mm_loadu_si128(row + 1);
-        const __m128i k0 = Interleave(_mm_srli_epi32(r0, 2), _mm_and_si128(r0, _mm_set1_epi32(3)));
-        const __m128i k1 = Interleave(_mm_srli_epi32(r1, 2), _mm_and_si128(r1, _mm_set1_epi32(3)));
+        const __m128i* row = reinterpret_cast<const __m128i*>(packed + 8 * v);
+        const __m128i k0 = _mm_loadu_si128(row), k1 = _mm_loadu_si128(row + 1);
         const __m128i f4 = _mm_slli_epi16(f[v], 2);
         const __m128i q0 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(f4, f[v]), k0), half), 16);
         const __m128i q1 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(f4, f[v]), k1), half), 16);

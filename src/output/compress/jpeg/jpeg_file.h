@@ -90,6 +90,9 @@ private:
     uint8_t* mcuSamplePointers_[256];
     alignas(16) uint32_t luminanceReciprocals_[64];
     alignas(16) uint32_t chrominanceReciprocals_[64];
+    // What forwardDct_ reads: the reciprocals, or their SSE2 packing.
+    alignas(16) uint32_t luminanceTable_[64];
+    alignas(16) uint32_t chrominanceTable_[64];
     // RY, GY, BY, RCb, GCb, BCb (also the R term of Cr), GCr, BCr.
     enum ColourTerm { kRY, kGY, kBY, kRCb, kGCb, kBCb, kGCr, kBCr };
     int32_t colourTable_[8][256];
