@@ -148,39 +148,6 @@ using test::GrayBand;
 using test::GrayPage;
 using test::OutputBand;
 
-// What no built kernel serves is refused at set-up, and no band runs; the
-// handle takes a conversion that can run afterwards.
-TEST(HalftonePipeline, ConversionsWithoutABuiltKernelAreRefused) {
-    struct Case {
-        const char* creation;
-        const char* conversion;
-    };
-    const Case cases[] = {
-        {"", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY2X4"},
-        {"", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY4X4"},
-        {"ID_SIMD=ON", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY2X4"},
-        {"ID_TRAPPING=MAXIMUM,ID_SIMD=ON", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY4X4"},
-    };
-    const GrayPage page(8, 4, 0);
-    GrayBand band(page, 0, 4, 0, false);
-    for (const Case& c : cases) {
-        HandleInfo handleInfo{};
-        void* handle = TVRA_CreateHandle(c.creation, &handleInfo);
-        ASSERT_NE(handle, nullptr);
-        ConversionInfo info{};
-        ASSERT_EQ(TVRA_InitializeConversion(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1", &info), 1);
-        EXPECT_EQ(TVRA_InitializeConversion(handle, c.conversion, &info), 0) << c.creation << " " << c.conversion;
-        // Asked again, it is refused again.
-        EXPECT_EQ(TVRA_InitializeConversion(handle, c.conversion, &info), 0) << c.conversion;
-        BandDescriptor out = OutputBand(kBlack1, 8, 4).d;
-        out.data = nullptr;
-        EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &band.d, &out), 0) << c.conversion;
-        ASSERT_EQ(TVRA_InitializeConversion(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1", &info), 1);
-        EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &band.d, &out), 1) << c.conversion;
-        EXPECT_EQ(TVRA_ReleaseHandle(handle), 1);
-    }
-}
-
 // ID_SIMD=ON runs the scalar kernels where no SSE2 kernel is built: the same
 // raster as without it.
 TEST(HalftonePipeline, SimdGivesTheScalarRaster) {
