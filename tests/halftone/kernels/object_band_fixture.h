@@ -107,10 +107,10 @@ class ObjectBandTest : public ::testing::Test {
 protected:
     ObjectBandTest() { dither.PointTo(service.iemTables); }
 
-    void Screens(int32_t screenFormat) {
+    void Screens(int32_t screenFormat, bool mirroredAlternates = true) {
         for (int i = 0; i < kScreenCount; ++i) {
             ASSERT_EQ(BuildDefaultScreen(&service.screens[i], screenFormat, service.Layout()), 1);
-            if (i % 2 == 1) {
+            if (i % 2 == 1 && mirroredAlternates) {
                 PreparedScreen& s = service.screens[i];
                 for (size_t b = 0; b < s.size; ++b) s.thresholds[b] = static_cast<uint8_t>(255 - s.thresholds[b]);
             }
