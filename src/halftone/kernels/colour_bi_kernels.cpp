@@ -23,7 +23,6 @@
 #include "halftone/setup/kernel_entries.h"
 #include "halftone/kernels/object_classes.h"
 #include "halftone/kernels/screen_values.h"
-#include "halftone/screens/screen_column_index.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
 
@@ -729,20 +728,11 @@ const ModeKernels* MultiLevelModesFor(bool object, int32_t format, S scale, int3
 // and a column index that stays on whole pixels inside the cell.
 bool PrepareScreen(const PreparedScreen* screen, const uint16_t* columns, int32_t columnCount,
                    int64_t firstRow, int32_t levels, bool anyLevels, KernelScreen* out) {
-    if (screen == nullptr || columns == nullptr || !screen->HasThresholds() || screen->cellWidth <= 0 ||
-        screen->cellHeight <= 0 || (anyLevels ? screen->levels < 1 : screen->levels != levels)) {
+    if (screen == nullptr || (anyLevels ? screen->levels < 1 : screen->levels != levels) ||
+        !ScreenReadsStayInside(*screen, columns, columnCount)) {
         return false;
     }
-    const int64_t pixelBytes = screen->levels == kLevels1Bit ? 1 : InterleavedBytesPerPixel(screen->levels);
-    const int64_t rowBytes = int64_t{screen->cellWidth} * pixelBytes;
-    if (screen->rowStride < rowBytes) return false;
     const int64_t period = int64_t{screen->rowStride} * screen->cellHeight;
-    if (int64_t{screen->rowStride} * (screen->cellHeight - 1) + rowBytes > static_cast<int64_t>(screen->size)) {
-        return false;
-    }
-    for (int32_t i = 0; i < columnCount; ++i) {
-        if (columns[i] >= rowBytes || columns[i] % pixelBytes != 0) return false;
-    }
     auto rowOffset = [&](int64_t row) {
         const int64_t r = ((row % screen->cellHeight) + screen->cellHeight) % screen->cellHeight;
         return r * screen->rowStride;

@@ -353,10 +353,12 @@ Geometry GeometryOf(int32_t format, HalftoneScale scale, bool& known) {
     return Geometry::kSame1;
 }
 
-bool ScreenUsable(const ScreenSet& s, int index, Geometry g) {
+// The screen holds the thresholds the geometry reads, for `columns` output
+// columns, inside its buffer.
+bool ScreenUsable(const ScreenSet& s, int index, Geometry g, int32_t columns) {
     const PreparedScreen* screen = s.screens[index];
-    return screen != nullptr && s.columns[index] != nullptr && screen->HasThresholds() &&
-           screen->cellHeight > 0 && screen->levels >= NeededLevels(g);
+    return screen != nullptr && screen->levels >= NeededLevels(g) &&
+           ScreenReadsStayInside(*screen, s.columns[index], columns);
 }
 
 // The GRAY8PO8 screening kernels: the object byte read whole, no edge
@@ -388,8 +390,9 @@ int32_t HalftoneMono(BandDescriptor* out, const BandDescriptor* in, const CIEMSe
     const Geometry g = GeometryOf(out->format, scale, known);
     if (scale == HalftoneScale::kNone || !known) return 0;
     if (!BandHoldsItsLinesAndContext(*in) || !BandHoldsItsLinesAndContext(*out)) return 0;
-    if (!ScreenUsable(*screens, 0, g)) return 0;
-    if (Ex && (!ScreenUsable(*screens, 1, g) ||
+    const int32_t columns = IsTwoWide(g) ? 2 * std::min(in->width, out->width / 2) : std::min(in->width, out->width);
+    if (!ScreenUsable(*screens, 0, g, columns)) return 0;
+    if (Ex && (!ScreenUsable(*screens, 1, g, columns) ||
                !ObjectPlaneInsideBand(*in, screens->objectPlane, in->contextAbove, in->contextBelow))) {
         return 0;
     }

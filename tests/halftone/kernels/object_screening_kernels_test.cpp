@@ -283,6 +283,20 @@ TEST_F(ObjectScreening, ScreensOfTheOtherLayoutAreRefused) {
         EXPECT_EQ(HalftoneColorMultiScreen(&out.d, &in.d, nullptr, &settings, &screens), 0) << format;
         EXPECT_EQ(out.bytes, std::vector<uint8_t>(out.bytes.size(), 0xFF));
     }
+    ObjectBand gray(kGray8Po8, 1, 16, 4);
+    for (int32_t format : {kBlack2, kBlack4}) {
+        ScreenSet screens;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(BuildDefaultScreen(&sse2.screens[i], format, sse2.Layout()), 1);
+            screens.screens[i] = &sse2.screens[i];
+            screens.columns[i] = sse2.GetColumnIndex(i, 16);
+        }
+        screens.objectPlane = gray.Objects();
+        std::fill(gray.bytes.begin(), gray.bytes.begin() + 64, 0);
+        Output out(format, 16, 4, 1);
+        EXPECT_EQ(HalftoneMonoScreen(&out.d, &gray.d, nullptr, &settings, &screens), 0) << format;
+        EXPECT_EQ(out.bytes, std::vector<uint8_t>(out.bytes.size(), 0xFF));
+    }
 }
 
 }  // namespace
