@@ -189,17 +189,17 @@ struct Geometry {
             }
         } else if constexpr (kTwoLines) {
             const int field = 2 * (x & 1);
-            int masks[4] = {-1, -1, -1, -1};  // the mask index by chunky colorant, -1: none
+            int dotOf[4] = {-1, -1, -1, -1};  // the dot byte by chunky colorant, -1: none
             for (int q = 0; q < 3; ++q) {
-                if ((dotSet >> q & 1) != 0) masks[kDotColorants[q]] = (6 * dots[q]) >> 7;
+                if ((dotSet >> q & 1) != 0) dotOf[kDotColorants[q]] = dots[q];
             }
             for (int p = 0; p < 4; ++p) {
                 const LineScreen& s = *screens[p];
                 const uint16_t left = s.columns[2 * x], right = s.columns[2 * x + 1];
                 uint8_t v[4] = {TwoBitValue(levels[p], s.rowA + left), TwoBitValue(levels[p], s.rowA + right),
                                 TwoBitValue(levels[p], s.rowB + left), TwoBitValue(levels[p], s.rowB + right)};
-                if (masks[p] >= 0) {
-                    for (int k = 0; k < 4; ++k) v[k] &= kDouble2Masks[k][masks[p]];
+                if (dotOf[p] >= 0) {
+                    for (int k = 0; k < 4; ++k) v[k] &= DoubleDotMask(k, dotOf[p]);
                 }
                 uint8_t* a = lineA[PlaneOf(p)] + (x >> 1);
                 uint8_t* b = lineB[PlaneOf(p)] + (x >> 1);
@@ -216,7 +216,8 @@ struct Geometry {
                 values[p] = kBits == 2 ? TwoBitValue(levels[p], t) : FourBitValue(levels[p], t);
             }
             for (int q = 0; q < 3; ++q) {
-                if ((dotSet >> q & 1) != 0) values[kDotColorants[q]] &= static_cast<uint8_t>(dots[q] >> (8 - kBits));
+                uint8_t& value = values[kDotColorants[q]];
+                if ((dotSet >> q & 1) != 0) value = WithDotLevel<kBits>(value, dots[q]);
             }
             if (capLevels != nullptr) LevelCapStep(capLevels, caps, values);
             constexpr int kPerByte = 8 / kBits;

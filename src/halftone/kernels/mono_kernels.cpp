@@ -272,18 +272,17 @@ private:
             }
         } else if constexpr (G == Geometry::kSame2) {
             uint8_t v = TwoBitValue(level, A.At(x));
-            if (edge >= 0 && v != 0) v &= static_cast<uint8_t>(edge >> 6);
+            if (edge >= 0 && v != 0) v = WithDotLevel<2>(v, edge);
             clear = Put<2>(lineA + (x >> 2), x & 3, v);
         } else if constexpr (G == Geometry::kSame4) {
             uint8_t v = FourBitValue(level, A.At(x));
-            if (edge >= 0 && v != 0) v &= static_cast<uint8_t>(edge >> 4);
+            if (edge >= 0 && v != 0) v = WithDotLevel<4>(v, edge);
             clear = Put<4>(lineA + (x >> 1), x & 1, v);
         } else {  // kDouble2
             uint8_t v[4] = {TwoBitValue(level, A.At(2 * x)), TwoBitValue(level, A.At(2 * x + 1)),
                             TwoBitValue(level, B.At(2 * x)), TwoBitValue(level, B.At(2 * x + 1))};
             if (Method == 3 && edge >= 0) {
-                const int i = (edge * 3) >> 6;
-                for (int k = 0; k < 4; ++k) v[k] &= kDouble2Masks[k][i];
+                for (int k = 0; k < 4; ++k) v[k] &= DoubleDotMask(k, edge);
             }
             const int field = 2 * (x & 1);
             clear = Put<2>(lineA + (x >> 1), field, v[0]) | Put<2>(lineA + (x >> 1), field + 1, v[1]) |

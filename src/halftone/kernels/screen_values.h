@@ -48,4 +48,15 @@ inline constexpr uint8_t kDouble2Masks[4][12] = {
     {0, 1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3},  // B-right
 };
 
+// A value of `Bits` bits (2 or 4) after the dot step with edge level or dot
+// byte `dot`: ANDed with its top bits.
+template <int Bits>
+inline uint8_t WithDotLevel(uint8_t value, int dot) {
+    return static_cast<uint8_t>(value & (dot >> (8 - Bits)));
+}
+
+// The mask of value k (0 A-left .. 3 B-right) of a doubled 2-bit pixel for
+// edge level or dot byte `dot`.
+inline uint8_t DoubleDotMask(int k, int dot) { return kDouble2Masks[k][(6 * dot) >> 7]; }
+
 }  // namespace tvra

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "halftone/kernels/object_band_fixture.h"
+#include "halftone/kernels/screen_values.h"
 
 namespace tvra {
 namespace {
@@ -291,6 +292,25 @@ TEST_F(MultiLevelKernels, BadCallsAndShortOutputs) {
         EXPECT_EQ(Run(entry, shortFour, in, 0, false, &dither), 1);
         Output same(kKcmy2x4, 16, 5, 4);
         EXPECT_EQ(Run(entry, same, in, 0, false, &dither), 0);  // 4-bit screens for 2-bit output
+    }
+}
+
+// The dot step: 2-bit values keep their bits under the dot byte's top two,
+// doubled 2 x 2 values open B-right first as the dot byte rises.
+TEST(DotStep, DotBytesLimitTheValues) {
+    struct Case {
+        int dot;
+        uint8_t three, one;  // 2-bit values 3 and 1 after the step
+    };
+    for (const Case& c : {Case{255, 3, 1}, Case{128, 2, 0}, Case{0, 0, 0}}) {
+        EXPECT_EQ(WithDotLevel<2>(3, c.dot), c.three) << c.dot;
+        EXPECT_EQ(WithDotLevel<2>(1, c.dot), c.one) << c.dot;
+    }
+    EXPECT_EQ(WithDotLevel<4>(15, 128), 8);
+    const uint8_t none[4] = {0, 0, 0, 0}, full[4] = {3, 3, 2, 3};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(DoubleDotMask(k, 0), none[k]) << k;
+        EXPECT_EQ(DoubleDotMask(k, 255), full[k]) << k;  // i = 11: only B-left limited, to 2
     }
 }
 
