@@ -29,6 +29,10 @@ inline constexpr int kPlaneC = 1;
 inline constexpr int kPlaneM = 2;
 inline constexpr int kPlaneY = 3;
 
+// The edge level as the steps index table 1 by it: 127 reads as 1, values
+// above 2 as 2 and negative ones as 0, so that no index leaves the table.
+inline constexpr int IemTableEdgeLevel(int32_t e) { return e == 127 ? 1 : e > 2 ? 2 : e < 0 ? 0 : e; }
+
 // The slot of `rows` that holds plane p (K, C, M, Y order) in C, M, Y, K.
 inline constexpr int RowSlot(int plane) { return (plane + 3) & 3; }
 

@@ -96,6 +96,13 @@ struct ColourIemTablesFixture {
         static const uint8_t kMargins[] = {0, 1, 16, 255};
         tables.table1[0] = kMargins[rng() % 4];
         for (int t = 28; t < 32; ++t) tables.table1[t] = kMargins[rng() % 4];
+        // Sharpening weights and factors, 0 and 255 among them, and a
+        // table 3 that lists about one pattern in four.
+        static const uint8_t kWeights[] = {0, 1, 4, 6, 10, 200, 255};
+        for (int t = 80; t < 108; ++t) {
+            tables.table1[t] = rng() % 2 ? kWeights[rng() % std::size(kWeights)] : static_cast<uint8_t>(rng());
+        }
+        for (auto& b : tables.table3) b = rng() % 4 == 0 ? static_cast<uint8_t>(1 + rng() % 255) : 0;
         dither.PointTo(tables);
     }
 };

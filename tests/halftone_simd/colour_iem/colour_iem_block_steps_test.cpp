@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <random>
 
@@ -14,11 +15,22 @@ using testing::ColourIemBand;
 using testing::ColourIemTablesFixture;
 using testing::MakeColourIemBand;
 
+uint8_t MarginLevelFor(std::mt19937& rng) { return testing::MarginLevel(rng); }
+
 // One side of a comparison: its records and the arrays lent to them.
 struct BlockSide {
     ColorIemContext context;
     ColorIemBlock block;
     ColorIemBlockArrays arrays;
+
+    // After a copy: the pointers lead to this side's own arrays.
+    void Repoint() {
+        for (int p = 0; p < kColorIemPlanes; ++p) {
+            block.levels[p] = arrays.levels[p];
+            context.patternCodes[p] = arrays.codes[p];
+            block.pixelFlags[p] = arrays.flags[p];
+        }
+    }
 
     void Start(const ColorIemContext& line, int32_t x) {
         context = line;
@@ -46,6 +58,16 @@ void ExpectSame(const BlockSide& got, const BlockSide& want, const char* step) {
     EXPECT_EQ(std::memcmp(got.block.activeMask, want.block.activeMask, sizeof got.block.activeMask), 0);
 }
 
+// Runs one step on a copy of both sides and compares what it leaves.
+template <typename Got, typename Want>
+void CompareStep(const BlockSide& gotIn, const BlockSide& wantIn, const char* step, Got runGot, Want runWant) {
+    BlockSide got = gotIn, want = wantIn;
+    got.Repoint();
+    want.Repoint();
+    EXPECT_EQ(runGot(got), runWant(want)) << step;
+    ExpectSame(got, want, step);
+}
+
 struct BandCase {
     int32_t width;
     int32_t lines;
@@ -63,6 +85,8 @@ void RunBlockSteps(bool objects, const BandCase& bc, uint32_t seed) {
     ColourIemTablesFixture tables(rng);
     HalftoneSettings settings;
     settings.trapping = static_cast<int32_t>(rng() % 4);
+    static const int32_t kEdgeLevels[] = {0, 1, 2, 127, 3, -1, INT32_MAX};
+    settings.edgeEnhance = kEdgeLevels[rng() % std::size(kEdgeLevels)];
     BandSideRecord side;
     side.kEmpty = rng() % 4 == 0;
     side.cEmpty = rng() % 4 == 0;
@@ -93,6 +117,31 @@ void RunBlockSteps(bool objects, const BandCase& bc, uint32_t seed) {
             EXPECT_EQ(SSE2ColorIemClassify(got.context, got.block), 1);
             reference::Classify(want.context, want.block);
             ExpectSame(got, want, "classification");
+            // What the corrections would leave: a few marks and changed
+            // levels, the same on both sides.
+            for (int p = 0; p < kColorIemPlanes; ++p) {
+                for (int i = 0; i < kColorIemBlockPixels; ++i) {
+                    if (rng() % 5 == 0) got.block.correctionMarks[p][i] = want.block.correctionMarks[p][i] = 1 + rng() % 3;
+                    if (rng() % 5 == 0) got.arrays.levels[p][i] = want.arrays.levels[p][i] = MarginLevelFor(rng);
+                }
+            }
+            const uint32_t mask = rng() % 3 == 0 ? 0xFFFF : static_cast<uint32_t>(rng());
+            const CIEMService& dither = tables.dither;
+            CompareStep(got, want, "write-back",
+                        [&](BlockSide& b) { return (objects ? SSE2ColorIemWriteBackEx : SSE2ColorIemWriteBackNo)(b.context, b.block, dither); },
+                        [&](BlockSide& b) { return reference::WriteBack(objects, true, b.context, dither, b.block); });
+            CompareStep(got, want, "Y write-back",
+                        [&](BlockSide& b) { return (objects ? SSE2ColorIemWriteBackMultiEx : SSE2ColorIemWriteBackMultiNo)(b.context, dither, b.block); },
+                        [&](BlockSide& b) { return reference::WriteBack(objects, false, b.context, dither, b.block); });
+            CompareStep(got, want, "pattern smoothing",
+                        [&](BlockSide& b) { return SSE2ColorIemMethod2Step(b.context, dither, mask, b.block); },
+                        [&](BlockSide& b) { return reference::Method2Step(b.context, dither, mask, b.block); });
+            CompareStep(got, want, "method-3 object step",
+                        [&](BlockSide& b) { return SSE2ColorIemMethod3StepEx(b.context, dither, b.block); },
+                        [&](BlockSide& b) { return reference::Method3StepEx(b.context, dither, b.block); });
+            CompareStep(got, want, "method-3 Y step",
+                        [&](BlockSide& b) { return SSE2ColorIemMethod3Step(b.block, dither, b.context, mask); },
+                        [&](BlockSide& b) { return reference::Method3Step(b.block, dither, b.context, mask); });
             if (::testing::Test::HasFailure()) return;
         }
     }

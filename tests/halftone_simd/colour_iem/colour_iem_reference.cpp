@@ -1,5 +1,7 @@
 #include "halftone_simd/colour_iem/colour_iem_reference.h"
 
+#include <algorithm>
+
 #include "halftone/edge/colour_iem_records.h"
 #include "halftone/edge/colour_iem_steps.h"
 #include "halftone/setup/dither_objects.h"
@@ -17,6 +19,40 @@ bool EqualAt(const ColorIemContext& context, int p, int i, int d) {
     const int c = Level(context, p, i, 0, 0);
     return SameNibble(c, Level(context, p, i, -d, 0)) && SameNibble(c, Level(context, p, i, d, 0)) &&
            SameNibble(c, Level(context, p, i, 0, -d)) && SameNibble(c, Level(context, p, i, 0, d));
+}
+
+// The scalar steps read a chunky neighbourhood: the plane's 3 x 3 levels
+// around pixel i go into colorant slot 0 of one.
+struct PlaneNeighbourhood {
+    uint8_t chunky[3][3 * 4] = {};
+    IemNeighbourhood n;
+    PlaneNeighbourhood(const ColorIemContext& context, int p, int i) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                chunky[dy + 1][4 * (dx + 1)] = static_cast<uint8_t>(Level(context, p, i, dx, dy));
+            }
+            n.lines[kIemReach + dy] = chunky[dy + 1];
+        }
+        n.x = 1;
+        n.byteOffset = 4;
+    }
+};
+
+int Scaled(int d, int f) { return (d * f) >> 2; }
+
+bool Untouched(const ColorIemBlock& block, int p, int i) {
+    return block.pixelFlags[p][i] == 0 && block.correctionMarks[p][i] == 0;
+}
+
+int RowIndex(int p) { return p == 0 ? 3 : p - 1; }
+
+// Object group 0 (0xFD, 0xF7), 1 (0xFB, 0xEB, 0xDB), 2 (0xFE), or -1.
+int GroupOf(const ColorIemContext& context, int i) {
+    const uint32_t* t = context.objectTypeMask;
+    if (Bit(t[2] | t[4], i)) return 0;
+    if (Bit(t[3] | t[5] | t[6], i)) return 1;
+    if (Bit(t[1], i)) return 2;
+    return -1;
 }
 
 }  // namespace
@@ -137,8 +173,6 @@ void PatternCodes(ColorIemContext& context, const CIEMService& dither, ColorIemB
 }
 
 int Classify(ColorIemContext& context, ColorIemBlock& block) {
-    // The scalar steps' activity reads a chunky neighbourhood: the plane's
-    // 3 x 3 levels go into colorant slot 0 of one.
     for (int p = 0; p < 4; ++p) {
         if (context.planeDisabled[p] != 0) continue;
         uint32_t active = 0;
@@ -151,20 +185,115 @@ int Classify(ColorIemContext& context, ColorIemBlock& block) {
         for (int i = 0; i < 16; ++i) {
             const int codeClass = context.patternCodes[p][i] & 0xF0;
             if (!Bit(active, i) || (codeClass != 0x10 && codeClass != 0xA0)) continue;
-            uint8_t chunky[3][3 * 4] = {};
-            IemNeighbourhood n;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    chunky[dy + 1][4 * (dx + 1)] = static_cast<uint8_t>(Level(context, p, i, dx, dy));
-                }
-                n.lines[kIemReach + dy] = chunky[dy + 1];
-            }
-            n.x = 1;
-            n.byteOffset = 4;
-            if (IemActivity(n, 0) < 101) block.pixelFlags[p][i] = 1;
+            const PlaneNeighbourhood around(context, p, i);
+            if (IemActivity(around.n, 0) < 101) block.pixelFlags[p][i] = 1;
         }
     }
     return 1;
+}
+
+int32_t WriteBack(bool objects, bool allPlanes, ColorIemContext& context, const CIEMService& dither,
+                  ColorIemBlock& block) {
+    const uint8_t* t1 = dither.iemTable1;
+    const int e = IemTableEdgeLevel(context.edgeEnhance);
+    if (!allPlanes && (block.activeMask[3] == 0 || (!objects && t1[107] == 0))) return 0;
+    int32_t worked = 0;
+    for (int p = allPlanes ? 0 : 3; p < 4; ++p) {
+        if (allPlanes && (context.planeDisabled[p] != 0 || block.activeMask[p] == 0)) continue;
+        int weight[16];
+        bool selected[16];
+        bool any = false;
+        for (int i = 0; i < 16; ++i) {
+            const int g = objects ? GroupOf(context, i) : 2;
+            const int w = g < 0 ? 0 : allPlanes ? t1[79 + 8 * g + 2 * RowIndex(p) + e] : t1[105 + g];
+            weight[i] = w;
+            bool in = Untouched(block, p, i);
+            if (allPlanes || objects) in = in && Bit(block.activeMask[p], i);
+            if (!allPlanes && objects) in = in && g >= 0 && w != 0;
+            selected[i] = in;
+            any = any || in;
+        }
+        if (!any) continue;
+        worked = 1;
+        for (int i = 0; i < 16; ++i) {
+            if (!selected[i]) continue;
+            const int average = IemNeighbourMean(PlaneNeighbourhood(context, p, i).n, 0);
+            const int level = block.levels[p][i];
+            const int d = average > level ? average - level : 0;
+            block.levels[p][i] = static_cast<uint8_t>(std::max(0, level - Scaled(d, weight[i])));
+        }
+    }
+    return worked;
+}
+
+int32_t Method2Step(ColorIemContext& context, const CIEMService& dither, uint32_t mask, ColorIemBlock& block) {
+    auto avg = [](int a, int b) { return (a + b + 1) >> 1; };
+    for (int p = 0; p < 4; ++p) {
+        if (context.planeDisabled[p] != 0) continue;
+        for (int i = 0; i < 16; ++i) {
+            if (!Bit(mask, i)) continue;
+            bool flat = true;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    flat = flat && (Level(context, p, i, dx, dy) & 0xF8) == (Level(context, p, i, 0, 0) & 0xF8);
+                }
+            }
+            if (flat) continue;
+            int line[4];
+            for (int r = 0; r < 4; ++r) {
+                line[r] = avg(avg(Level(context, p, i, -2, r - 2), Level(context, p, i, -1, r - 2)),
+                              avg(Level(context, p, i, 0, r - 2), Level(context, p, i, 1, r - 2)));
+            }
+            const int average = avg(avg(line[0], line[1]), avg(line[2], line[3]));
+            int pattern = 0;
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < 4; ++c) {
+                    if (Level(context, p, i, c - 2, r - 2) <= average) pattern |= 1 << (4 * r + c);
+                }
+            }
+            if (dither.iemTable3[pattern] != 0) {
+                block.pixelFlags[p][i] = 1;
+                block.levels[p][i] = static_cast<uint8_t>(average);
+            }
+        }
+    }
+    return 1;
+}
+
+int32_t Method3StepEx(ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
+    const int e = IemTableEdgeLevel(context.edgeEnhance);
+    int32_t worked = 0;
+    for (int p = 0; p < 4; ++p) {
+        if (context.planeDisabled[p] != 0) continue;
+        bool any = false;
+        for (int i = 0; i < 16; ++i) {
+            if (!Bit(context.objectTypeMask[1] & block.edgeMask, i) || !Untouched(block, p, i)) continue;
+            any = true;
+            const int f = dither.iemTable1[95 + 2 * RowIndex(p) + e];
+            const int average = IemNeighbourMean(PlaneNeighbourhood(context, p, i).n, 0);
+            const int level = block.levels[p][i];
+            const int next = average > level ? std::max(0, level - Scaled(average - level, f))
+                                             : std::min(255, level + ((level - average) >> 1));
+            block.levels[p][i] = static_cast<uint8_t>(next);
+        }
+        worked = worked || any;
+    }
+    return worked;
+}
+
+int32_t Method3Step(ColorIemBlock& block, const CIEMService& dither, ColorIemContext& context, uint32_t mask) {
+    const int f = dither.iemTable1[107];
+    if ((mask & 0xFFFF) == 0 || f == 0) return 0;
+    int32_t worked = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (!Bit(mask, i) || !Untouched(block, 3, i)) continue;
+        worked = 1;
+        const int average = IemNeighbourMean(PlaneNeighbourhood(context, 3, i).n, 0);
+        const int level = Level(context, 3, i, 0, 0);
+        const int d = average > level ? average - level : 0;
+        block.levels[3][i] = static_cast<uint8_t>(std::max(0, level - Scaled(d, f)));
+    }
+    return worked;
 }
 
 }  // namespace tvra::reference

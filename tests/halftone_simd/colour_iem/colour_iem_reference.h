@@ -21,6 +21,11 @@ inline int Level(const ColorIemContext& context, int p, int i, int dx, int dy) {
 uint32_t SetupBlock(bool objects, ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
 void PatternCodes(ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
 int Classify(ColorIemContext& context, ColorIemBlock& block);
+int32_t WriteBack(bool objects, bool allPlanes, ColorIemContext& context, const CIEMService& dither,
+                  ColorIemBlock& block);
+int32_t Method2Step(ColorIemContext& context, const CIEMService& dither, uint32_t mask, ColorIemBlock& block);
+int32_t Method3StepEx(ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
+int32_t Method3Step(ColorIemBlock& block, const CIEMService& dither, ColorIemContext& context, uint32_t mask);
 
 // The digit of neighbour v of c and the pattern number at `distance`.
 int Digit(int c, int v);
