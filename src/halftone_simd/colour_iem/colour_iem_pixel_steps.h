@@ -18,4 +18,20 @@ class CIEMService;
 int SSE2ColorRemapPixelEx(const ColorIemContext& context, ColorIemBlock& block, const CIEMService& dither, int i);
 int SSE2ColorRemapPixelNo(const ColorIemContext& context, ColorIemBlock& block, const CIEMService& dither, int i);
 
+// Whether colorant request.plane (C 0, M 1, Y 2, K 3) of pixel i is the
+// dark side of an edge that the rules recognise; results[plane] then holds
+// its lightened level (or its own one when the rule is switched off), else
+// its own level.
+bool SSE2ColorIemCorrectLevelEx(const IemCorrectionRequest& request, const ColorIemContext& context,
+                                const CIEMService& dither, int i);
+bool SSE2ColorIemCorrectLevelNo(const IemCorrectionRequest& request, const ColorIemContext& context,
+                                const CIEMService& dither, int i);
+
+// Each colorant of pixel i that is the dark side of an edge takes the level
+// correction; a corrected colorant is marked 3. Always 1.
+int SSE2ColorIemCorrectMarkedPixelEx(const CIEMService& dither, const ColorIemContext& context,
+                                     ColorIemBlock& block, int i);
+int SSE2ColorIemCorrectMarkedPixelNo(const CIEMService& dither, const ColorIemContext& context,
+                                     ColorIemBlock& block, int i);
+
 }  // namespace tvra

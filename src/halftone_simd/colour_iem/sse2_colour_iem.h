@@ -33,6 +33,11 @@ inline constexpr int kPlaneY = 3;
 // above 2 as 2 and negative ones as 0, so that no index leaves the table.
 inline constexpr int IemTableEdgeLevel(int32_t e) { return e == 127 ? 1 : e > 2 ? 2 : e < 0 ? 0 : e; }
 
+// correctionMarks values.
+inline constexpr uint8_t kMarkFromNeighbour = 1;
+inline constexpr uint8_t kMarkFirstCorrection = 2;
+inline constexpr uint8_t kMarkCorrected = 3;
+
 // The slot of `rows` that holds plane p (K, C, M, Y order) in C, M, Y, K.
 inline constexpr int RowSlot(int plane) { return (plane + 3) & 3; }
 
