@@ -2,6 +2,9 @@
 // and of each edge-enhancement method at each trapping level, on text-like
 // and photo-like CMYK bands with object plane, 4 inches and A4 (4960 pixels
 // at 600 dpi) wide; the A4 bands also with pattern optimisation and remap.
+// Then the object-plane screening to KCMY1X4, KCMY2X4 (1:1 and HalfHeight)
+// and KCMY4X4 with the built-in screens, beside the bi-level screening
+// without object plane on the same bands.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +14,8 @@
 
 #include "halftone/setup/bordered_view.h"
 #include "halftone/setup/dither_objects.h"
+#include "halftone/setup/halftoning_service.h"
+#include "halftone/screens/screen_preparation.h"
 #include "halftone/setup/halftone_records.h"
 #include "halftone/tables/iem_tables.h"
 #include "halftone/setup/kernel_entries.h"
@@ -171,6 +176,47 @@ void BM_ColourBiLevelDoubleScreen(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * width * kLines);
 }
 BENCHMARK(BM_ColourBiLevelDoubleScreen)->Arg(0)->Arg(1)->Arg(2);
+
+// Arguments: content (0 text, 1 photo), kernel (0 KCMY1X4 without object
+// plane, 1 KCMY1X4, 2 KCMY2X4, 3 KCMY2X4 HalfHeight, 4 KCMY4X4, 5 KCMY2X4
+// with level caps), A4 bands with the built-in screens of the depth.
+void BM_ColourScreening(benchmark::State& state) {
+    const int content = static_cast<int>(state.range(0));
+    const int kernel = static_cast<int>(state.range(1));
+    static constexpr int32_t kFormats[6] = {kKcmy1x4, kKcmy1x4, kKcmy2x4, kKcmy2x4, kKcmy4x4, kKcmy2x4};
+    const int32_t format = kFormats[kernel];
+    Fixture f(content, 1, kA4);
+    CHalftoningService service;
+    for (int i = 0; i < kScreenCount; ++i) {
+        BuildDefaultScreen(&service.screens[i], format, service.Layout());
+        f.set.screens[i] = &service.screens[i];
+        f.set.columns[i] = service.GetColumnIndex(i, kA4);
+    }
+    f.in.format = kernel == 0 ? kCmyk32 : kCmyk32Po8;
+    f.out.format = format;
+    f.out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(kA4, format));
+    f.out.lines = kernel == 3 ? kLines / 2 : kLines;
+    f.output.assign(static_cast<size_t>(4) * f.out.lines * f.out.bytesPerLine, 0xFF);
+    f.out.data = f.output.data();
+    f.out.bufferSize = static_cast<int32_t>(f.output.size());
+    uint8_t params[11] = {1, 0, 255, 255, 255, 1, 1, 0, 1, 1, 0};
+    CMultiLevelColorDitherFourObj dither;
+    dither.iemParams = params;
+    HalftoneSettings settings{};
+    settings.iemParam0 = kernel == 5 ? 1 : 0;
+    const HalftoneKernelEntry entry = kernel == 0 ? &HalftoneColorBiNo
+                                    : kernel == 1 ? &HalftoneColorBiScreen
+                                                  : &HalftoneColorMultiScreen;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(entry(&f.out, &f.in, &dither, &settings, &f.set));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kA4 * kLines);
+    static const char* const kNames[6] = {"KCMY1X4 no objects", "KCMY1X4", "KCMY2X4", "KCMY2X4 half height",
+                                          "KCMY4X4", "KCMY2X4 level caps"};
+    state.SetLabel(std::string(content == 0 ? "text " : "photo ") + kNames[kernel]);
+}
+BENCHMARK(BM_ColourScreening)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}});
 
 }  // namespace
 }  // namespace tvra

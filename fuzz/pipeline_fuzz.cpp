@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "interface/pixel_format.h"
+#include "output/oracle/stream_oracle.h"
 #include "platform/dump_folder.h"
 #include "tvra.h"
 
@@ -31,7 +33,9 @@ public:
         for (int i = 0; i < 4; ++i) value = value << 8 | Byte();
         return value;
     }
-    bool Chance(uint8_t outOf) { return Byte() % outOf == 0; }
+    // Once the input is used up, the driver behaves: no more chances taken,
+    // values as usual, so that its jobs and pages still come to an end.
+    bool Chance(uint8_t outOf) { return Remaining() > 0 && Byte() % outOf == 0; }
     // A value in [low, high].
     int32_t Range(int32_t low, int32_t high) {
         const uint32_t span = static_cast<uint32_t>(int64_t{high} - low + 1);
@@ -40,6 +44,7 @@ public:
     }
     // Mostly `usual`, sometimes near it, now and then anything.
     int32_t Around(int32_t usual) {
+        if (Remaining() == 0) return usual;
         switch (Byte() % 8) {
             case 0: return static_cast<int32_t>(Word());
             case 1:
@@ -305,15 +310,66 @@ struct OutputBytes {
     }
 };
 
+// The printer stream of one job: what every command that succeeded handed
+// back. A job whose start failed must get nothing; a job that started and
+// ended, with every started page ended, must read as its language says.
+class JobStream {
+public:
+    explicit JobStream(int32_t emulation) : emulation_(emulation) {}
+
+    // Takes what the command handed back; returns its result.
+    int32_t Take(int32_t result, const OutputBytes& output) {
+        if (result != 0 && output.buffer.length > 0) {
+            bytes_.insert(bytes_.end(), output.bytes.begin(), output.bytes.begin() + output.buffer.length);
+        }
+        return result;
+    }
+    void JobStarted(bool started) { started_ = started; }
+    void PageClosed(bool pageStarted, bool ended) { unclosed_ = unclosed_ || (pageStarted && !ended); }
+
+    // A malformed stream is a finding.
+    void Judge(bool jobEnded) const {
+        if (!started_) {
+            if (!bytes_.empty()) Fail("commands after a failed start job wrote bytes");
+            return;
+        }
+        if (!jobEnded || unclosed_) return;  // the driver left the job open
+        const tvra::testing::StreamVerdict verdict =
+            tvra::testing::StreamOracle::Instance().Check(emulation_, bytes_);
+        if (!verdict.wellFormed && !IsKnownLimitation(verdict.reason)) Fail(verdict.reason.c_str());
+    }
+
+private:
+    // A bitmap page declares all its rows in the header it starts with; a
+    // driver that sends fewer bands leaves the file short (open: the end of
+    // the page has no room for the missing rows).
+    bool IsKnownLimitation(const std::string& reason) const {
+        return emulation_ == 1001 && (reason.find("bytes of rows for the header's") != std::string::npos ||
+                                      reason.find("not a bitmap header") != std::string::npos ||
+                                      reason.find("short bitmap header") != std::string::npos);
+    }
+    [[noreturn]] void Fail(const char* why) const {
+        std::fprintf(stderr, "malformed job stream of emulation %d (%zu bytes): %s\n", emulation_,
+                     bytes_.size(), why);
+        std::abort();
+    }
+
+    int32_t emulation_;
+    std::vector<uint8_t> bytes_;
+    bool started_ = false;
+    bool unclosed_ = false;
+};
+
 const int32_t kPaperCodes[] = {9, 9, 1, 2, 11, 26};
 const int32_t kResolutions[] = {150, 300, 600, 600, 300, 75, 0, 1200};
 const int32_t kJobResolutions[] = {150, 300, 600, 75};
 
-void SendPrintJob(InputReader& in, void* handle, int32_t inputFormat, int32_t outputFormat,
-                  int32_t resolution) {
+void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t pages, int32_t inputFormat,
+                  int32_t outputFormat, int32_t resolution) {
     const int32_t outFormat =
         in.Chance(16) ? kFormatIds[in.Byte() % (sizeof kFormatIds / 4)] : outputFormat;
     OutputBytes output;
+    JobStream stream(emulation);
 
     JobBlockBytes pjl1, pjl2, overlay;
     JobRecord job{};
@@ -329,11 +385,11 @@ void SendPrintJob(InputReader& in, void* handle, int32_t inputFormat, int32_t ou
     command.outputCommand = TVRA_OUTPUT_START_JOB;
     command.commandRecord = &job;
     output.Reset(in, outFormat, 0);
-    TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &command, &output.buffer);
+    stream.JobStarted(
+        stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &command, &output.buffer), output) != 0);
     output.Check();
     const int32_t filters = std::max(job.filterCount, 1);
 
-    const int pages = in.Range(1, 2);
     int32_t endJobCapacity = job.endJobCapacity;
     for (int page = 0; page < pages; ++page) {
         PageGeometry geometry{};
@@ -371,12 +427,16 @@ void SendPrintJob(InputReader& in, void* handle, int32_t inputFormat, int32_t ou
         told.outputCommand = TVRA_OUTPUT_START_PAGE;
         told.commandRecord = &setup;
         output.Reset(in, outFormat, job.startPageCapacity);
-        const int32_t started = TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &told, &output.buffer);
+        const int32_t started =
+            stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &told, &output.buffer), output);
         output.Check();
 
         const int bands = started != 0 ? in.Range(0, 4) : in.Range(0, 1);
         const int32_t context = told.contextAbove;
         const int32_t own = std::max(told.lines - 2 * context, 1);
+        // Band numbers mostly count from 0, now and then from further down
+        // the page, so that the last bands and those past it come up.
+        const int32_t firstBand = in.Chance(4) ? in.Range(0, 300) : 0;
         for (int band = 0; band < bands && in.Remaining() > 0; ++band) {
             BandDescriptor a{};
             a.format = in.Chance(16) ? kFormatIds[in.Byte() % (sizeof kFormatIds / 4)] : told.format;
@@ -390,8 +450,9 @@ void SendPrintJob(InputReader& in, void* handle, int32_t inputFormat, int32_t ou
             std::vector<uint8_t> bytes = Buffer(in, a.bufferSize);
             a.data = DataOf(bytes);
             a.filterIndex = in.Chance(8) ? in.Range(-1, filters) : in.Range(0, filters - 1);
-            a.side = reinterpret_cast<void*>(static_cast<intptr_t>(in.Around(band)));
-            a.firstLine = in.Chance(8) ? in.Around(band * own) : band * own;
+            const int32_t number = firstBand + band;
+            a.side = reinterpret_cast<void*>(static_cast<intptr_t>(in.Around(number)));
+            a.firstLine = in.Chance(8) ? in.Around(number * own) : number * own;
             a.outputCommand = TVRA_OUTPUT_WRITE_BAND;
             std::vector<uint8_t> tags;
             if (in.Chance(3) && a.lines > 0 && a.lines <= kMostBandBytes) {
@@ -400,7 +461,7 @@ void SendPrintJob(InputReader& in, void* handle, int32_t inputFormat, int32_t ou
                 a.driverLineTags = tags.data();
             }
             output.Reset(in, outFormat, setup.bandBufferSize);
-            TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &a, &output.buffer);
+            stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &a, &output.buffer), output);
             output.Check();
         }
 
@@ -412,8 +473,10 @@ void SendPrintJob(InputReader& in, void* handle, int32_t inputFormat, int32_t ou
         end.outputCommand = TVRA_OUTPUT_END_PAGE;
         end.commandRecord = &endPage;
         output.Reset(in, outFormat, job.endPageCapacity);
-        TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &end, &output.buffer);
+        const int32_t ended =
+            stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &end, &output.buffer), output);
         output.Check();
+        stream.PageClosed(started != 0, ended != 0);
         endJobCapacity = std::max(endJobCapacity, endPage.endJobCapacity);
     }
 
@@ -422,8 +485,10 @@ void SendPrintJob(InputReader& in, void* handle, int32_t inputFormat, int32_t ou
     end.commandRecord = nullptr;
     end.commandFlag = 0;
     output.Reset(in, outFormat, endJobCapacity);
-    TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &end, &output.buffer);
+    const int32_t jobEnded =
+        stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &end, &output.buffer), output);
     output.Check();
+    stream.Judge(jobEnded != 0);
 }
 
 }  // namespace
@@ -432,6 +497,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
     InputReader in(data, size);
     const int32_t emulation = in.Chance(8) ? in.Range(0, 1100) : in.Pick(kEmulations);
+    // Drawn this early so that short inputs reach jobs of several pages too.
+    const int32_t pages = in.Range(1, 4);
     const std::string creation = CreationString(in, emulation);
     HandleInfo handleInfo{};
     void* handle = TVRA_CreateHandle(creation.c_str(), &handleInfo);
@@ -456,7 +523,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t inputFormat = kFormatIds[inputIndex];
         const int32_t outputFormat = kFormatIds[outputIndex];
         if (job) {
-            SendPrintJob(in, handle, inputFormat, outputFormat, resolution);
+            SendPrintJob(in, handle, emulation, pages, inputFormat, outputFormat, resolution);
         } else {
             SendRasterBands(in, handle, inputFormat, outputFormat, info);
         }

@@ -23,7 +23,9 @@
 //        as above, each into its filter's slice of the stage buffer
 //     -> CIPServiceManager::WriteBand => PrintFormatService with
 //        kCommandWriteBand (src/output/print_format_service.cpp)
-//     -> CPrintFormat::WriteBand: a BandBlock for the band's filter
+//     -> CPrintFormat::WriteBand: FitBandToArea keeps the band inside the
+//        page's band area (filter_abstract.cpp), then a BandBlock for the
+//        band's filter
 //     => FilterAbstract::WriteBand (FilterORBX, FilterPWG, FilterRAW,
 //        FilterRAWBOPOBJ in src/output/filters/)
 //     -> FilterAbstract::Write => AppendToOutput, into the JobOutputBuffer

@@ -1,5 +1,7 @@
 #include "output/format_negotiation.h"
 
+#include "interface/pixel_format.h"
+
 namespace tvra {
 namespace {
 
@@ -52,7 +54,11 @@ std::optional<StageFormats> Emulation300Formats(int32_t input, int32_t requested
 
 std::optional<StageFormats> NegotiateStageFormats(int32_t emulationId, int32_t pipelineInput,
                                                   int32_t requested) {
-    if (TakesRequestedFormat(emulationId)) return StageFormats{requested, requested};
+    if (TakesRequestedFormat(emulationId)) {
+        // A format without a layout has no bits per pixel to write pages of.
+        if (!GetFormatLayout(requested)) return std::nullopt;
+        return StageFormats{requested, requested};
+    }
     if (InRange(emulationId, 40, 43)) return ContoneFormats(pipelineInput);
     if (emulationId == 300) return Emulation300Formats(pipelineInput, requested);
     return std::nullopt;

@@ -20,6 +20,7 @@ constexpr int32_t kEmulationPwg = 30;
 constexpr int32_t kEmulationContoneSpeed = 43;
 constexpr int32_t kEmulationOrbxPacket = 201;
 constexpr int32_t kEmulationOrbxLevels = 206;
+constexpr int32_t kEmulationRawBitmap = 1001;
 
 // What StartJob writes back: the capacities that later commands need.
 constexpr int32_t kPwgStartPageCapacity = 2820;
@@ -67,6 +68,7 @@ int32_t CPrintFormat::InitializeConversion(const char* ctsPath, ConversionOption
         stage.inputFormat = formats->input;
         stage.outputFormat = formats->output;
     }
+    enabled_ = stage.enabled != 0;
     stage.extraLines = 0;
     return stage.enabled;
 }
@@ -101,7 +103,7 @@ bool CPrintFormat::CreateFilters(int32_t count) {
 
 int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const char* ctsPath,
                                const char* ucsPath, const ConversionOptions* options) {
-    if (emulationId_ == 0 || buffer.data == nullptr) return 0;
+    if (emulationId_ == 0 || !enabled_ || buffer.data == nullptr) return 0;
     const int64_t block1 = BlockSize(job.pjlBlock1);
     const int64_t block2 = BlockSize(job.pjlBlock2);
     const int64_t overlay = BlockSize(job.overlay);
@@ -171,6 +173,8 @@ int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
     FilterAbstract& first = *filters_[0];
     first.GetBandGeometry(&page_);
     first.AttachPageContext(&page_);
+    // A page without a band area holds no line: no language can state it.
+    if (page_.bandAreaWidth <= 0 || page_.bandAreaHeight <= 0) return 0;
 
     stage.width = page_.bandAreaWidth;
     if (page_.banded == 0) {
@@ -230,6 +234,10 @@ int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& b
                                 const ConversionOptions*, const StageDescriptor& stage) {
     if (!HasCapacity(buffer, stage.bufferSize) || !pageStarted_ || filters_.empty()) return 0;
     if (band.filterIndex < 0 || band.filterIndex >= FilterCount()) return 0;
+    // A band the stages before did not bring into the page's format (a
+    // stage without a converter passes the driver's band on) would be
+    // written as if it were.
+    if (band.format != stage.inputFormat) return 0;
     if (band.width < 0 || band.lines < 0 || band.bytesPerLine < 0 || band.bufferSize < 0 ||
         stage.bitsPerPixel < 0 || stage.planes < 0) {
         return 0;
@@ -270,7 +278,10 @@ int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& b
         block.bandBytes[2] = cells[3];
     }
 
-    const int32_t index = static_cast<int32_t>(band.filterIndex);
+    // A page of PWG raster or of a bitmap is one run of lines that the first
+    // filter counts and closes: every filter's bands are written by it.
+    const bool onePageOfLines = emulationId_ == kEmulationPwg || emulationId_ == kEmulationRawBitmap;
+    const int32_t index = onePageOfLines ? 0 : static_cast<int32_t>(band.filterIndex);
     if (!FitBandToArea(page_, filters_[index]->BandAreaLines(page_), block)) return 0;
     Begin(index, buffer);
     filters_[index]->WriteBand(&page_, &block);

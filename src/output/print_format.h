@@ -65,6 +65,7 @@ private:
     int32_t Finish(int32_t index, JobOutputBuffer& buffer);
 
     int32_t emulationId_;
+    bool enabled_ = false;  // the conversion's formats have a filter
     std::vector<std::unique_ptr<FilterAbstract>> filters_;
     int32_t endJobReserve_ = 0;
     std::array<uint8_t, 4> pageFlags_{0x00, 0x01, 0x01, 0x01};

@@ -42,16 +42,18 @@ public:
     bool Ready() const { return initialized_; }
     const ConversionInfo& Conversion() const { return conversion_; }
 
-    // Sends one command; what it wrote into the job buffer joins the stream.
-    int32_t Command(int32_t command, void* record, BandDescriptor* band = nullptr) {
+    // Sends one command with a job buffer of `capacity` bytes (0: what the
+    // job asked for so far); what it wrote into the buffer joins the stream.
+    int32_t Command(int32_t command, void* record, BandDescriptor* band = nullptr, int32_t capacity = 0) {
+        if (capacity == 0) capacity = capacity_;
         BandDescriptor a{};
         BandDescriptor& use = band != nullptr ? *band : a;
         use.format = format_;
         use.outputCommand = command;
         use.commandFlag = 1;
         use.commandRecord = record;
-        Bytes data(static_cast<size_t>(capacity_));
-        JobOutputBuffer b{outputFormat_, capacity_, 0, data.data()};
+        Bytes data(static_cast<size_t>(std::max(capacity, 1)));
+        JobOutputBuffer b{outputFormat_, capacity, 0, data.data()};
         const int32_t result = TVRA_Process(handle_, TVRA_MODE_OUTPUT_COMMAND, &use, &b);
         lastLength = b.length;
         if (result == 1) stream_.insert(stream_.end(), data.begin(), data.begin() + b.length);

@@ -47,7 +47,7 @@ TEST(PrintFormatServiceTest, CreateNegotiateAndRelease) {
 
     // No raster emulation, and emulations whose filters this build lacks,
     // leave the stage out so that the driver receives raster.
-    for (int32_t id : {0, 1, 8, 130, 99999}) {
+    for (int32_t id : {0, 1, 8, 300, 99999}) {
         PrintFormatDriver driver(id);
         EXPECT_TRUE(driver.Created());
         EXPECT_EQ(driver.Stage().enabled, 0) << id;

@@ -1,14 +1,17 @@
-// Scalar bi-level colour kernels: chunky CMYK bands, with object plane
+// Scalar colour kernels: chunky CMYK bands, with object plane
 // (HalftoneColorBiEx) or without (HalftoneColorBiNo), to KCMY1X4, screened
 // with the default and alternate screens of the four colorants, with edge
-// enhancement methods 1 to 3 and trapping. One kernel body, instantiated per
-// family, size ratio, method and the options it would otherwise test per
-// pixel; the correction and darkening steps of the trapping level are chosen
-// once per band.
+// enhancement methods 1 to 3 and trapping; and the screening of bands whose
+// object plane only picks screens (HalftoneColorBiScreen to KCMY1X4,
+// HalftoneColorMultiScreen to KCMY2X4 and KCMY4X4). One kernel body,
+// instantiated per family, size ratio, output depth, method and the options
+// it would otherwise test per pixel; the correction and darkening steps of
+// the trapping level are chosen once per band.
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "halftone/setup/band_geometry.h"
 #include "halftone/setup/bordered_view.h"
 #include "halftone/edge/colour_iem_records.h"
 #include "halftone/edge/colour_iem_steps.h"
@@ -19,6 +22,8 @@
 #include "halftone/setup/halftone_scale.h"
 #include "halftone/setup/kernel_entries.h"
 #include "halftone/kernels/object_classes.h"
+#include "halftone/kernels/screen_values.h"
+#include "halftone/screens/screen_column_index.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
 
@@ -31,11 +36,14 @@ enum class Method { kScreen, kIem1, kIem2, kIem3 };
 // instantiation at entry. Method 2 alone reads the last three: edgeWork when
 // trapping, edge level or pattern option is non-zero; everyLine (lines
 // without tag too) when the pattern option is non-zero; optimise when it is 1.
+// levelCap: the multi-level kernels cap the C and M values next to dark
+// colorants.
 struct EdgeOptions {
     bool remap = false;
     bool edgeWork = false;
     bool everyLine = false;
     bool optimise = false;
+    bool levelCap = false;
 };
 
 // The correction of an edge pixel after its pattern codes, by trapping
@@ -96,6 +104,7 @@ struct ColourBiCall {
     int32_t edge = 0;
     CorrectionStep correct = &NoCorrection;
     DarkenStep darken = &NoDarkening;  // method 2
+    const uint8_t* levelCaps = nullptr;  // the edge parameters, for the level caps
 };
 
 // The output plane of a chunky colorant.
@@ -113,12 +122,82 @@ inline LineScreen RowsOf(const KernelScreen& s) {
     return {s.thresholds + s.rowA, s.thresholds + s.rowB, s.columns};
 }
 
-// Screen rows and the bit writes of one size ratio.
-template <HalftoneScale kScale>
+// The level caps: with P the edge parameters, code = 4 (C dark) + 2 (M
+// dark) + (K dark), a colorant dark below P[2], P[3], P[4]; by the code the
+// C and M values are capped (C by P[5], P[6], P[7] for codes 1 to 3; M by
+// P[8] for code 1, P[9], P[10] for codes 4 and 5). Y and K are never capped.
+inline void LevelCapStep(const uint8_t* levels, const uint8_t* p, uint8_t* values) {
+    const int code = 4 * (levels[kC] < p[2]) + 2 * (levels[kM] < p[3]) + (levels[kK] < p[4]);
+    uint8_t& c = values[kC];
+    uint8_t& m = values[kM];
+    switch (code) {
+        case 1: c = std::min(c, p[5]), m = std::min(m, p[8]); break;
+        case 2: c = std::min(c, p[6]); break;
+        case 3: c = std::min(c, p[7]); break;
+        case 4: m = std::min(m, p[9]); break;
+        case 5: m = std::min(m, p[10]); break;
+        default: break;
+    }
+}
+
+// Screen rows and the writes of one size ratio and output depth.
+template <HalftoneScale kScale, int kBits = 1>
 struct Geometry {
-    static constexpr bool kPairs = kScale != HalftoneScale::kSame;
+    static constexpr bool kHalfHeight = kScale == HalftoneScale::kHalfHeight;
+    static constexpr bool kPairs = kScale == HalftoneScale::kWide || kScale == HalftoneScale::kDouble;
     static constexpr bool kTwoLines = kScale == HalftoneScale::kDouble;
     static constexpr int64_t kRowsPerLine = kTwoLines ? 2 : 1;
+    // Thresholds per pixel the writes read.
+    static constexpr int32_t kLevels = kHalfHeight || kBits == 1 ? kLevels1Bit
+                                     : kBits == 2                ? kLevels2Bit
+                                                                 : kLevels4Bit;
+
+    // The output line of input line y: HalfHeight fills one from two lines.
+    static int64_t OutputLine(int32_t y) { return kHalfHeight ? y >> 1 : y * kRowsPerLine; }
+    // The input lines that an output band of `lines` lines takes.
+    static int32_t InputLinesFor(int32_t lines) {
+        if constexpr (kHalfHeight) return static_cast<int32_t>(std::min<int64_t>(2 * int64_t{lines}, INT32_MAX));
+        return kTwoLines ? lines / 2 : lines;
+    }
+
+    // Multi-level output: screens[p] is the screen of chunky colorant p;
+    // capLevels the levels the level caps test (null: no caps); parity the
+    // band line's parity for HalfHeight.
+    static void ScreenLevels(uint8_t* const* lineA, uint8_t* const* lineB, const LineScreen* const* screens,
+                             int32_t x, const uint8_t* levels, const uint8_t* capLevels,
+                             const uint8_t* caps, int parity) {
+        if constexpr (kHalfHeight) {
+            for (int p = 0; p < 4; ++p) {
+                const LineScreen& s = *screens[p];
+                const unsigned dot = levels[p] < s.rowA[s.columns[x]] ? 1u : 0u;
+                lineA[PlaneOf(p)][x >> 2] &= static_cast<uint8_t>(~((dot << 7) >> (2 * (x & 3) + parity)));
+            }
+        } else if constexpr (kTwoLines) {
+            const int field = 2 * (x & 1);
+            for (int p = 0; p < 4; ++p) {
+                const LineScreen& s = *screens[p];
+                const uint16_t left = s.columns[2 * x], right = s.columns[2 * x + 1];
+                uint8_t* a = lineA[PlaneOf(p)] + (x >> 1);
+                uint8_t* b = lineB[PlaneOf(p)] + (x >> 1);
+                Put<2>(a, field, TwoBitValue(levels[p], s.rowA + left));
+                Put<2>(a, field + 1, TwoBitValue(levels[p], s.rowA + right));
+                Put<2>(b, field, TwoBitValue(levels[p], s.rowB + left));
+                Put<2>(b, field + 1, TwoBitValue(levels[p], s.rowB + right));
+            }
+        } else {
+            uint8_t values[4];
+            for (int p = 0; p < 4; ++p) {
+                const LineScreen& s = *screens[p];
+                const uint8_t* t = s.rowA + s.columns[x];
+                values[p] = kBits == 2 ? TwoBitValue(levels[p], t) : FourBitValue(levels[p], t);
+            }
+            if (capLevels != nullptr) LevelCapStep(capLevels, caps, values);
+            constexpr int kPerByte = 8 / kBits;
+            for (int p = 0; p < 4; ++p) {
+                Put<kBits>(lineA[PlaneOf(p)] + x / kPerByte, x % kPerByte, values[p]);
+            }
+        }
+    }
 
     // Clears the bits of colorant p of pixel x whose thresholds lie above
     // the level; line pointers are the output lines of the pixel's input line.
@@ -250,9 +329,10 @@ void Method3Screen(uint8_t* const* lineA, uint8_t* const* lineB, const LineScree
     }
 }
 
-template <bool kObject, HalftoneScale kScale, Method kMethod, EdgeOptions kOptions>
+template <bool kObject, HalftoneScale kScale, Method kMethod, EdgeOptions kOptions, int kBits = 1,
+          ObjectClassRule kScreenClass = &ScreenObjectClass>
 int32_t ColorBiKernel(const ColourBiCall& call) {
-    using G = Geometry<kScale>;
+    using G = Geometry<kScale, kBits>;
     constexpr bool kEdge = kMethod != Method::kScreen;
     // Working copies of the screens: their rows advance per line.
     KernelScreen screens[kScreenCount];
@@ -288,7 +368,7 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
             uint8_t* lineA[4];
             uint8_t* lineB[4];
             for (int c = 0; c < 4; ++c) {
-                lineA[c] = call.planes[c] + int64_t{y} * G::kRowsPerLine * call.outputStride;
+                lineA[c] = call.planes[c] + G::OutputLine(y) * call.outputStride;
                 lineB[c] = lineA[c] + call.outputStride;
             }
             const uint8_t* in = call.input + int64_t{y} * call.inputStride;
@@ -302,14 +382,21 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
                 if constexpr (kMethod == Method::kScreen) {
                     int alternate = 0;
                     if constexpr (kObject) {
-                        const uint8_t k = ScreenObjectClass(objects[x]);
+                        const uint8_t k = kScreenClass(objects[x]);
                         if (k == kObjectClassBlank) continue;
                         alternate = k;
                     } else {
                         if (AllWhite(pixel)) continue;
                     }
-                    for (int p = 0; p < 4; ++p) {
-                        G::Screen(lineA, lineB, rows[2 * PlaneOf(p) + alternate], p, x, pixel[p]);
+                    if constexpr (kBits == 1 && !G::kHalfHeight) {
+                        for (int p = 0; p < 4; ++p) {
+                            G::Screen(lineA, lineB, rows[2 * PlaneOf(p) + alternate], p, x, pixel[p]);
+                        }
+                    } else {
+                        const LineScreen* chosen[4];
+                        for (int p = 0; p < 4; ++p) chosen[p] = &rows[2 * PlaneOf(p) + alternate];
+                        G::ScreenLevels(lineA, lineB, chosen, x, pixel, kOptions.levelCap ? pixel : nullptr,
+                                        call.levelCaps, y & 1);
                     }
                     result = 1;
                     continue;
@@ -500,22 +587,24 @@ constexpr ModeKernels HalftoneColorBiNoWide{ColorBiNoWideScreen, ColorBiNoWideIe
 constexpr ModeKernels HalftoneColorBiNoDouble{ColorBiNoDoubleScreen, ColorBiNoDoubleIem1,
                                               ColorBiNoDoubleIem2, ColorBiNoDoubleIem3};
 
-// Checks one screen for the reads of the kernel: 1-bit thresholds, every
-// row inside the buffer, and a column index that stays inside the cell.
+// Checks one screen for the reads of the kernel: `levels` thresholds per
+// pixel (HalfHeight reads the first of any), every row inside the buffer,
+// and a column index that stays on whole pixels inside the cell.
 bool PrepareScreen(const PreparedScreen* screen, const uint16_t* columns, int32_t columnCount,
-                   int64_t firstRow, KernelScreen* out) {
-    if (screen == nullptr || columns == nullptr || !screen->HasThresholds() || screen->levels != 1 ||
-        screen->cellWidth <= 0 || screen->cellHeight <= 0) {
+                   int64_t firstRow, int32_t levels, bool anyLevels, KernelScreen* out) {
+    if (screen == nullptr || columns == nullptr || !screen->HasThresholds() || screen->cellWidth <= 0 ||
+        screen->cellHeight <= 0 || (anyLevels ? screen->levels < 1 : screen->levels != levels)) {
         return false;
     }
-    const int64_t rowBytes = screen->cellWidth;
+    const int64_t pixelBytes = screen->levels == kLevels1Bit ? 1 : InterleavedBytesPerPixel(screen->levels);
+    const int64_t rowBytes = int64_t{screen->cellWidth} * pixelBytes;
     if (screen->rowStride < rowBytes) return false;
     const int64_t period = int64_t{screen->rowStride} * screen->cellHeight;
     if (int64_t{screen->rowStride} * (screen->cellHeight - 1) + rowBytes > static_cast<int64_t>(screen->size)) {
         return false;
     }
     for (int32_t i = 0; i < columnCount; ++i) {
-        if (columns[i] >= screen->cellWidth) return false;
+        if (columns[i] >= rowBytes || columns[i] % pixelBytes != 0) return false;
     }
     auto rowOffset = [&](int64_t row) {
         const int64_t r = ((row % screen->cellHeight) + screen->cellHeight) % screen->cellHeight;
@@ -535,19 +624,73 @@ bool ValidEdgeSettings(const HalftoneSettings& settings) {
     return settings.trapping >= 0 && settings.trapping <= 3 && (e == 0 || e == 1 || e == 2 || e == 127);
 }
 
-template <bool kObject>
-int32_t HalftoneColorBi(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-                        const HalftoneSettings* settings, const ScreenSet* screens) {
+// The kernel families by their entries.
+enum class ColourFamily { kBiNo, kBiEx, kBiScreen, kMultiScreen };
+
+constexpr bool HasObjectPlane(ColourFamily f) { return f != ColourFamily::kBiNo; }
+constexpr bool ScreensOnly(ColourFamily f) { return f == ColourFamily::kBiScreen || f == ColourFamily::kMultiScreen; }
+
+// A screening kernel and what it reads.
+struct ScreeningKernel {
+    ColorBiKernelFn run = nullptr;
+    int32_t bits = 0;
+    S scale = S::kNone;
+};
+
+template <S kScale, int kBits, ObjectClassRule kRule>
+ScreeningKernel ScreenWithObjects(bool levelCap) {
+    constexpr EdgeOptions kPlain{};
+    constexpr EdgeOptions kCapped{false, false, false, false, true};
+    return {levelCap ? &ColorBiKernel<true, kScale, M::kScreen, kCapped, kBits, kRule>
+                     : &ColorBiKernel<true, kScale, M::kScreen, kPlain, kBits, kRule>,
+            kBits, kScale};
+}
+
+// The screening kernels of the object-plane screening families: the whole
+// object byte picks the screens, except in the 4-bit kernel, which reads its
+// class. Only the 2-bit and 4-bit kernels cap levels.
+ScreeningKernel ChooseScreening(ColourFamily family, int32_t format, S scale, bool levelCap) {
+    constexpr ObjectClassRule kWhole = &WholeByteObjectClass;
+    if (family == ColourFamily::kBiScreen) {
+        if (format != kKcmy1x4) return {};
+        switch (scale) {
+            case S::kSame: return ScreenWithObjects<S::kSame, 1, kWhole>(false);
+            case S::kWide: return ScreenWithObjects<S::kWide, 1, kWhole>(false);
+            case S::kDouble: return ScreenWithObjects<S::kDouble, 1, kWhole>(false);
+            default: return {};
+        }
+    }
+    if (format == kKcmy4x4) return ScreenWithObjects<S::kSame, 4, &ScreenObjectClass>(levelCap);
+    if (format != kKcmy2x4) return {};
+    if (scale == S::kSame) return ScreenWithObjects<S::kSame, 2, kWhole>(levelCap);
+    if (scale == S::kHalfHeight) return ScreenWithObjects<S::kHalfHeight, 2, kWhole>(false);
+    return {};
+}
+
+template <ColourFamily kFamily>
+int32_t HalftoneColour(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
+                       const HalftoneSettings* settings, const ScreenSet* screens) {
+    constexpr bool kObject = HasObjectPlane(kFamily);
     if (input == nullptr || output == nullptr || settings == nullptr || screens == nullptr) return 0;
     const HalftoneScale scale = DecideHalftoneScale(*output, *input);
     const ModeKernels* modes = nullptr;
-    switch (scale) {
-        case S::kSame: modes = kObject ? &HalftoneColorBiExSame : &HalftoneColorBiNoSame; break;
-        case S::kWide: modes = kObject ? &HalftoneColorBiExWide : &HalftoneColorBiNoWide; break;
-        case S::kDouble: modes = kObject ? &HalftoneColorBiExDouble : &HalftoneColorBiNoDouble; break;
-        default: return 0;
+    ScreeningKernel screening;
+    int32_t bits = 1;
+    if constexpr (ScreensOnly(kFamily)) {
+        // The level caps need the parameters of the dither object.
+        const bool levelCap = settings->iemParam0 != 0 && dither != nullptr && dither->iemParams != nullptr;
+        screening = ChooseScreening(kFamily, output->format, scale, levelCap);
+        if (screening.run == nullptr) return 0;
+        bits = screening.bits;
+    } else {
+        switch (scale) {
+            case S::kSame: modes = kObject ? &HalftoneColorBiExSame : &HalftoneColorBiNoSame; break;
+            case S::kWide: modes = kObject ? &HalftoneColorBiExWide : &HalftoneColorBiNoWide; break;
+            case S::kDouble: modes = kObject ? &HalftoneColorBiExDouble : &HalftoneColorBiNoDouble; break;
+            default: return 0;
+        }
+        if (output->format != kKcmy1x4) return 0;
     }
-    if (output->format != kKcmy1x4) return 0;
 
     ColourBiCall call;
     // The bands: the input's context lines lie outside its lines where the
@@ -558,25 +701,26 @@ int32_t HalftoneColorBi(BandDescriptor* output, const BandDescriptor* input, con
     const int32_t above = input->contextAbove > 0 && output->contextAbove == 0 ? input->contextAbove : 0;
     const int32_t below = input->contextBelow > 0 && output->contextBelow == 0 ? input->contextBelow : 0;
     const int64_t readable = int64_t{above} + input->lines + below;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(input->data) - static_cast<uintptr_t>(above * inStride);
-    const uintptr_t end = start + static_cast<uintptr_t>(input->bufferSize);
     if (input->bufferSize < 0 || readable * inStride > input->bufferSize) return 0;
     if constexpr (kObject) {
-        const uintptr_t objects = reinterpret_cast<uintptr_t>(screens->objectPlane);
-        if (screens->objectPlane == nullptr || objects - static_cast<uintptr_t>(above * width) < start ||
-            objects < static_cast<uintptr_t>(above * width) ||
-            objects + static_cast<uintptr_t>((input->lines + below) * width) > end) {
-            return 0;
-        }
+        if (!ObjectPlaneInsideBand(*input, screens->objectPlane, above, below)) return 0;
         call.objects = screens->objectPlane;
     }
     const int64_t outStride = output->bytesPerLine;
-    if (outStride * 8 < output->width || 4 * int64_t{output->lines} * outStride > output->bufferSize) return 0;
+    if (outStride * 8 < int64_t{output->width} * bits || output->lines < 0 ||
+        4 * int64_t{output->lines} * outStride > output->bufferSize) {
+        return 0;
+    }
 
     call.input = input->data;
     call.inputStride = inStride;
     call.inputWidth = input->width;
-    call.lines = input->lines;
+    // The lines the output band holds: HalfHeight and 4-bit output test no
+    // lower bound of its lines.
+    const int32_t outputLines = scale == S::kHalfHeight ? Geometry<S::kHalfHeight, 2>::InputLinesFor(output->lines)
+                              : scale == S::kDouble     ? output->lines / 2
+                                                        : output->lines;
+    call.lines = std::min(input->lines, outputLines);
     call.firstLine = -above;
     call.lastLine = input->lines - 1 + below;
     call.tags = input->lineTags;
@@ -584,15 +728,21 @@ int32_t HalftoneColorBi(BandDescriptor* output, const BandDescriptor* input, con
     call.outputStride = outStride;
     for (int c = 0; c < 4; ++c) call.planes[c] = output->data + c * int64_t{output->lines} * outStride;
 
-    const bool pairs = scale != S::kSame;
+    const bool pairs = scale == S::kWide || scale == S::kDouble;
     const int32_t columnCount = pairs ? 2 * call.count : call.count;
     const int64_t rowsPerLine = scale == S::kDouble ? 2 : 1;
+    const bool anyLevels = scale == S::kHalfHeight;
+    const int32_t levels = bits == 1 ? kLevels1Bit : bits == 2 ? kLevels2Bit : kLevels4Bit;
     for (int i = 0; i < kScreenCount; ++i) {
         const bool used = kObject || i % 2 == 0;
         if (used && !PrepareScreen(screens->screens[i], screens->columns[i], columnCount,
-                                   rowsPerLine * settings->firstLine, &call.screens[i])) {
+                                   rowsPerLine * settings->firstLine, levels, anyLevels, &call.screens[i])) {
             return 0;
         }
+    }
+    if constexpr (ScreensOnly(kFamily)) {
+        call.levelCaps = dither != nullptr ? dither->iemParams : nullptr;
+        return screening.run(call);
     }
 
     int32_t method = IemGate(settings->iemMethod, settings->edgeEnhance, settings->patternOpt, *output);
@@ -622,12 +772,22 @@ int32_t HalftoneColorBi(BandDescriptor* output, const BandDescriptor* input, con
 
 int32_t HalftoneColorBiEx(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
                           const HalftoneSettings* settings, const ScreenSet* screens) {
-    return HalftoneColorBi<true>(output, input, dither, settings, screens);
+    return HalftoneColour<ColourFamily::kBiEx>(output, input, dither, settings, screens);
 }
 
 int32_t HalftoneColorBiNo(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
                           const HalftoneSettings* settings, const ScreenSet* screens) {
-    return HalftoneColorBi<false>(output, input, dither, settings, screens);
+    return HalftoneColour<ColourFamily::kBiNo>(output, input, dither, settings, screens);
+}
+
+int32_t HalftoneColorBiScreen(BandDescriptor* output, const BandDescriptor* input, const CIEMService*,
+                              const HalftoneSettings* settings, const ScreenSet* screens) {
+    return HalftoneColour<ColourFamily::kBiScreen>(output, input, nullptr, settings, screens);
+}
+
+int32_t HalftoneColorMultiScreen(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
+                                 const HalftoneSettings* settings, const ScreenSet* screens) {
+    return HalftoneColour<ColourFamily::kMultiScreen>(output, input, dither, settings, screens);
 }
 
 }  // namespace tvra

@@ -1,9 +1,11 @@
 // The scalar gray kernels: GRAY8 (HalftoneMonoNo) and GRAY8PE8 with its
 // object plane (HalftoneMonoEx) to BLACK1, BLACK2 and BLACK4 at every size
-// ratio, screening only or with edge enhancement methods 1 to 3. One kernel
-// body serves every case: it is instantiated per output geometry, per family
-// (object plane or not) and per method, so the pixel loop tests none of
-// these; it still reads the pattern option and the edge level per pixel.
+// ratio, screening only or with edge enhancement methods 1 to 3, and GRAY8PO8
+// screening (HalftoneMonoScreen). One kernel body serves every case: it is
+// instantiated per output geometry, per family (object plane or not, and how
+// screening reads the object byte) and per method, so the pixel loop tests
+// none of these; it still reads the pattern option and the edge level per
+// pixel.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "halftone/setup/kernel_entries.h"
 #include "halftone/edge/mono_iem_steps.h"
 #include "halftone/kernels/object_classes.h"
+#include "halftone/kernels/screen_values.h"
 #include "interface/pixel_format.h"
 
 namespace tvra {
@@ -59,37 +62,9 @@ private:
     int64_t offset_ = 0;
 };
 
-// The 2-bit value of a level: the number of thresholds at or below it when
-// they fall with k.
-inline uint8_t TwoBitValue(int level, const uint8_t* t) {
-    if (level >= t[0]) return 3;
-    if (level < t[2]) return 0;
-    return level < t[1] ? 1 : 2;
-}
-
-inline uint8_t FourBitValue(int level, const uint8_t* t) {
-    int v = 15;
-    if (level >= t[7]) v = 7;
-    if (level >= t[v - 4]) v -= 4;
-    if (level >= t[v - 2]) v -= 2;
-    if (level >= t[v - 1]) v -= 1;
-    return static_cast<uint8_t>(15 - v);
-}
-
 // Two 1-bit pixels: bit 1 the left one, bit 0 the right one, 1 = no dot.
 inline uint8_t PairValue(int level, const uint8_t* left, const uint8_t* right) {
     return static_cast<uint8_t>(((level >= *left) << 1) | (level >= *right));
-}
-
-// ANDs value `v` of `bits` bits into field `field` of a byte whose fields run
-// from the most significant bits; returns true when a bit was cleared.
-template <int Bits>
-inline bool Put(uint8_t* byte, int field, uint8_t v) {
-    constexpr uint8_t kMask = (1 << Bits) - 1;
-    const int shift = 8 - Bits * (field + 1);
-    const uint8_t clear = static_cast<uint8_t>((~v & kMask) << shift);
-    *byte = static_cast<uint8_t>(*byte & ~clear);
-    return clear != 0;
 }
 
 // Method-3 replacement of two doubled 1-bit pairs by the edge level.
@@ -107,13 +82,6 @@ inline void ReplacePairs(int u, uint8_t& a, uint8_t& b) {
     }
 }
 
-constexpr uint8_t kDouble2Masks[4][12] = {
-    {0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3},  // A-left
-    {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3},  // A-right
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2},  // B-left
-    {0, 1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3},  // B-right
-};
-
 struct KernelArgs {
     BandDescriptor* out;
     const BandDescriptor* in;
@@ -123,7 +91,7 @@ struct KernelArgs {
     int e;  // edge enhancement, within what the tables hold
 };
 
-template <Geometry G, bool Ex, int Method>
+template <Geometry G, bool Ex, int Method, ObjectClassRule ScreenClass = &ScreenObjectClass>
 class MonoKernel {
 public:
     explicit MonoKernel(const KernelArgs& a) : a_(a), in_(*a.in), out_(*a.out) {}
@@ -214,7 +182,7 @@ private:
         bool edgeAllowed = false;
         if constexpr (Method == 0) {
             if constexpr (Ex) {
-                const uint8_t cls = ScreenObjectClass(objectByte);
+                const uint8_t cls = ScreenClass(objectByte);
                 if (cls == kObjectClassBlank) return;
                 screen = cls == kObjectClassAlternate ? 1 : 0;
             } else if (SkipsWhite() && input == 255) {
@@ -337,9 +305,9 @@ private:
     int32_t processed_ = 0;
 };
 
-template <Geometry G, bool Ex, int Method>
+template <Geometry G, bool Ex, int Method, ObjectClassRule ScreenClass = &ScreenObjectClass>
 int32_t RunKernel(const KernelArgs& a) {
-    return MonoKernel<G, Ex, Method>(a).Run();
+    return MonoKernel<G, Ex, Method, ScreenClass>(a).Run();
 }
 
 // The mode dispatcher of one geometry: the kernel by the method alone.
@@ -391,9 +359,28 @@ bool ScreenUsable(const ScreenSet& s, int index, Geometry g) {
            screen->cellHeight > 0 && screen->levels >= NeededLevels(g);
 }
 
-template <bool Ex>
+// The GRAY8PO8 screening kernels: the object byte read whole, no edge
+// steps; 2-bit doubled output has no case.
+int32_t ScreenByObjectByte(Geometry g, const KernelArgs& a) {
+    constexpr ObjectClassRule kRule = &WholeByteObjectClass;
+    switch (g) {
+        case Geometry::kSame1: return RunKernel<Geometry::kSame1, true, 0, kRule>(a);
+        case Geometry::kWide1: return RunKernel<Geometry::kWide1, true, 0, kRule>(a);
+        case Geometry::kDouble1: return RunKernel<Geometry::kDouble1, true, 0, kRule>(a);
+        case Geometry::kHalfHeight2: return RunKernel<Geometry::kHalfHeight2, true, 0, kRule>(a);
+        case Geometry::kSame2: return RunKernel<Geometry::kSame2, true, 0, kRule>(a);
+        case Geometry::kSame4: return RunKernel<Geometry::kSame4, true, 0, kRule>(a);
+        case Geometry::kDouble2: break;
+    }
+    return 0;
+}
+
+enum class MonoFamily { kNo, kEx, kScreen };
+
+template <MonoFamily F>
 int32_t HalftoneMono(BandDescriptor* out, const BandDescriptor* in, const CIEMService* dither,
                      const HalftoneSettings* settings, const ScreenSet* screens) {
+    constexpr bool Ex = F != MonoFamily::kNo;
     if (out == nullptr || in == nullptr || settings == nullptr || screens == nullptr) return 0;
     // Zero widths or lines have no size ratio.
     const HalftoneScale scale = DecideHalftoneScale(*out, *in);
@@ -402,7 +389,13 @@ int32_t HalftoneMono(BandDescriptor* out, const BandDescriptor* in, const CIEMSe
     if (scale == HalftoneScale::kNone || !known) return 0;
     if (!BandHoldsItsLinesAndContext(*in) || !BandHoldsItsLinesAndContext(*out)) return 0;
     if (!ScreenUsable(*screens, 0, g)) return 0;
-    if (Ex && (!ScreenUsable(*screens, 1, g) || screens->objectPlane == nullptr)) return 0;
+    if (Ex && (!ScreenUsable(*screens, 1, g) ||
+               !ObjectPlaneInsideBand(*in, screens->objectPlane, in->contextAbove, in->contextBelow))) {
+        return 0;
+    }
+    if constexpr (F == MonoFamily::kScreen) {
+        return ScreenByObjectByte(g, KernelArgs{out, in, nullptr, settings, screens, 0});
+    }
     // The edge steps read their tables through the dither object.
     if (settings->iemMethod >= kIemMethod1 && settings->iemMethod <= kIemMethod3 && dither == nullptr) {
         return 0;
@@ -427,12 +420,17 @@ int32_t HalftoneMono(BandDescriptor* out, const BandDescriptor* in, const CIEMSe
 
 int32_t HalftoneMonoNo(BandDescriptor* out, const BandDescriptor* in, const CIEMService* dither,
                        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return HalftoneMono<false>(out, in, dither, settings, screens);
+    return HalftoneMono<MonoFamily::kNo>(out, in, dither, settings, screens);
 }
 
 int32_t HalftoneMonoEx(BandDescriptor* out, const BandDescriptor* in, const CIEMService* dither,
                        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return HalftoneMono<true>(out, in, dither, settings, screens);
+    return HalftoneMono<MonoFamily::kEx>(out, in, dither, settings, screens);
+}
+
+int32_t HalftoneMonoScreen(BandDescriptor* out, const BandDescriptor* in, const CIEMService*,
+                           const HalftoneSettings* settings, const ScreenSet* screens) {
+    return HalftoneMono<MonoFamily::kScreen>(out, in, nullptr, settings, screens);
 }
 
 }  // namespace tvra

@@ -40,4 +40,16 @@ inline constexpr uint8_t ScreenObjectClass(uint8_t objectByte) {
     return iemClass == kObjectClassSecond ? kObjectClassDefault : iemClass;
 }
 
+// The class of the plain screening kernels that read the whole byte: 0xFF
+// leaves the pixel, exactly 1 takes the alternate screens, any other byte
+// (0x3F and 0x37 too) the default screens.
+inline constexpr uint8_t WholeByteObjectClass(uint8_t objectByte) {
+    return objectByte == 0xFF ? kObjectClassBlank
+         : objectByte == 1    ? kObjectClassAlternate
+                              : kObjectClassDefault;
+}
+
+// How a screening kernel reads the object byte.
+using ObjectClassRule = uint8_t (*)(uint8_t objectByte);
+
 }  // namespace tvra

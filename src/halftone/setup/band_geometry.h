@@ -19,4 +19,11 @@ inline bool BandHoldsItsLinesAndContext(const BandDescriptor& band) {
     return BandHoldsLines(band, int64_t{band.lines} + band.contextAbove + band.contextBelow);
 }
 
+// True when the object plane at `objects` (line 0 of the band's own lines,
+// lines `width` bytes apart), with `above` lines before it and the band's
+// lines plus `below` lines from it, lies inside the band's buffer; the
+// buffer starts `above` colour lines before the band's data.
+bool ObjectPlaneInsideBand(const BandDescriptor& band, const uint8_t* objects, int32_t above,
+                           int32_t below);
+
 }  // namespace tvra

@@ -8,6 +8,9 @@
 
 #include "output/compress/byte_sink.h"
 #include "output/compress/compressor.h"
+#include "output/compress/jbig_encoder.h"
+#include "output/compress/jpeg/jpeg_encoder_ops.h"
+#include "output/compress/jpeg/jpeg_output_sink.h"
 #include "output/compress/lz_offsets_codec.h"
 
 namespace tvra {
@@ -44,11 +47,32 @@ public:
     int32_t LzLevel() const;
 
 private:
-    BufferedCompressor(int32_t scheme, int32_t mode) : scheme_(scheme), mode_(mode) {}
+    BufferedCompressor(int32_t scheme, int32_t mode);
+
+    // One JBIG image of `lines` lines through the output sink; false when
+    // the output could not be had whole.
+    bool CodeJbigImage(const uint8_t* source, int32_t bytesPerLine, int32_t lines, uint32_t options,
+                       uint8_t atOffset);
 
     // Grows the buffers to what `scheme` needs for the band; false when a
     // needed buffer could not be had.
     bool SizeCompressorBuffers(int32_t bytesPerLine, int32_t lines, int32_t scheme);
+
+    // Schemes 22 (a JPEG image per band) and 200 (one per page, a restart
+    // interval per band); in jpeg/buffered_compressor_jpeg.cpp.
+    int32_t CompressJpegImage(const uint8_t* source, int32_t width, int32_t lines, int32_t bytesPerLine);
+    int32_t CompressJpegPageBand(const uint8_t* source, int32_t width, int32_t lines, int32_t bytesPerLine);
+    void InitJpegPage(int32_t width, int32_t height);
+    void FinishJpegPage();
+    // The coded size, or kCompressFailed when the output could not take it.
+    int32_t JpegResult(int32_t scheme);
+
+    struct JpegPage {
+        std::unique_ptr<JpegEncoderHandle> handle;
+        int32_t width = 0;
+        int32_t bandHeight = 0;
+        int32_t bytesPerPixel = 1;
+    };
 
     int32_t scheme_;
     std::unique_ptr<uint8_t[]> work_;
@@ -65,6 +89,9 @@ private:
     int32_t jbigNoTypicalPrediction_ = 0;
     uint8_t jbigAtOffset_ = 0;
     int32_t jpegQuality_ = 0;
+    JbigEncoder jbig_;  // its line store is kept from band to band
+    JpegPage jpegPage_;
+    GrowingOutput jpegOutput_{&outputStore_, &output_};
 };
 
 }  // namespace tvra

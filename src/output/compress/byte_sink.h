@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace tvra {
 
@@ -15,9 +16,19 @@ struct ByteSink {
     // Set when a write would have passed the capacity; that write is dropped,
     // so a coder's output is known to be incomplete.
     bool overflow = false;
+    // When set, a write past the capacity first asks the owner for a buffer
+    // of at least `need` bytes (slow path); only when that fails is the
+    // write dropped. The owner keeps data, length and capacity in step.
+    bool (*grow)(ByteSink& sink, int64_t need) = nullptr;
+    void* owner = nullptr;
 };
 
 void PutByte(uint8_t value, ByteSink* sink);
 void PutBytes(const uint8_t* bytes, ByteSink* sink, int32_t count);
+
+// Replaces `store` (the sink's buffer) by one of at least `need` bytes,
+// twice the old capacity when that is more, with the bytes written so far
+// copied over. False, and nothing changed, when it cannot be had.
+bool GrowSinkStore(ByteSink& sink, std::unique_ptr<uint8_t[]>& store, int64_t need);
 
 }  // namespace tvra

@@ -47,6 +47,8 @@ public:
 protected:
     // A tagged data record: short form when id and length fit a byte.
     void WriteOrbxDataRecord(int32_t id, int32_t type, std::span<const uint8_t> data);
+    // The record that carries a JBIG header (BIH) for the band data after it.
+    void WriteOrbxJbigHeaderRecord(std::span<const uint8_t> bih);
 
 private:
     void WriteOrbxPageStart(const PageRecord& page);

@@ -15,6 +15,7 @@ bool FilterRAW::StartPage(PageRecord* page) {
     if (!bitmap_ || page == nullptr) return true;
     page->outputBitsPerPixel = 24;
     Write(BuildBitmapHeader(*page, page->outputBitsPerPixel));
+    rowsLeft_ = BitmapPageLines(*page);
     return true;
 }
 
@@ -30,7 +31,7 @@ bool FilterRAW::WriteBand(PageRecord*, BandBlock* block) {
         static constexpr std::array<uint8_t, 3> kPadding{};
         const size_t rowBytes = static_cast<size_t>(block->rowBytes);
         const size_t padding = (4 - rowBytes % 4) % 4;
-        for (size_t at = 0; at < plane.size(); at += rowBytes) {
+        for (size_t at = 0; at < plane.size() && rowsLeft_ > 0; at += rowBytes, --rowsLeft_) {
             Write(plane.subspan(at, std::min(rowBytes, plane.size() - at)));
             Write(kPadding.data(), padding);
         }

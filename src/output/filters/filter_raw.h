@@ -1,6 +1,7 @@
 // Raw output: the band planes passed through unchanged, for RAW_BITMAP
 // preceded per page by the headers of a top-down 24-bit bitmap and with
-// every row padded to the bitmap's 4-byte stride.
+// every row padded to the bitmap's 4-byte stride; rows beyond the height the
+// header declares are left out, so that the next page's header follows.
 #pragma once
 
 #include "output/filter_abstract.h"
@@ -25,6 +26,7 @@ public:
 
 private:
     bool bitmap_;
+    int64_t rowsLeft_ = 0;  // bitmap rows the page's header still has room for
 };
 
 }  // namespace tvra

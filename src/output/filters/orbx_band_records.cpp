@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "output/compress/compression_scheme.h"
+#include "output/compress/jbig_encoder.h"
 #include "output/filters/filter_orbx.h"
 #include "output/filters/orbx_record_head.h"
 
@@ -13,6 +14,15 @@ namespace {
 
 constexpr int32_t kMaxOrbxPlanes = 4;
 constexpr int32_t kShortFormBands = 256;
+// JBIG band data whose header went out in a header record.
+constexpr int32_t kOrbxCodeJbigWithoutHeader = 0x15;
+
+// The band's AT offset for the plane's colorant: the band bytes hold C, M,
+// Y and K in that order.
+int32_t AtOffsetOf(const BandBlock& block, int32_t plane) {
+    static constexpr int kBandByteOfPlane[] = {3, 0, 1, 2};  // K, C, M, Y
+    return block.bandBytes[kBandByteOfPlane[plane]];
+}
 
 // A plane is blank when every byte is 0xFF (no dot anywhere).
 bool IsBlankPlane(std::span<const uint8_t> bytes) {
@@ -119,14 +129,28 @@ bool FilterORBX::WriteBand(PageRecord* page, BandBlock* block) {
         compressor_->SetParam(kParamResolution, page->xDpi);
         compressor_->SetParam(kParamPreferLzw, block->planeMask == 1 ? 1 : 0);
         compressor_->SetParam(kParamJbigNoTypicalPrediction, 1);
+        if (config_.scheme == kSchemeJBIGAT) {
+            compressor_->SetParam(kParamJbigAtOffset, AtOffsetOf(*block, p));
+        }
         int32_t scheme = compressor_->Compress(plane.data(), block->width, block->lines, block->rowBytes);
         std::span<const uint8_t> data;
-        if (scheme == kCompressFailed) {
-            // No buffer for the coder: the plane goes out uncompressed.
+        if (scheme == kCompressFailed || compressor_->GetSize() < 0) {
+            // No buffer for the coder, or a coder that gave up: the plane
+            // goes out uncompressed.
             scheme = kSchemeUncompressed;
             data = plane;
         } else {
             data = {compressor_->GetOutput(), static_cast<size_t>(std::max(compressor_->GetSize(), 0))};
+        }
+        if (config_.recordMode == kOrbxRecordPerPlane &&
+            (scheme == kSchemeJBIG || scheme == kSchemeJBIGAT) && data.size() > kJbigHeaderSize) {
+            // The BIH goes out in a header record (the page's for 19, the
+            // band's own for 24) and the data after it under code 0x15.
+            if (scheme == kSchemeJBIGAT) {
+                WriteOrbxJbigHeaderRecord(data.first(kJbigHeaderSize));
+            }
+            data = data.subspan(kJbigHeaderSize);
+            scheme = kOrbxCodeJbigWithoutHeader;
         }
         const bool segment = config_.recordMode == kOrbxRecordSegmented && anyWritten;
         WritePlaneRecord(*block, bandCount, p, MapCompressionCode(scheme), data, segment);

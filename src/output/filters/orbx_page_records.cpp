@@ -3,6 +3,8 @@
 // coverage records.
 #include <algorithm>
 
+#include "output/compress/compression_scheme.h"
+#include "output/compress/jbig_encoder.h"
 #include "output/filters/filter_orbx.h"
 #include "output/filters/orbx_record_head.h"
 #include "output/page_record.h"
@@ -103,10 +105,32 @@ bool FilterORBX::StartPage(PageRecord* page) {
         ReportFailure();  // the page's bands could not be coded
     } else {
         compressor_->Init(ClampToInt32(int64_t{page->bytesPerLine} * 8), page->bandAreaHeight, 0);
+        // The page's JBIG header, which the band data of scheme 19 then
+        // leaves out.
+        if (config_.recordMode == kOrbxRecordPerPlane && config_.scheme == kSchemeJBIG &&
+            compressor_->GetSize() >= kJbigHeaderSize) {
+            WriteOrbxJbigHeaderRecord({compressor_->GetOutput(), static_cast<size_t>(kJbigHeaderSize)});
+        }
     }
     RebuildCoverage(*page);
     ++pageCount_;
     return true;
+}
+
+void FilterORBX::WriteOrbxJbigHeaderRecord(std::span<const uint8_t> bih) {
+    RecordHead head;
+    head.Put8(0x13);
+    head.Put32(35);  // the bytes that follow
+    head.Put8(0x15);
+    head.Put8(0x00);
+    head.Put8(0x00);
+    head.Put32(0);
+    head.Put32(static_cast<uint32_t>(bih.size()));
+    Write(head.bytes());
+    Write(bih);
+    RecordHead sum;
+    sum.Put32(orbx::ByteSum(bih));
+    Write(sum.bytes());
 }
 
 void FilterORBX::RebuildCoverage(const PageRecord& page) {

@@ -328,7 +328,7 @@ TEST(HalftoneKernelCoverage, TheTableListsExactlyTheKernelsThatScreen) {
             }
         }
     }
-    EXPECT_EQ(listed, 10);
+    EXPECT_EQ(listed, 17);
 }
 
 // The input each kernel class asks for; the SSE2 kernels screen planar bands.

@@ -28,7 +28,7 @@ TEST_F(HalftoneServiceTest, EachFormatPairRunsItsSetupAndAsksForItsInput) {
         {kBlack1, kGray8Inv, 0, 0, kGray8, kGray8},
         {kBlack2, kRgb24, 0, 0, kGray8, kGray8},
         {kBlack1, kBgro32, 0, 0, kGray8, kGray8},
-        {kBlack1, kBgro32, 1, 0, kRefused, kRefused},  // GRAY8PO8 screening
+        {kBlack1, kBgro32, 1, 0, kGray8Po8, kGray8Po8},  // GRAY8PO8 screening
         {kBlack4, kGray8Pe8, 0, 0, kGray8Pe8, kGray8Pe8},
         {kBlack4, kBgre32, 0, 0, kGray8Pe8, kGray8Pe8},
         {kKcmy1x4, kRgb24, 0, 0, kCmyk32, kCmyk32},
@@ -36,8 +36,9 @@ TEST_F(HalftoneServiceTest, EachFormatPairRunsItsSetupAndAsksForItsInput) {
         {kKcmy2x4, kCmyk32, 0, 0, kRefused, kRefused},
         {kKcmy4x4, kRgb24, 0, 0, kRefused, kRefused},
         {kKcmy1x4, kBgro32, 1, 3, kCmyk32, kCmyk32, true},
-        {kKcmy1x4, kBgro32, 1, 0, kRefused, kRefused},  // CMYK32PO8 screening
-        {kKcmy4x4, kCmyk32Po8, 0, 0, kRefused, kRefused},
+        {kKcmy1x4, kBgro32, 1, 0, kCmyk32Po8, kCmyk32Po8, true},  // CMYK32PO8 screening
+        {kKcmy4x4, kCmyk32Po8, 0, 0, kCmyk32Po8, kCmyk32Po8},
+        {kKcmy2x4, kBgro32, 1, 0, kCmyk32Po8, kCmyk32Po8},
         {kKcmy1x4, kRgbe32, 0, 0, kCmyk32Pe8, kCmyk32Pe8},
         {kKcmy1x4, kCmyk32Pe8, 0, 0, 0, 0},
         {kKcmy1x4, kKcmy8x4, 0, 0, 0, 0},

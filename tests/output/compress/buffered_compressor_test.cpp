@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "output/compress/band_fixtures.h"
+#include "output/compress/bit_codec_decoders.h"
 #include "output/compress/compression_scheme.h"
+#include "output/compress/jbig_judges.h"
 #include "output/compress/lz_stream_decoders.h"
 
 namespace tvra {
@@ -28,17 +30,71 @@ std::optional<std::vector<uint8_t>> Decode(int32_t scheme, ICompressor& compress
         case kSchemeLZW12: return testing::DecodeLzw12Stream(output, bytesPerLine, lines);
         case kSchemeUncompressed: return output;
         case kSchemeBlank: return output.empty() ? std::optional(output) : std::nullopt;
+        case kSchemeBitRunInverted: return testing::DecodeBitRuns(output, bytesPerLine, lines, true);
+        case kSchemeBitRun: return testing::DecodeBitRuns(output, bytesPerLine, lines, false);
+        case kSchemePackBitsExt: return testing::DecodePackBitsExtLines(output, bytesPerLine, lines);
+        case kSchemePackBitsLine: return testing::DecodePackBitsWithTiff(output, bytesPerLine, lines);
+        case kSchemeDeltaRow: return testing::DecodeDeltaRows(output, bytesPerLine, lines);
+        case kSchemePackBitsPadded: {
+            auto decoded = testing::DecodePackBitsWithTiff(output, (bytesPerLine * lines + 3) / 4 * 4, 1);
+            if (decoded) decoded->resize(static_cast<size_t>(bytesPerLine) * lines);
+            return decoded;
+        }
         default: return std::nullopt;
     }
 }
 
 TEST(BufferedCompressorTest, SchemesWithoutTheirCodecAreRefused) {
-    for (const int32_t scheme : {13, 14, 19, 22, 23, 24, 70, 71, 80, 81, 101, 102, 103, 200}) {
+    for (const int32_t scheme : {23}) {
         EXPECT_FALSE(BufferedCompressor::IsSchemeAvailable(scheme)) << scheme;
         EXPECT_EQ(BufferedCompressor::Create(scheme, 1), nullptr) << scheme;
     }
-    for (const int32_t scheme : {0, 5, 10, 17, 18, 100, 250}) {
+    for (const int32_t scheme :
+         {0, 5, 10, 13, 14, 17, 18, 19, 22, 24, 70, 71, 80, 81, 100, 101, 102, 103, 200, 250}) {
+        EXPECT_TRUE(BufferedCompressor::IsSchemeAvailable(scheme)) << scheme;
         EXPECT_NE(BufferedCompressor::Create(scheme, 1), nullptr) << scheme;
+    }
+}
+
+// Every run-length scheme, chosen or configured, decodes back to the band;
+// bands and lines of a byte or two fit the buffers sized for them.
+TEST(BufferedCompressorTest, RunLengthSchemesReadBack) {
+    struct Band {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t bytesPerLine;
+    };
+    std::vector<uint8_t> dots(200 * 32, 0xFF);
+    for (size_t i = 0; i < dots.size(); i += 131) dots[i] = 0xF7;
+    const Band bands[] = {
+        {"noise", testing::NoiseBand(77 * 9, 7), 77},
+        {"blank", testing::SolidBand(64 * 8, 0xFF), 64},
+        {"solid", testing::SolidBand(64 * 8, 0x00), 64},
+        {"halftoned", testing::HalftonedBand(620, 32, 1), 620},
+        {"dots", dots, 200},
+        {"one byte", {0x3C}, 1},
+        {"two bytes", {0x3C, 0xC3}, 2},
+        {"two-byte lines", testing::NoiseBand(2 * 5, 8), 2},
+    };
+    for (const int32_t configured : {13, 14, 70, 71, 80, 81, 101, 102, 103}) {
+        auto compressor = Make(configured);
+        for (const Band& band : bands) {
+            const int32_t lines = static_cast<int32_t>(band.bytes.size()) / band.bytesPerLine;
+            const int32_t scheme = compressor->Compress(band.bytes.data(), band.bytesPerLine * 8, lines,
+                                                        band.bytesPerLine);
+            if ((scheme == kSchemeBitRun || scheme == kSchemeBitRunInverted) && configured == scheme &&
+                compressor->GetSize() == -1) {
+                continue;  // the bit-run coder gave up, as it may when configured alone
+            }
+            ASSERT_GE(compressor->GetSize(), 0) << configured << " " << band.name;
+            EXPECT_LE(compressor->GetSize(), compressor->outputCapacity()) << configured << " " << band.name;
+            const auto decoded = Decode(scheme, *compressor, band.bytesPerLine, lines);
+            if (scheme == kSchemeBlank) {
+                EXPECT_EQ(band.bytes, testing::SolidBand(band.bytes.size(), 0xFF)) << configured << " " << band.name;
+                continue;
+            }
+            EXPECT_EQ(decoded, band.bytes) << configured << " scheme " << scheme << " " << band.name;
+        }
     }
 }
 
@@ -168,6 +224,57 @@ TEST(BufferedCompressorTest, ParametersInitAndOutputParts) {
     EXPECT_EQ(compressor->GetPlaneSize(4), 0);
     EXPECT_TRUE(compressor->Reset());
     EXPECT_EQ(compressor->GetSize(), 0);
+}
+
+}  // namespace
+}  // namespace tvra
+
+namespace tvra {
+namespace {
+
+TEST(BufferedCompressorJbigTest, InitWritesThePageHeader) {
+    auto compressor = Make(kSchemeJBIG);
+    ASSERT_TRUE(compressor->Init(100, 7000, 0));
+    const auto output = Output(*compressor);
+    ASSERT_GE(output.size(), 20u);
+    // Width raised to 104, height and stripe 128, no typical prediction.
+    EXPECT_EQ(std::vector<uint8_t>(output.begin(), output.begin() + 20),
+              (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0, 104, 0, 0, 0, 128, 0, 0, 0, 128, 0, 0, 0, 0x40}));
+    const auto plane = testing::DecodeJbigWithLibjbig(output);
+    ASSERT_TRUE(plane.has_value());
+    EXPECT_EQ(plane->bytes, std::vector<uint8_t>(13 * 128, 0xFF));
+    EXPECT_FALSE(Make(kSchemeJBIGAT)->Init(100, 7000, 0));
+}
+
+TEST(BufferedCompressorJbigTest, BandsAreWholeImagesEvenWhenTheyOutgrowTheBuffer) {
+    struct Case {
+        int32_t scheme;
+        int32_t noTypicalPrediction;
+        int32_t atOffset;
+        std::vector<uint8_t> band;
+        int32_t bytesPerLine;
+    };
+    const Case cases[] = {
+        {kSchemeJBIG, 0, 0, testing::HalftonedBand(620, 128, 4), 620},
+        {kSchemeJBIG, 1, 0, testing::NoiseBand(50 * 20, 4), 50},  // codes larger than 3/2 of it
+        {kSchemeJBIG, 0, 0, {0x5A}, 1},                            // the header alone passes 1 byte
+        {kSchemeJBIGAT, 1, 6, testing::HalftonedBand(100, 64, 2), 100},
+        {kSchemeJBIGAT, 1, 250, testing::HalftonedBand(100, 64, 3), 100},
+    };
+    for (const Case& c : cases) {
+        auto compressor = Make(c.scheme);
+        compressor->SetParam(kParamJbigNoTypicalPrediction, c.noTypicalPrediction);
+        compressor->SetParam(kParamJbigAtOffset, c.atOffset);
+        const int32_t lines = static_cast<int32_t>(c.band.size()) / c.bytesPerLine;
+        ASSERT_EQ(compressor->Compress(c.band.data(), c.bytesPerLine * 8, lines, c.bytesPerLine), c.scheme);
+        const auto output = Output(*compressor);
+        ASSERT_GE(output.size(), 20u);
+        EXPECT_EQ(output[19], c.noTypicalPrediction ? 0x40 : 0x48);
+        EXPECT_EQ(output[16], c.scheme == kSchemeJBIGAT ? std::min(c.atOffset, 127) : 0);
+        const auto plane = testing::DecodeJbigWithLibjbig(output);
+        ASSERT_TRUE(plane.has_value()) << c.bytesPerLine;
+        EXPECT_EQ(plane->bytes, c.band);
+    }
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ PageRecord Page(FilterAbstract& filter, int32_t copies) {
 }
 
 TEST(FilterOrbxBandTest, JobsOfEveryOrbxEmulationDecodeToThePlanesSent) {
-    for (const int32_t emulation : {0, 140, 150, 151, 160, 163, 164, 165, 166, 200, 205, 904}) {
+    for (const int32_t emulation :
+         {0, 130, 140, 141, 150, 151, 160, 161, 162, 163, 164, 165, 166, 200, 202, 203, 204, 205, 206, 904}) {
         auto filter = CreateFilter(emulation);
         auto* orbx = dynamic_cast<FilterORBX*>(filter.get());
         ASSERT_NE(orbx, nullptr) << emulation;
@@ -102,10 +103,55 @@ TEST(FilterOrbxBandTest, JobsOfEveryOrbxEmulationDecodeToThePlanesSent) {
                     // One plane prefers LZW at 600 dpi; colour takes LZ.
                     EXPECT_EQ(record.code, p == 0 ? kSchemeLZOffsets : kSchemeLZW12) << emulation;
                 }
-                const auto decoded = DecodeOrbxPayload(record.code, record.data, kRowBytes, kLines);
+                const auto decoded = DecodeOrbxPayload(record.code, record.data, kRowBytes, kLines,
+                                                       testing::JbigHeaderFor(page, i));
                 ASSERT_TRUE(decoded.has_value()) << emulation << " code " << record.code;
                 EXPECT_EQ(*decoded, *expected[i].second) << emulation << " record " << i;
             }
+        }
+    }
+}
+
+// Record mode 2: scheme 19 bands leave their BIH to the page's header
+// record; scheme 24 bands each carry their own, with the AT offset of the
+// plane's colorant (at most 127).
+TEST(FilterOrbxBandTest, JbigBandsOfRecordMode2TakeTheirHeaderOut) {
+    for (const int32_t emulation : {202, 206}) {
+        auto filter = CreateFilter(emulation);
+        ASSERT_NE(filter, nullptr) << emulation;
+        OrbxJobRecorder job(*filter);
+        PageRecord page = Page(*filter, 1);
+        job.Run([&] { return filter->StartPage(&page); });
+        OrbxTestBand band = ColourBand(1);
+        band.bandBytes = {0, 200, 3, 9};  // C, M, Y, K
+        job.WriteBand(page, band);
+        job.Run([&] { return filter->EndPage(&page); });
+        const auto parsed = ParseOrbxJob(testing::WrapAsJob(job.stream()), kOrbxRecordPerPlane, 5);
+        ASSERT_TRUE(parsed.has_value()) << emulation;
+        const auto& read = parsed->pages[0];
+        ASSERT_EQ(read.bands.size(), 3u);  // K, M and Y; C is blank
+        if (emulation == 202) {
+            ASSERT_EQ(read.jbigHeaders.size(), 1u);
+            EXPECT_EQ(read.jbigHeaders[0].bandsBefore, 0u);
+            const auto& bih = read.jbigHeaders[0].bih;
+            EXPECT_EQ((bih[4] << 24 | bih[5] << 16 | bih[6] << 8 | bih[7]), kRowBytes * 8);
+            EXPECT_EQ(bih[11], 128);
+            EXPECT_EQ(bih[19], 0x40);
+        } else {
+            ASSERT_EQ(read.jbigHeaders.size(), 3u);
+            const uint8_t expectedMx[] = {9, 127, 3};  // K, M, Y
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(read.jbigHeaders[i].bandsBefore, i);
+                EXPECT_EQ(read.jbigHeaders[i].bih[16], expectedMx[i]) << i;
+            }
+        }
+        const std::vector<uint8_t>* planes[] = {&band.planes[0], &band.planes[2], &band.planes[3]};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(read.bands[i].code, 0x15);
+            const auto stream = testing::RebuildJbigBand(*testing::JbigHeaderFor(read, i), read.bands[i].data, kLines);
+            const auto viaCommand = testing::DecodeJbigWithJbgtopbm(stream);
+            ASSERT_TRUE(viaCommand.has_value()) << emulation << " " << i;
+            EXPECT_EQ(viaCommand->bytes, *planes[i]) << emulation << " " << i;
         }
     }
 }

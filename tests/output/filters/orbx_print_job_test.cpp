@@ -57,7 +57,10 @@ TEST(OrbxPrintJobTest, HalftonedPagesThroughTheExports) {
         const char* format;
         int32_t formatId;
     };
-    for (const Case c : {Case{160, "KCMY1X4", 40}, Case{200, "KCMY1X4", 40}, Case{140, "BLACK1", 0}}) {
+    for (const Case c : {Case{160, "KCMY1X4", 40}, Case{200, "KCMY1X4", 40}, Case{140, "BLACK1", 0},
+                         Case{130, "KCMY1X4", 40}, Case{141, "BLACK1", 0}, Case{161, "KCMY1X4", 40},
+                         Case{162, "KCMY1X4", 40}, Case{202, "KCMY1X4", 40}, Case{203, "BLACK1", 0},
+                         Case{204, "KCMY1X4", 40}, Case{206, "KCMY1X4", 40}}) {
         std::vector<SentBand> sent;
         const auto stream = RunJob(c.emulation, c.format, c.formatId, 2, 2, sent);
         ASSERT_TRUE(stream.has_value()) << c.emulation;
@@ -76,11 +79,13 @@ TEST(OrbxPrintJobTest, HalftonedPagesThroughTheExports) {
         }
         size_t i = 0;
         for (const auto& page : parsed->pages) {
-            for (const auto& record : page.bands) {
+            for (size_t index = 0; index < page.bands.size(); ++index) {
+                const auto& record = page.bands[index];
                 ASSERT_LT(i, expected.size());
                 const auto decoded = testing::DecodeOrbxPayload(record.code, record.data,
                                                                 expected[i].first->bytesPerLine,
-                                                                expected[i].first->lines);
+                                                                expected[i].first->lines,
+                                                                testing::JbigHeaderFor(page, index));
                 ASSERT_TRUE(decoded.has_value()) << c.emulation << " code " << record.code;
                 EXPECT_EQ(*decoded, *expected[i].second) << c.emulation << " record " << i;
                 ++i;
@@ -155,7 +160,8 @@ TEST(OrbxPrintJobTest, PageTallerThanTheBandAreaStaysInsideIt) {
         // The last band's records: its inked planes cut to 30 lines.
         const size_t keptBytes = static_cast<size_t>(told.bytesPerLine) * 30;
         size_t plane = 0;
-        for (const testing::OrbxBandRecordRead& record : page.bands) {
+        for (size_t index = 0; index < page.bands.size(); ++index) {
+            const testing::OrbxBandRecordRead& record = page.bands[index];
             if (record.bandNumber != kBands - 1) continue;
             EXPECT_EQ(record.lines, 30) << emulation;
             while (plane < lastPlanes.size() &&
@@ -166,7 +172,8 @@ TEST(OrbxPrintJobTest, PageTallerThanTheBandAreaStaysInsideIt) {
             ASSERT_LT(plane, lastPlanes.size()) << emulation;
             const Bytes expected(lastPlanes[plane].begin(), lastPlanes[plane].begin() + keptBytes);
             const auto decoded =
-                testing::DecodeOrbxPayload(record.code, record.data, told.bytesPerLine, 30);
+                testing::DecodeOrbxPayload(record.code, record.data, told.bytesPerLine, 30,
+                                           testing::JbigHeaderFor(page, index));
             ASSERT_TRUE(decoded.has_value()) << emulation << " code " << record.code;
             EXPECT_EQ(*decoded, expected) << emulation << " plane " << plane;
             ++plane;

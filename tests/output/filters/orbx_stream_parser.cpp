@@ -167,6 +167,22 @@ std::optional<OrbxJobRead> ParseOrbxJob(const std::vector<uint8_t>& stream, int3
                     page.dataRecords.push_back(record);
                     break;
                 }
+                case 0x13: {
+                    OrbxPageRead& page = OpenPage(job.pages);
+                    Need(in, 39, "JBIG header record");
+                    if (in.Get(4) != 35 || in.Get(3) != 0x150000 || in.Get(4) != 0 || in.Get(4) != 20) {
+                        throw Failure{"JBIG header record head"};
+                    }
+                    OrbxJbigHeaderRead header;
+                    header.bandsBefore = page.bands.size();
+                    const std::vector<uint8_t> bih = in.Take(20);
+                    std::copy(bih.begin(), bih.end(), header.bih.begin());
+                    uint32_t sum = 0;
+                    for (const uint8_t byte : bih) sum += byte;
+                    if (in.Get(4) != sum) throw Failure{"JBIG header byte sum"};
+                    page.jbigHeaders.push_back(header);
+                    break;
+                }
                 case 0x0C:
                     ReadBand(in, false, recordMode, generation, OpenPage(job.pages));
                     break;

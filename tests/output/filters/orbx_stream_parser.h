@@ -30,6 +30,13 @@ struct OrbxDataRecordRead {
     std::vector<uint8_t> data;
 };
 
+// A JBIG header record: the BIH that the band records after it leave out
+// (code 0x15), with the number of band records the page held before it.
+struct OrbxJbigHeaderRead {
+    std::array<uint8_t, 20> bih{};
+    size_t bandsBefore = 0;
+};
+
 struct OrbxPageRead {
     bool turned = false;
     std::array<uint8_t, 17> pageRecord{};
@@ -43,6 +50,7 @@ struct OrbxPageRead {
     int32_t bandCount = 0;
     std::vector<OrbxBandRecordRead> bands;
     std::vector<OrbxDataRecordRead> dataRecords;
+    std::vector<OrbxJbigHeaderRead> jbigHeaders;
     int32_t copies = -1;  // from the end-of-page record; -1 while the page is open
 };
 
