@@ -3,6 +3,8 @@
 #include <new>
 
 #include "output/filters/filter_orbx.h"
+#include "output/filters/filter_pclm.h"
+#include "output/filters/filter_pdf.h"
 #include "output/filters/filter_pwg.h"
 #include "output/filters/filter_raw.h"
 #include "output/filters/filter_raw_bopobj.h"
@@ -19,6 +21,8 @@ std::unique_ptr<FilterAbstract> Make(Args... args) {
 
 std::unique_ptr<FilterAbstract> CreateFilter(int32_t emulationId) {
     switch (emulationId) {
+        case 10: return Make<FilterPDF>();
+        case 20: return Make<FilterPCLm>();
         case 30: return Make<FilterPWG>(kPwgEncoderSelector);
         case 1000: return Make<FilterRAW>(false);  // RAW
         case 1001: return Make<FilterRAW>(true);   // RAW_BITMAP
