@@ -73,8 +73,9 @@ JobResult RunJob(const JobCase& c, bool exactBuffers) {
 
 // Top-left pixel of the band area on the rendered page.
 std::pair<int32_t, int32_t> ImagePlace(const JobCase& c, const TestImage& rendered, const TestImage& image) {
-    // Both place the image by its margins, which are equal on the paper
-    // table's pages, in whole points.
+    // Both documents place the image by its margins (equal on the paper
+    // table's pages) in whole points; the jobs here use resolutions at
+    // which the margins are whole points.
     const int32_t dx = (rendered.width - image.width) / 2 * 72 / c.dpi;
     const int32_t dy = (rendered.height - image.height) / 2 * 72 / c.dpi;
     return {dx * c.dpi / 72, rendered.height - image.height - dy * c.dpi / 72};
@@ -183,6 +184,100 @@ TEST(DocumentJobLocaleTest, CommaDecimalLocaleChangesNoByte) {
     ASSERT_TRUE(plain.ran);
     EXPECT_EQ(comma.stream, plain.stream);
 }
+
+// A job driven command by command: one page of `bands` bands, each band
+// handed to filter `filterOf(n)` of `filters`.
+struct ManualJob {
+    ManualJob(int32_t emulation, int32_t filters) : job(emulation, "GRAY8", 10, 150) {
+        job.copies = 1;
+        JobRecord record{};
+        record.filterCount = filters;
+        started = job.Ready() && job.Command(TVRA_OUTPUT_START_JOB, &record) == 1;
+        job.GrowBuffer(record.startPageCapacity);
+        setup.paperCode = kSmallPaper;
+        setup.xResolution = setup.yResolution = 150;
+        setup.copies = 1;
+        started = started && job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told) == 1;
+        job.GrowBuffer(setup.bandBufferSize);
+        page = testing::MakeTestImage(told.width, setup.bandAreaLines, 1);
+    }
+    int32_t Bands() const { return (setup.bandAreaLines + told.lines - 1) / told.lines; }
+    int32_t Band(int32_t n, int32_t filter = 0, int32_t capacity = 0) {
+        Bytes data(static_cast<size_t>(told.bufferSize), 0xFF);
+        for (int32_t line = 0; line < told.lines && n * told.lines + line < page.height; ++line) {
+            if (n < 0) break;
+            std::copy_n(page.pixels.begin() + static_cast<ptrdiff_t>(page.width) * (n * told.lines + line),
+                        page.width, data.begin() + static_cast<ptrdiff_t>(told.bytesPerLine) * line);
+        }
+        BandDescriptor band = told;
+        band.data = data.data();
+        band.filterIndex = filter;
+        band.bandNumber = n;
+        band.firstLine = n * told.lines;
+        band.driverLineTags = nullptr;
+        return job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band, capacity);
+    }
+    bool End() {
+        EndPageRecord end{};
+        job.GrowBuffer(4096);
+        return job.Command(TVRA_OUTPUT_END_PAGE, &end) == 1 && job.Command(TVRA_OUTPUT_END_JOB, nullptr) == 1;
+    }
+
+    testing::ModeFourJob job;
+    bool started = false;
+    PageSetup setup{};
+    BandDescriptor told{};
+    TestImage page;
+};
+
+class DocumentFilterCountTest : public ::testing::TestWithParam<int32_t> {};
+
+// Two filters sharing the page, bands alternating between them, give the
+// document one filter writes.
+TEST_P(DocumentFilterCountTest, TwoFiltersWriteTheSameDocument) {
+    platform::SetClockForTesting(1781518830, 0);
+    std::vector<Bytes> streams;
+    for (const int32_t filters : {1, 2}) {
+        ManualJob job(GetParam(), filters);
+        ASSERT_TRUE(job.started);
+        for (int32_t n = 0; n < job.Bands(); ++n) ASSERT_EQ(job.Band(n, n % filters), 1) << n;
+        ASSERT_TRUE(job.End());
+        streams.push_back(job.job.Stream());
+    }
+    platform::ResetClock();
+    EXPECT_EQ(streams[1], streams[0]);
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "two.pdf", streams[1]);
+    EXPECT_EQ(testing::QpdfFault(pdf), "");
+}
+
+// Bands out of their places are refused and write nothing; the document
+// stays whole.
+TEST_P(DocumentFilterCountTest, BandsOutOfPlaceAreRefused) {
+    ManualJob job(GetParam(), 1);
+    ASSERT_TRUE(job.started);
+    const int32_t bands = job.Bands();
+    ASSERT_GE(bands, 3);
+    ASSERT_EQ(job.Band(0), 1);
+    EXPECT_EQ(job.Band(0), 0) << "again";
+    EXPECT_EQ(job.job.lastLength, 0);
+    EXPECT_EQ(job.Band(-1), 0) << "before the page";
+    EXPECT_EQ(job.Band(bands), 0) << "past the page";
+    EXPECT_EQ(job.Band(1, 0, 64), 0) << "small buffer";
+    ASSERT_EQ(job.Band(1), 1);
+    ASSERT_EQ(job.Band(2), 1);
+    EXPECT_EQ(job.Band(1), 0) << "above the last band";
+    for (int32_t n = 3; n < bands; ++n) ASSERT_EQ(job.Band(n), 1);
+    ASSERT_TRUE(job.End());
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "job.pdf", job.job.Stream());
+    EXPECT_EQ(testing::QpdfFault(pdf), "");
+    const TestImage rendered = testing::RenderWithMupdf(pdf, 1, 150, true);
+    const JobCase c{GetParam(), 1, 150, 1, kSmallPaper};
+    const auto [left, top] = ImagePlace(c, rendered, job.page);
+    EXPECT_GE(testing::RegionPsnr(rendered, job.page, left, top), 35.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulations, DocumentFilterCountTest, ::testing::Values(kPdf, kPclm),
+                         [](const auto& info) { return info.param == kPdf ? "pdf" : "pclm"; });
 
 }  // namespace
 }  // namespace tvra
