@@ -18,6 +18,9 @@ struct RunSettings {
     int32_t xResolution = 600;   // of the driver's bands, processing mode 4
     int32_t yResolution = 600;
     int32_t pages = 1;           // processing mode 4: pages of the job
+    // Processing mode 4: bands for the whole band area, white below the
+    // page. Documents (PDF, PCLm) declare their image at the page start.
+    bool fillBandArea = false;
     std::string outputPath;      // nothing is written when empty
 };
 
