@@ -305,9 +305,13 @@ int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings
                 std::printf("  page cropped to the band area: %d of its %d lines sent\n", pageLines,
                             page.height);
             }
+            const int32_t bandLines = settings.fillBandArea ? std::max(setup.bandAreaLines, 0) : pageLines;
+            if (bandLines > pageLines) {
+                std::printf("  bands sent for the band area's %d lines, white below the page\n", bandLines);
+            }
             int32_t bands = 0, written = 0;
             std::vector<uint8_t> copy;
-            for (int32_t first = 0; first < pageLines; first += ownLines, ++bands) {
+            for (int32_t first = 0; first < bandLines; first += ownLines, ++bands) {
                 const BandBytes bytes = PageBand(page, settings.inputFormat, told.width,
                                                  first - context, told.lines, pageLines, settings.objectByte, copy);
                 BandDescriptor band =

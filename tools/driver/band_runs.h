@@ -23,6 +23,9 @@ struct RunSettings {
     // device resolution over the source resolution (N_SRCXR, N_SRCYR).
     int32_t sourceXResolution = 600;
     int32_t sourceYResolution = 600;
+    // Processing mode 4: bands for the whole band area, white below the
+    // page. Documents (PDF, PCLm) declare their image at the page start.
+    bool fillBandArea = false;
     std::string outputPath;      // nothing is written when empty
 };
 

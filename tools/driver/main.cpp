@@ -46,8 +46,10 @@ void PrintUsage(const char* program) {
                  "  --output FILE     where to write what the library returned\n"
                  "  --band-lines N    lines per band in mode 3 (default 128, at least the\n"
                  "                    conversion's extra lines); in mode 4 the library chooses\n"
-                 "  --emulation ID    the printer language of mode 4 (N_EMULID: 30 PWG raster,\n"
-                 "                    1000 raw bands, 1001 raw bitmap, 1002 bitmap dumps, ...)\n"
+                 "  --emulation ID    the printer language of mode 4 (N_EMULID: 10 PDF, 20 PCLm,\n"
+                 "                    30 PWG raster, 1000 raw bands, 1001 raw bitmap, 1002\n"
+                 "                    bitmap dumps, ...); PDF and PCLm take GRAY8, RGB24 or\n"
+                 "                    32-bit B, G, R, x output\n"
                  "  --pages N         pages of the job in mode 4 (default 1), each the same page\n"
                  "  --object-byte N   the object byte of every pixel of BGRO32 and BGRE32 bands\n"
                  "                    (0 to 255; default 0 for BGRO32, 254 for BGRE32)\n"
@@ -168,6 +170,8 @@ int main(int argc, char** argv) {
         options.objectByte >= 0 ? options.objectByte : *inputFormat == driver::kBgre32 ? 0xFE : 0);
     settings.sourceXResolution = driver::NumberOf(options.conversion, "N_SRCXR", settings.xResolution);
     settings.sourceYResolution = driver::NumberOf(options.conversion, "N_SRCYR", settings.yResolution);
+    const int32_t emulation = driver::NumberOf(options.creation, "N_EMULID", 0);
+    settings.fillBandArea = emulation == 10 || emulation == 20;
     settings.outputPath = options.output;
     int status = 0;
     if (initialized != 0 && options.mode == 3 && options.bandLines < conversionInfo.extraLines) {
