@@ -77,7 +77,7 @@ int32_t Accept(ColourSetup& s, int32_t input, int32_t requested, Loader loader, 
     }
     s.state.conversionKind = kind;
     s.state.kernel = ConversionKindAvailable(kind) ? ChooseColourKernel(kind, input, requested) : ChosenColourKernel{};
-    if (s.state.kernel.kernel == nullptr) {
+    if (!s.state.kernel.Present()) {
         stage.extraLines = 0;
         return Refuse(s);
     }

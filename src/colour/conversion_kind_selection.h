@@ -31,7 +31,7 @@ int32_t SelectBlackOptionKind(ColourSetup& setup);
 int32_t SelectDotCodeKind(ColourSetup& setup);
 
 // Whether this build converts bands of the kind (the image-processing
-// kinds 18 to 30 and the DOTCODE and raw-source kernels are not built).
+// kinds 18 to 30 are not built).
 bool ConversionKindAvailable(int32_t kind);
 
 }  // namespace tvra

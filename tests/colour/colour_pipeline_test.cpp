@@ -476,5 +476,85 @@ TEST(ColourPipeline, DotCodeMarkersPrintFullBlack) {
     }
 }
 
+// A raw page beside its description "tvdx.txt" in a temporary directory,
+// and the creation string that points the handle at them.
+class RawPage {
+public:
+    // `height` lines of `width` pixels of `bytes` bytes; the file cut to
+    // `size` bytes when given.
+    RawPage(int32_t width, int32_t height, int bytes, long size = -1) {
+        std::string contents;
+        for (int y = 0; y < height; ++y) {
+            for (int i = 0; i < width * bytes; ++i) contents.push_back(static_cast<char>(Byte(y, i)));
+        }
+        if (size >= 0) contents.resize(static_cast<size_t>(size));
+        dir_.Write("page.raw", contents);
+        dir_.Write("tvdx.txt", "SOURCEFULLPATH=\"" + dir_.Path().string() + "\"\nCMYKRAW=\"page.raw\"\nWIDTH=" +
+                                   std::to_string(width) + "\nHEIGHT=" + std::to_string(height) + "\n");
+    }
+    static uint8_t Byte(int line, int i) { return static_cast<uint8_t>(5 * line + 3 * i + 1); }
+    std::string Creation() const { return "S_LIBFULLPATH=\"" + dir_.Path().string() + "\",S_LIBPREFIXNAME=\"tv\""; }
+
+private:
+    testing::TempDir dir_;
+};
+
+// The raw sources ignore the band's pixels and read the same page lines
+// from the raw file: bands of 16 lines walk down a page of 40 lines, the
+// lines past its end and the pixels past its width stay white.
+TEST(ColourPipeline, RawSourcesReadTheirPageLinesFromTheRawFile) {
+    constexpr int32_t kFileWidth = 6, kFileLines = 40, kWidth = 9, kLines = 16;
+    const struct {
+        const char* input;
+        const char* output;
+        int32_t inFormat, outFormat, bytes;
+    } cases[] = {
+        {"GRAY8DIRECT", "GRAY8", kGray8Direct, kGray8, 1},
+        {"CMYK32DIRECT", "CMYK32", kCmyk32Direct, kCmyk32, 4},
+        {"CMYK32DIRECT", "KCMY8X4", kCmyk32Direct, kKcmy8x4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        RawPage page(kFileWidth, kFileLines, c.bytes);
+        Conversion conversion(page.Creation(), Formats(c.input, c.output) + ",N_SOURCEHEIGHT=48");
+        ASSERT_TRUE(conversion.Initialized());
+        for (int band = 0; band < 3; ++band) {
+            const std::vector<uint8_t> out = conversion.Process(
+                c.inFormat, c.outFormat, kWidth, kLines,
+                std::vector<uint8_t>(size_t(kWidth) * kLines * c.bytes, 0));
+            ASSERT_EQ(out.size(), size_t(kWidth) * kLines * c.bytes);
+            for (int i = 0; i < kLines; ++i) {
+                const int line = 16 * band + i;
+                for (int x = 0; x < kWidth; ++x) {
+                    for (int b = 0; b < c.bytes; ++b) {
+                        const bool inFile = line < kFileLines && x < kFileWidth;
+                        const uint8_t expected = inFile ? RawPage::Byte(line, x * c.bytes + b) : 255;
+                        const size_t at = c.outFormat == kKcmy8x4
+                                              ? size_t((b + 1) % 4) * kWidth * kLines + i * kWidth + x
+                                              : size_t(i * kWidth + x) * c.bytes + b;
+                        ASSERT_EQ(out[at], expected) << "band " << band << " line " << i << " pixel " << x;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A file one byte short of its description fails every band; without a
+// description the raw set-up still stands but no band converts.
+TEST(ColourPipeline, RawSourceThatDoesNotMatchItsDescriptionFailsEveryBand) {
+    RawPage shortPage(100, 50, 4, 19999);
+    Conversion cut(shortPage.Creation(), Formats("CMYK32DIRECT", "CMYK32"));
+    Conversion undescribed("", Formats("CMYK32DIRECT", "CMYK32"));
+    for (Conversion* conversion : {&cut, &undescribed}) {
+        ASSERT_TRUE(conversion->Initialized());
+        for (int band = 0; band < 2; ++band) {
+            int32_t result = -1;
+            conversion->Process(kCmyk32Direct, kCmyk32, 100, 8, std::vector<uint8_t>(100 * 8 * 4, 0), &result);
+            EXPECT_EQ(result, 0) << band;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvra

@@ -70,8 +70,14 @@ TEST(ConversionKindSelection, FormatPairsGiveKindsOrLeaveTheStageOut) {
         {.what = "objects to kcmy planes", .input = 22, .requested = kKcmy8x4, .pipelineOutput = kKcmy8x4, .enabled = 0, .kind = 16},
         {.what = "E rgb to cmyk", .input = 85, .requested = kCmyk32, .pipelineOutput = kCmyk32, .enabled = 0, .kind = 16},
         {.what = "object gray to internal gray", .input = kGray8Po8, .requested = 93, .pipelineOutput = 93, .enabled = 0, .kind = 8},
-        {.what = "raw cmyk source", .input = kCmyk32Direct, .requested = kCmyk32, .pipelineOutput = kCmyk32, .enabled = 0, .kind = 12},
-        {.what = "raw gray source", .input = kGray8Direct, .requested = kGray8, .pipelineOutput = kGray8, .enabled = 0, .kind = 7},
+        {.what = "raw gray to internal gray", .input = kGray8Direct, .requested = 93, .pipelineOutput = 93, .enabled = 0, .kind = 8},
+        // The raw sources, with kernels that read the page lines.
+        {.what = "raw cmyk source", .input = kCmyk32Direct, .requested = kCmyk32, .pipelineOutput = kCmyk32, .kind = 12},
+        {.what = "raw cmyk source to planes", .input = kCmyk32Direct, .requested = kKcmy8x4, .pipelineOutput = kKcmy8x4, .kind = 12},
+        {.what = "raw gray source", .input = kGray8Direct, .requested = kGray8, .pipelineOutput = kGray8, .kind = 7},
+        {.what = "black option, raw cmyk source", .input = kCmyk32Direct, .requested = kCmyk32, .pipelineOutput = kCmyk32, .blackOpt = 2, .kind = 12},
+        {.what = "black option, raw cmyk to object plane: no kernel", .input = kCmyk32Direct, .requested = kCmyk32Po8, .pipelineOutput = kCmyk32Po8,
+         .blackOpt = 2, .enabled = 0, .kind = 12},
         // The black-option and DOTCODE set-ups of CMYK outputs.
         {.what = "black option, rgb to cmyk", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .blackOpt = 2, .kind = 12},
         {.what = "black option, objects to cmyk", .input = 22, .requested = kCmyk32, .pipelineOutput = kCmyk32, .blackOpt = 2, .kind = 12},
@@ -99,8 +105,10 @@ TEST(ConversionKindSelection, FormatPairsGiveKindsOrLeaveTheStageOut) {
             EXPECT_EQ(s.stage.inputFormat, c.input) << c.what;
             EXPECT_EQ(s.stage.outputFormat, c.requested) << c.what;
             // The band kernel is chosen here, once.
-            EXPECT_NE(s.state.kernel.kernel, nullptr) << c.what;
-            EXPECT_EQ(s.state.kernel.kernel, SelectColourKernel(c.kind, c.input, c.requested)) << c.what;
+            const ChosenColourKernel expected = ChooseColourKernel(c.kind, c.input, c.requested);
+            EXPECT_TRUE(s.state.kernel.Present()) << c.what;
+            EXPECT_EQ(s.state.kernel.kernel, expected.kernel) << c.what;
+            EXPECT_EQ(s.state.kernel.contextKernel, expected.contextKernel) << c.what;
         }
         EXPECT_EQ(s.stage.extraLines, c.extraLines) << c.what;
         EXPECT_EQ(s.options.blackOpt, c.blackOpt) << c.what << ": restored";

@@ -112,8 +112,10 @@ int main(int argc, char** argv) {
         options.conversion += page.channels == 1 ? ",ID_INPUTFORMAT=GRAY8" : ",ID_INPUTFORMAT=RGB24";
     }
     if (*inputFormat != driver::kGray8 && *inputFormat != driver::kRgb24 &&
-        *inputFormat != driver::kCmyk32) {
-        std::fprintf(stderr, "the stand-in sends GRAY8, RGB24 or CMYK32 bands only\n");
+        *inputFormat != driver::kCmyk32 && *inputFormat != driver::kGray8Direct &&
+        *inputFormat != driver::kCmyk32Direct) {
+        std::fprintf(stderr,
+                     "the stand-in sends GRAY8, RGB24, CMYK32, GRAY8DIRECT or CMYK32DIRECT bands only\n");
         return 2;
     }
     if (!driver::ValueOf(options.conversion, "N_SOURCEHEIGHT")) {
