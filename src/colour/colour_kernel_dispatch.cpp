@@ -1,6 +1,7 @@
 #include "colour/colour_kernel_dispatch.h"
 
 #include "colour/dotcode_converters.h"
+#include "colour/image_processing_converters.h"
 #include "colour/raw_source_converters.h"
 #include "colour/rgb_and_gray_converters.h"
 #include "interface/pixel_format.h"
@@ -77,11 +78,16 @@ ChosenColourKernel ChooseColourKernel(int32_t kind, int32_t in, int32_t out) {
     ChosenColourKernel chosen;
     // The raw sources of kinds 7 and 12 read the page lines of the band.
     if (kind == 7 || kind == 12) chosen.contextKernel = SelectRawSourceKernel(in, out);
+    // Image processing reads the lines around the band's own.
+    if (kind >= 18 && kind <= 30) {
+        chosen.contextKernel = SelectImageProcessingKernel(kind, PlainRgbFormat(in), PlainRgbFormat(out));
+    }
     if (chosen.contextKernel == nullptr) chosen.kernel = SelectColourKernel(kind, in, out);
     chosen.inputFormat = in;
     chosen.outputFormat = out;
-    // The kernels of kind 2 know the plain ids only.
-    chosen.plainFormats = kind == 2 && (PlainRgbFormat(in) != in || PlainRgbFormat(out) != out);
+    // The kernels of the RGB to RGB kinds know the plain ids only.
+    const bool rgbToRgb = kind == 2 || kind == 18 || kind == 22 || kind == 28;
+    chosen.plainFormats = rgbToRgb && (PlainRgbFormat(in) != in || PlainRgbFormat(out) != out);
     return chosen;
 }
 

@@ -9,6 +9,7 @@
 
 #include "colour/adjustment_service.h"
 #include "colour/builtin_colour_tables.h"
+#include "colour/image_processing_converters.h"
 #include "colour/table_key.h"
 #include "colour/tetrahedral_interpolation.h"
 #include "adjustment_fixtures.h"
@@ -66,6 +67,11 @@ public:
         if (result != nullptr) *result = r;
         if (out.data == nullptr) return {};
         return std::vector<uint8_t>(out.data, out.data + out.bufferSize);
+    }
+
+    // A band as the caller laid it out; the result of mode 3.
+    int32_t ProcessBand(BandDescriptor& in, BandDescriptor& out) {
+        return TVRA_Process(handle_, TVRA_MODE_RASTER_BAND, &in, &out);
     }
 
 private:
@@ -554,6 +560,52 @@ TEST(ColourPipeline, RawSourceThatDoesNotMatchItsDescriptionFailsEveryBand) {
             EXPECT_EQ(result, 0) << band;
         }
     }
+}
+
+// SHARPEN to CMYK smooths skin tones: a page band that carries its own
+// context lines comes out as the kind-12 conversion of the smoothed colours.
+TEST(ColourPipeline, SharpenToCmykConvertsTheSmoothedColours) {
+    constexpr int32_t kWidth = 48, kLines = 10, kContext = 6;
+    std::mt19937 rng(3);
+    std::vector<uint8_t> page(size_t(kWidth) * (kLines + 2 * kContext) * 3);
+    const int skin[3] = {200, 150, 120};
+    for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(skin[i % 3] + int(rng() % 31) - 15);
+
+    Conversion sharpened("ID_RGBIP=SHARPEN", Formats("RGB24", "CMYK32") + ",N_XRES=600,N_YRES=600");
+    ASSERT_TRUE(sharpened.Initialized());
+    ASSERT_EQ(sharpened.Info().extraLines, kContext);
+    BandDescriptor in{};
+    in.format = kRgb24;
+    in.width = kWidth;
+    in.lines = kLines + 2 * kContext;
+    in.bytesPerLine = kWidth * 3;
+    in.bufferSize = static_cast<int32_t>(page.size());
+    in.data = page.data();
+    in.contextAbove = in.contextBelow = kContext;
+    BandDescriptor out{};
+    out.format = kCmyk32;
+    out.width = kWidth;
+    out.lines = kLines;
+    out.bytesPerLine = kWidth * 4;
+    out.bufferSize = kWidth * 4 * kLines;
+    ASSERT_EQ(sharpened.ProcessBand(in, out), 1);
+    const std::vector<uint8_t> result(out.data, out.data + out.bufferSize);
+
+    // The same smoothing into RGB, then the plain conversion.
+    std::vector<uint8_t> smoothed(size_t(kWidth) * kLines * 3, 255);
+    BandDescriptor rgb = out;
+    rgb.format = kRgb24;
+    rgb.bytesPerLine = kWidth * 3;
+    rgb.bufferSize = static_cast<int32_t>(smoothed.size());
+    rgb.data = smoothed.data();
+    rgb.lineTags = nullptr;
+    ColorConversionState state;
+    state.rgbipMode = 1;
+    ASSERT_EQ(EnhanceRgbToRgb(in, rgb, state, {.resolutionClass = 1}), 1);
+    const std::vector<uint8_t> own(page.begin() + kContext * kWidth * 3, page.end() - kContext * kWidth * 3);
+    ASSERT_NE(smoothed, own) << "the page has smoothed pixels";
+    Conversion plain("", Formats("RGB24", "CMYK32") + ",N_XRES=600,N_YRES=600");
+    EXPECT_EQ(plain.Process(kRgb24, kCmyk32, kWidth, kLines, smoothed), result);
 }
 
 }  // namespace
