@@ -13,6 +13,17 @@
 
 namespace tvra {
 
+// Table evaluation: the fast form needs the standard geometry. `Key` names
+// the colour for the cache of the last conversion (distinct colours, distinct
+// keys); the call gives C, M, Y, K packed from the lowest byte up.
+struct FastCmykLut {
+    const uint8_t* table;
+    static uint32_t Key(uint32_t r, uint32_t g, uint32_t b) { return tetrahedral::StandardCellWord(r, g, b); }
+    uint32_t operator()(uint32_t key, uint32_t, uint32_t, uint32_t) const {
+        return tetrahedral::InterpolateStandardCmykWord(table, key);
+    }
+};
+// Any table, through the interpolation of any geometry.
 struct SlotCmykLut {
     const LutSlot* slot;
     static uint32_t Key(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }

@@ -268,17 +268,16 @@ struct RgbDestination {
 // lines tagged 0 are skipped. In the E form the object plane takes every
 // pixel's E byte and a pixel whose E byte is below 0xC0 ends with the K
 // curve's level 0.
-template <class Line, bool ByExtra>
+template <class Line, bool ByExtra, class Lut>
 struct CmykDestination {
-    CachedTable<SlotCmykLut> tables[3];
+    CachedTable<Lut> tables[3];
     uint8_t forcedK;
     PlaneUse use;
     std::optional<Line> line;
     uint8_t* objects = nullptr;
 
-    CmykDestination(const CurveWords& c, const LutSlot* const (&slots)[3], uint8_t k)
-        : tables{{SlotCmykLut{slots[0]}, &c}, {SlotCmykLut{slots[1]}, &c}, {SlotCmykLut{slots[2]}, &c}},
-          forcedK(k) {}
+    CmykDestination(const CurveWords& c, const Lut (&luts)[3], uint8_t k)
+        : tables{{luts[0], &c}, {luts[1], &c}, {luts[2], &c}}, forcedK(k) {}
 
     bool BeginLine(const ColourBand& out, int32_t i) {
         if (TagOf(out, i) == 0) return false;
@@ -425,11 +424,21 @@ int32_t CmykBand(const BandDescriptor& in, BandDescriptor& out, const ColorConve
                                      ByExtra ? CmykTable(state, 2) : CmykTable(state, 0)};
     if (slots[0] == nullptr || slots[1] == nullptr || slots[2] == nullptr) return 0;
     const CurveWords curves(state);
-    CmykDestination<Line, ByExtra> dst(curves, slots, state.Curve(kCurveBlack)[0]);
     constexpr Blank kBlank = ByExtra ? Blank::kExtraClass : Blank::kColour;
     constexpr Photo kPhoto = ByExtra ? Photo::kExtraClass : Photo::kAny;
-    return RunFilters(in, out, Source<Layout, 3, kBlank, kPhoto>{layout}, dst,
-                      EnhanceFilters(context.resolutionClass, state));
+    const Source<Layout, 3, kBlank, kPhoto> source{layout};
+    const std::optional<Filters> filters = EnhanceFilters(context.resolutionClass, state);
+    const uint8_t forcedK = state.Curve(kCurveBlack)[0];
+    // Tables of the standard geometry go by the fast form of the
+    // interpolation, which gives the same values.
+    if (slots[0]->IsStandardCmyk() && slots[1]->IsStandardCmyk() && slots[2]->IsStandardCmyk()) {
+        const FastCmykLut luts[3] = {{slots[0]->data.get()}, {slots[1]->data.get()}, {slots[2]->data.get()}};
+        CmykDestination<Line, ByExtra, FastCmykLut> dst(curves, luts, forcedK);
+        return RunFilters(in, out, source, dst, filters);
+    }
+    const SlotCmykLut luts[3] = {{slots[0]}, {slots[1]}, {slots[2]}};
+    CmykDestination<Line, ByExtra, SlotCmykLut> dst(curves, luts, forcedK);
+    return RunFilters(in, out, source, dst, filters);
 }
 
 template <class Line, bool ByExtra>

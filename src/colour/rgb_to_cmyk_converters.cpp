@@ -17,16 +17,6 @@
 namespace tvra {
 namespace {
 
-// Table evaluation: the fast form needs the standard geometry. `Key` names
-// the colour for the cache of the last conversion (distinct colours, distinct
-// keys); the call gives C, M, Y, K packed from the lowest byte up.
-struct FastCmykLut {
-    const uint8_t* table;
-    static uint32_t Key(uint32_t r, uint32_t g, uint32_t b) { return tetrahedral::StandardCellWord(r, g, b); }
-    uint32_t operator()(uint32_t key, uint32_t, uint32_t, uint32_t) const {
-        return tetrahedral::InterpolateStandardCmykWord(table, key);
-    }
-};
 // The fast kernels read pixels of their layout's size and write one output
 // format; a band of another shape is refused.
 template <class Layout>
