@@ -175,4 +175,25 @@ TEST(StandInTest, SendsObjectPagesAndScaledOutputBands) {
     }
 }
 
+// A raw gray source: the stand-in sends white bands and the library reads
+// the page from the raw file its description names.
+TEST(StandInTest, SendsWhiteBandsForARawSource) {
+    tvra::testing::TempDir dir;
+    dir.Write("page.raw", std::string(640 * 800, '\x40'));
+    dir.Write("TVdx.txt", "SOURCEFULLPATH=\"" + dir.Path().string() +
+                              "\"\nCMYKRAW=\"page.raw\"\nWIDTH=640\nHEIGHT=800\n");
+    const std::string output = dir.File("page.pgm");
+    const StandInRun run = RunStandIn("--create S_LIBFULLPATH=\\\"" + dir.Path().string() +
+                                      "\\\",S_LIBPREFIXNAME=\\\"TV\\\" "
+                                      "--convert ID_INPUTFORMAT=GRAY8DIRECT,ID_OUTPUTFORMAT=GRAY8 --output " +
+                                      output);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::FILE* file = std::fopen(output.c_str(), "rb");
+    ASSERT_NE(file, nullptr) << run.output;
+    std::string written(15 + 640 * 800 + 1, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(written, "P5\n640 800\n255\n" + std::string(640 * 800, '\x40'));
+}
+
 }  // namespace

@@ -13,9 +13,11 @@ namespace {
 constexpr uint8_t kWhite = 0xFF;
 
 int32_t BytesPerPixel(int32_t format) {
-    if (format == kCmyk32 || format == kBgro32 || format == kBgre32) return 4;
+    if (format == kCmyk32 || format == kBgro32 || format == kBgre32 || format == kCmyk32Direct) return 4;
     return format == kRgb24 ? 3 : 1;
 }
+
+bool IsRawSource(int32_t format) { return format == kGray8Direct || format == kCmyk32Direct; }
 
 // C, M, Y, K levels (255 = no colorant) of an RGB pixel, the common part of
 // the three colorants taken as black.
@@ -27,12 +29,13 @@ void RgbToCmyk(const uint8_t* rgb, uint8_t* cmyk) {
 
 // A band of the page in the driver's input format: `lines` lines from page
 // line `firstLine` on (lines outside the page's first `pageLines` lines and
-// columns beyond it white).
+// columns beyond it white). Raw-source bands are all white.
 std::vector<uint8_t> CutBand(const PageImage& page, int32_t format, int32_t width,
                              int32_t firstLine, int32_t lines, int32_t pageLines, uint8_t objectByte) {
     const int32_t pixelBytes = BytesPerPixel(format);
     const bool objects = format == kBgro32 || format == kBgre32;
     std::vector<uint8_t> band(static_cast<size_t>(width) * pixelBytes * lines, kWhite);
+    if (IsRawSource(format)) return band;
     const int32_t columns = std::min(width, page.width);
     for (int32_t line = 0; line < lines; ++line) {
         const int32_t y = firstLine + line;
@@ -68,7 +71,7 @@ struct BandBytes {
 
 BandBytes PageBand(const PageImage& page, int32_t format, int32_t width, int32_t firstLine,
                    int32_t lines, int32_t pageLines, uint8_t objectByte, std::vector<uint8_t>& copy) {
-    if (BytesPerPixel(format) == page.channels && width == page.width && firstLine >= 0 &&
+    if (!IsRawSource(format) && BytesPerPixel(format) == page.channels && width == page.width && firstLine >= 0 &&
         lines >= 0 && firstLine + lines <= pageLines) {
         // The library reads its input band and never writes it.
         return {const_cast<uint8_t*>(page.Row(firstLine)),

@@ -33,5 +33,9 @@ inline constexpr int32_t kKcmy1x4 = 40;
 inline constexpr int32_t kKcmy2x4 = 44;
 inline constexpr int32_t kKcmy4x4 = 47;
 inline constexpr int32_t kKcmy8x4 = 60;
+// The raw sources: the library reads the page from the raw file of its
+// description, and the bands sent are white.
+inline constexpr int32_t kGray8Direct = 9998;
+inline constexpr int32_t kCmyk32Direct = 9999;
 
 }  // namespace driver

@@ -125,8 +125,10 @@ int main(int argc, char** argv) {
     }
     if (*inputFormat != driver::kGray8 && *inputFormat != driver::kRgb24 &&
         *inputFormat != driver::kCmyk32 && *inputFormat != driver::kBgro32 &&
-        *inputFormat != driver::kBgre32) {
-        std::fprintf(stderr, "the stand-in sends GRAY8, RGB24, CMYK32, BGRO32 or BGRE32 bands only\n");
+        *inputFormat != driver::kBgre32 && *inputFormat != driver::kGray8Direct &&
+        *inputFormat != driver::kCmyk32Direct) {
+        std::fprintf(stderr, "the stand-in sends GRAY8, RGB24, CMYK32, BGRO32, BGRE32, GRAY8DIRECT or "
+                             "CMYK32DIRECT bands only\n");
         return 2;
     }
     if (!driver::ValueOf(options.conversion, "N_SOURCEHEIGHT")) {
