@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bi_level_screen_fixture.h"
 #include "halftone/screens/prepared_screen.h"
 #include "halftone/setup/bordered_view.h"
 #include "halftone/setup/dither_objects.h"
@@ -153,25 +154,6 @@ void BM_SSE2ColourEdge(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kLines);
     state.SetLabel(std::string(kContentNames[content]) + (objects ? " Ex" : " No"));
 }
-
-struct Screen16 {
-    PreparedScreen screen;
-    std::vector<uint16_t> columns;
-    Screen16(int shift, int outputWidth) {
-        screen.cellWidth = 16;
-        screen.cellHeight = 16;
-        screen.rowStride = 32;
-        screen.levels = 1;
-        screen.size = 32 * 16;
-        screen.thresholds = AllocateAlignedBytes(screen.size);
-        for (int r = 0; r < 16; ++r) {
-            for (int i = 0; i < 32; ++i) {
-                screen.thresholds[r * 32 + i] = static_cast<uint8_t>(((i % 16) * 16 + r * 7 + shift * 37) % 255 + 1);
-            }
-        }
-        for (int i = 0; i < outputWidth; ++i) columns.push_back(static_cast<uint16_t>(i % 16));
-    }
-};
 
 // Arguments: content, method (0 screening only, 1 to 3), object plane.
 void BM_ScalarColourBi(benchmark::State& state) {
