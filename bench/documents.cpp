@@ -117,6 +117,13 @@ private:
     int64_t bytes_ = 0;
 };
 
+// Seconds and bytes a page (one page an iteration).
+void ReportPage(benchmark::State& state, int64_t bytes) {
+    state.counters["bytes_per_page"] = double(bytes);
+    state.counters["s_per_page"] = benchmark::Counter(double(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 struct Fixture {
     PageShape shape;
     std::vector<uint8_t> page;
@@ -144,9 +151,7 @@ void BM_Document(benchmark::State& state) {
     int64_t bytes = 0;
     for (auto _ : state) bytes = job.RunPage(fixture.page, shape);
     if (bytes == 0) state.SkipWithError("job failed");
-    state.counters["bytes_per_page"] = double(bytes);
-    state.counters["s_per_page"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                               benchmark::Counter::kInvert);
+    ReportPage(state, bytes);
 }
 BENCHMARK(BM_Document)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -203,9 +208,7 @@ void BM_DocumentFilter(benchmark::State& state) {
         command([&] { filter->EndJob(&page); });
         if (filter->Failed()) state.SkipWithError("filter failed");
     }
-    state.counters["bytes_per_page"] = double(bytes);
-    state.counters["s_per_page"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                               benchmark::Counter::kInvert);
+    ReportPage(state, bytes);
 }
 BENCHMARK(BM_DocumentFilter)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -240,9 +243,7 @@ void BM_BareJpeg(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(bytes);
     }
-    state.counters["bytes_per_page"] = double(bytes);
-    state.counters["s_per_page"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                               benchmark::Counter::kInvert);
+    ReportPage(state, bytes);
 }
 BENCHMARK(BM_BareJpeg)->Arg(kSchemeJPEGDocument)->Arg(kSchemeJPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -280,9 +281,7 @@ void BM_Ghostscript(benchmark::State& state) {
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("Ghostscript failed");
     }
-    state.counters["bytes_per_page"] = double(std::filesystem::file_size(pdf));
-    state.counters["s_per_page"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                               benchmark::Counter::kInvert);
+    ReportPage(state, int64_t(std::filesystem::file_size(pdf)));
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_Ghostscript)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
