@@ -3,6 +3,7 @@
 #include <new>
 
 #include "output/filters/filter_orbx.h"
+#include "output/filters/filter_orbx_packet.h"
 #include "output/filters/filter_pclm.h"
 #include "output/filters/filter_pdf.h"
 #include "output/filters/filter_pwg.h"
@@ -24,6 +25,7 @@ std::unique_ptr<FilterAbstract> CreateFilter(int32_t emulationId) {
         case 10: return Make<FilterPDF>();
         case 20: return Make<FilterPCLm>();
         case 30: return Make<FilterPWG>(kPwgEncoderSelector);
+        case 201: return Make<FilterORBXPacket>();
         case 1000: return Make<FilterRAW>(false);  // RAW
         case 1001: return Make<FilterRAW>(true);   // RAW_BITMAP
         case 1002: return Make<FilterRAWBOPOBJ>();

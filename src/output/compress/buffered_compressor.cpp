@@ -73,20 +73,11 @@ bool BufferedCompressor::Reset() {
 }
 
 uint8_t* BufferedCompressor::GetOutputPart(int32_t index, int32_t count) {
-    if (count == 0) {
-        return output_.data;
-    }
-    if (output_.data == nullptr || count < 0 || index < 0 || index >= count) {
-        return nullptr;
-    }
-    return output_.data + static_cast<size_t>(output_.capacity / count) * static_cast<size_t>(index);
+    return SinkOutputPart(output_, index, count);
 }
 
 int32_t BufferedCompressor::GetPlaneSize(int32_t plane) {
-    if (plane < 0 || plane >= static_cast<int32_t>(output_.planeSizes.size())) {
-        return 0;
-    }
-    return output_.planeSizes[static_cast<size_t>(plane)];
+    return SinkPlaneSize(output_, plane);
 }
 
 bool BufferedCompressor::SetParam(int32_t id, int32_t value) {
@@ -124,6 +115,9 @@ bool BufferedCompressor::CodeJbigImage(const uint8_t* source, int32_t bytesPerLi
                                        uint32_t options, uint8_t atOffset) {
     output_.length = 0;
     output_.overflow = false;
+    if (bytesPerLine <= 0 || bytesPerLine > static_cast<int32_t>(UINT32_MAX / 8)) {
+        return false;  // a width the header cannot state
+    }
     const auto width = static_cast<uint32_t>(bytesPerLine) * 8;
     const auto height = static_cast<uint32_t>(lines);
     if (!jbig_.Init(width, height, height, options, &output_, atOffset)) {

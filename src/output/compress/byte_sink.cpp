@@ -40,6 +40,17 @@ void PutBytes(const uint8_t* bytes, ByteSink* sink, int32_t count) {
     sink->length += count;
 }
 
+uint8_t* SinkOutputPart(const ByteSink& sink, int32_t index, int32_t count) {
+    if (count == 0) return sink.data;
+    if (sink.data == nullptr || count < 0 || index < 0 || index >= count) return nullptr;
+    return sink.data + static_cast<size_t>(sink.capacity / count) * static_cast<size_t>(index);
+}
+
+int32_t SinkPlaneSize(const ByteSink& sink, int32_t plane) {
+    if (plane < 0 || plane >= static_cast<int32_t>(sink.planeSizes.size())) return 0;
+    return sink.planeSizes[static_cast<size_t>(plane)];
+}
+
 bool GrowSinkStore(ByteSink& sink, std::unique_ptr<uint8_t[]>& store, int64_t need) {
     constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
     if (need > kLimit) return false;

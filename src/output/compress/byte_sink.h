@@ -26,6 +26,12 @@ struct ByteSink {
 void PutByte(uint8_t value, ByteSink* sink);
 void PutBytes(const uint8_t* bytes, ByteSink* sink, int32_t count);
 
+// The start of part `index` when the capacity is divided into `count` equal
+// parts (the buffer itself for a count of 0; null outside the parts), and
+// plane size `plane` (0 outside the four).
+uint8_t* SinkOutputPart(const ByteSink& sink, int32_t index, int32_t count);
+int32_t SinkPlaneSize(const ByteSink& sink, int32_t plane);
+
 // Replaces `store` (the sink's buffer) by one of at least `need` bytes,
 // twice the old capacity when that is more, with the bytes written so far
 // copied over. False, and nothing changed, when it cannot be had.

@@ -1,29 +1,11 @@
 #include "output/compress/scheme_choice.h"
 
-#include <cstring>
-
 #include "output/compress/bit_run_codec.h"
+#include "output/compress/blank_band.h"
 #include "output/compress/compression_scheme.h"
 #include "output/compress/packbits_lines.h"
 
 namespace tvra {
-namespace {
-
-bool HasNoInk(const uint8_t* band, int64_t size) {
-    int64_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, band + i, 8);
-        if (word != ~uint64_t{0}) return false;
-    }
-    for (; i < size; ++i) {
-        if (band[i] != 0xFF) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 int32_t ChooseScheme(int32_t scheme, const uint8_t* band, int32_t lines, int32_t bytesPerLine) {
     int32_t first;
     int32_t second;
@@ -49,7 +31,7 @@ int32_t ChooseScheme(int32_t scheme, const uint8_t* band, int32_t lines, int32_t
     }
     const int64_t bandSize = int64_t{lines} * bytesPerLine;
     if (band == nullptr || lines <= 0 || bytesPerLine <= 0) return kSchemeUncompressed;
-    if (HasNoInk(band, bandSize)) return kSchemeBlank;
+    if (IsBlankBand({band, static_cast<size_t>(bandSize)})) return kSchemeBlank;
     const int32_t packBits =
         extended ? CompressPackBitsExtLines(nullptr, 0, lines, band, bytesPerLine, kPackBitsMeasure)
                  : CompressPackBitsLines(nullptr, 0, lines, band, bytesPerLine, kPackBitsMeasure);

@@ -50,8 +50,9 @@ protected:
     // The record that carries a JBIG header (BIH) for the band data after it.
     void WriteOrbxJbigHeaderRecord(std::span<const uint8_t> bih);
 
-private:
     void WriteOrbxPageStart(const PageRecord& page);
+
+private:
     void RebuildCoverage(const PageRecord& page);
     void CountCoverage(const PageRecord& page, const BandBlock& block, int32_t plane,
                        std::span<const uint8_t> bytes, bool blank);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "output/compress/blank_band.h"
 #include "output/compress/compression_scheme.h"
 #include "output/compress/jbig_encoder.h"
 #include "output/filters/filter_orbx.h"
@@ -22,24 +23,6 @@ constexpr int32_t kOrbxCodeJbigWithoutHeader = 0x15;
 int32_t AtOffsetOf(const BandBlock& block, int32_t plane) {
     static constexpr int kBandByteOfPlane[] = {3, 0, 1, 2};  // K, C, M, Y
     return block.bandBytes[kBandByteOfPlane[plane]];
-}
-
-// A plane is blank when every byte is 0xFF (no dot anywhere).
-bool IsBlankPlane(std::span<const uint8_t> bytes) {
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if (word != ~uint64_t{0}) {
-            return false;
-        }
-    }
-    for (; i < bytes.size(); ++i) {
-        if (bytes[i] != 0xFF) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -115,7 +98,7 @@ bool FilterORBX::WriteBand(PageRecord* page, BandBlock* block) {
             ReportFailure();  // the band's buffer does not hold the plane
             continue;
         }
-        const bool blank = IsBlankPlane(plane);
+        const bool blank = IsBlankBand(plane);
         CountCoverage(*page, *block, p, plane, blank);
         if (blank) {
             continue;

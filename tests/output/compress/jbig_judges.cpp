@@ -1,5 +1,7 @@
 #include "output/compress/jbig_judges.h"
 
+#include "output/compress/pbm_image.h"
+
 extern "C" {
 #include <jbig.h>
 }
@@ -64,23 +66,10 @@ std::optional<JbigPlane> DecodeJbigWithJbgtopbm(const std::vector<uint8_t>& stre
     const std::vector<uint8_t> pbm((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::remove(in.c_str());
     std::remove(out.c_str());
-    if (status != 0 || pbm.size() < 3 || pbm[0] != 'P' || pbm[1] != '4') return std::nullopt;
-    // P4, whitespace, width, whitespace, height, one whitespace byte, raster.
-    size_t at = 2;
-    uint32_t numbers[2] = {0, 0};
-    for (uint32_t& number : numbers) {
-        while (at < pbm.size() && std::isspace(pbm[at])) ++at;
-        while (at < pbm.size() && std::isdigit(pbm[at])) number = number * 10 + (pbm[at++] - '0');
-    }
-    ++at;
-    JbigPlane decoded;
-    decoded.width = numbers[0];
-    decoded.height = numbers[1];
-    const size_t size = size_t{(decoded.width + 7) / 8} * decoded.height;
-    if (pbm.size() - at != size) return std::nullopt;
-    decoded.bytes.assign(pbm.begin() + static_cast<long>(at), pbm.end());
-    Complement(decoded.bytes);
-    plane = decoded;
+    const auto image = ParsePbm(pbm);
+    if (status != 0 || !image) return std::nullopt;
+    plane = JbigPlane{image->width, image->height, image->raster};
+    Complement(plane->bytes);
     return plane;
 }
 

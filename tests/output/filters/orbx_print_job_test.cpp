@@ -11,6 +11,7 @@
 #include "output/compress/band_fixtures.h"
 #include "output/filters/filter_orbx.h"
 #include "output/filters/orbx_job_support.h"
+#include "output/filters/orbx_coverage.h"
 #include "output/filters/orbx_stream_parser.h"
 #include "output/mode_four_job.h"
 #include "tvra.h"
@@ -92,6 +93,43 @@ TEST(OrbxPrintJobTest, HalftonedPagesThroughTheExports) {
             }
         }
         EXPECT_EQ(i, expected.size()) << c.emulation;
+    }
+}
+
+// Emulation 201: each plane of a page is one JBIG image in packets; the
+// packets of a plane joined decode to the bands sent over a blank page.
+TEST(OrbxPrintJobTest, PacketPagesThroughTheExports) {
+    for (const auto& [format, formatId] : {std::pair{"KCMY1X4", 40}, std::pair{"BLACK1", 0}}) {
+        std::vector<SentBand> sent;
+        const auto stream = RunJob(201, format, formatId, 2, 3, sent);
+        ASSERT_TRUE(stream.has_value()) << format;
+        std::string error;
+        const auto parsed = testing::ParseOrbxPacketJob(*stream, &error);
+        ASSERT_TRUE(parsed.has_value()) << error;
+        ASSERT_EQ(parsed->pages.size(), 2u);
+        const size_t planes = sent[0].planes.size();
+        for (size_t p = 0; p < 2; ++p) {
+            const auto& page = parsed->pages[p];
+            for (size_t plane = 0; plane < planes; ++plane) {
+                const int32_t colourId = kOrbxColourIds[plane];
+                const Bytes joined = testing::JoinPacketPayloads(page, colourId);
+                if (plane == 1) {  // never inked: no packets
+                    EXPECT_TRUE(joined.empty());
+                    continue;
+                }
+                const auto decoded = testing::DecodeJbigWithLibjbig(joined);
+                ASSERT_TRUE(decoded.has_value()) << format << " page " << p << " plane " << plane;
+                const int32_t rowBytes = sent[0].bytesPerLine;
+                EXPECT_EQ(decoded->width, static_cast<uint32_t>(rowBytes) * 8);
+                Bytes expected;
+                for (size_t b = 0; b < 3; ++b) {
+                    const Bytes& part = sent[p * 3 + b].planes[plane];
+                    expected.insert(expected.end(), part.begin(), part.end());
+                }
+                expected.resize(static_cast<size_t>(rowBytes) * decoded->height, 0xFF);
+                EXPECT_EQ(decoded->bytes, expected) << format << " page " << p << " plane " << plane;
+            }
+        }
     }
 }
 

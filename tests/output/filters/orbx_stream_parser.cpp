@@ -117,10 +117,81 @@ void ReadBand(Reader& in, bool longForm, int32_t recordMode, int32_t generation,
     }
 }
 
+void ReadPacket(Reader& in, OrbxPageRead& page) {
+    Need(in, 11, "packet header");
+    OrbxPacketRead packet;
+    packet.counter = static_cast<int32_t>(in.Get(1));
+    packet.rowBytes = static_cast<int32_t>(in.Get(2));
+    packet.lines = static_cast<int32_t>(in.Get(2));
+    packet.colourId = static_cast<int32_t>(in.Get(1));
+    packet.code = static_cast<int32_t>(in.Get(1));
+    const uint32_t length = in.Get(4);
+    if (length < 36) throw Failure{"packet length"};
+    Need(in, length, "packet");
+    const std::vector<uint8_t> sub = in.Take(32);
+    uint32_t sum = 0;
+    for (const uint8_t byte : sub) sum += byte;
+    const uint32_t padded = static_cast<uint32_t>(sub[4] << 24 | sub[5] << 16 | sub[6] << 8 | sub[7]);
+    if (sub[0] != 0x39 || sub[1] != 0xAB || sub[2] != 0xCD || sub[3] != 0xEF) throw Failure{"packet magic"};
+    if (padded != length - 36) throw Failure{"packet payload size"};
+    packet.position = sub[8];
+    if (packet.position > 2) throw Failure{"packet position"};
+    for (size_t i = 9; i < 32; ++i) {
+        if (sub[i] != 0) throw Failure{"packet sub-header fill"};
+    }
+    if (packet.position != 0 && padded % 32 != 0) throw Failure{"packet padding"};
+    packet.payload = in.Take(padded);
+    for (const uint8_t byte : packet.payload) sum += byte;
+    if (in.Get(4) != sum) throw Failure{"packet byte sum"};
+    // Within a plane: counters 0, 1, 2, ..., position 0 first, 2 last.
+    int32_t previous = -1;
+    int32_t previousPosition = -1;
+    for (const OrbxPacketRead& earlier : page.packets) {
+        if (earlier.colourId == packet.colourId) {
+            previous = earlier.counter;
+            previousPosition = earlier.position;
+        }
+    }
+    if (previousPosition == 2) throw Failure{"packet after the plane's last"};
+    if (packet.counter != ((previous + 1) & 0xFF)) throw Failure{"packet counter"};
+    if ((packet.counter == 0 && previous < 0) != (packet.position == 0)) throw Failure{"first packet position"};
+    page.packets.push_back(std::move(packet));
+}
+
+std::optional<OrbxJobRead> ParseJob(const std::vector<uint8_t>& stream, int32_t recordMode,
+                                    int32_t generation, bool packets, std::string* error);
+
 }  // namespace
 
 std::optional<OrbxJobRead> ParseOrbxJob(const std::vector<uint8_t>& stream, int32_t recordMode,
                                         int32_t generation, std::string* error) {
+    return ParseJob(stream, recordMode, generation, false, error);
+}
+
+std::optional<OrbxJobRead> ParseOrbxPacketJob(const std::vector<uint8_t>& stream, std::string* error) {
+    return ParseJob(stream, 1, 2, true, error);
+}
+
+std::vector<uint8_t> JoinPacketPayloads(const OrbxPageRead& page, int32_t colourId) {
+    std::vector<uint8_t> joined;
+    for (const OrbxPacketRead& packet : page.packets) {
+        if (packet.colourId != colourId) continue;
+        std::vector<uint8_t> payload = packet.payload;
+        if (packet.position == 2) {
+            // Up to 31 padding bytes after the image's final ESC SDNORM.
+            size_t keep = payload.size();
+            while (keep > 0 && payload.size() - keep < 31 && payload[keep - 1] == 0) --keep;
+            payload.resize(keep);
+        }
+        joined.insert(joined.end(), payload.begin(), payload.end());
+    }
+    return joined;
+}
+
+namespace {
+
+std::optional<OrbxJobRead> ParseJob(const std::vector<uint8_t>& stream, int32_t recordMode,
+                                    int32_t generation, bool packets, std::string* error) {
     OrbxJobRead job;
     try {
         const std::string text(stream.begin(), stream.end());
@@ -184,7 +255,11 @@ std::optional<OrbxJobRead> ParseOrbxJob(const std::vector<uint8_t>& stream, int3
                     break;
                 }
                 case 0x0C:
-                    ReadBand(in, false, recordMode, generation, OpenPage(job.pages));
+                    if (packets) {
+                        ReadPacket(in, OpenPage(job.pages));
+                    } else {
+                        ReadBand(in, false, recordMode, generation, OpenPage(job.pages));
+                    }
                     break;
                 case 0x16: {
                     Need(in, 1, "long band tag");
@@ -210,5 +285,7 @@ std::optional<OrbxJobRead> ParseOrbxJob(const std::vector<uint8_t>& stream, int3
     }
     return job;
 }
+
+}  // namespace
 
 }  // namespace tvra::testing

@@ -37,6 +37,17 @@ struct OrbxJbigHeaderRead {
     size_t bandsBefore = 0;
 };
 
+// A packet of the packet stream (emulation 201).
+struct OrbxPacketRead {
+    int32_t counter = 0;
+    int32_t rowBytes = 0;   // of the band last fed
+    int32_t lines = 0;
+    int32_t colourId = 0;
+    int32_t code = 0;
+    int32_t position = 0;   // 0 first, 1 later, 2 last
+    std::vector<uint8_t> payload;  // padding included (zero bytes)
+};
+
 struct OrbxPageRead {
     bool turned = false;
     std::array<uint8_t, 17> pageRecord{};
@@ -51,6 +62,7 @@ struct OrbxPageRead {
     std::vector<OrbxBandRecordRead> bands;
     std::vector<OrbxDataRecordRead> dataRecords;
     std::vector<OrbxJbigHeaderRead> jbigHeaders;
+    std::vector<OrbxPacketRead> packets;
     int32_t copies = -1;  // from the end-of-page record; -1 while the page is open
 };
 
@@ -66,5 +78,14 @@ struct OrbxJobRead {
 // more than 256 bands.
 std::optional<OrbxJobRead> ParseOrbxJob(const std::vector<uint8_t>& stream, int32_t recordMode,
                                         int32_t generation, std::string* error = nullptr);
+
+// A job of the packet stream: page records, packets (header and sub-header
+// checked, sums checked, padding to 32 bytes except in a first packet) and
+// end-of-page records.
+std::optional<OrbxJobRead> ParseOrbxPacketJob(const std::vector<uint8_t>& stream,
+                                              std::string* error = nullptr);
+
+// A plane's packet payloads joined, the last packet's zero padding left out.
+std::vector<uint8_t> JoinPacketPayloads(const OrbxPageRead& page, int32_t colourId);
 
 }  // namespace tvra::testing

@@ -103,6 +103,8 @@ TEST(StreamOracleTest, OrbxBrokenStreams) {
         {"band without a page", OrbxStream().Start().Band(0, 8).End().bytes(), "record outside a page"},
         {"band after the page ended",
          OrbxStream().Start().Page().EndPage().Band(0, 8).End().bytes(), "record outside a page"},
+        {"band taller than the band height",
+         OrbxStream().Start().Page().Band(0, 129).EndPage().End().bytes(), "129 lines in bands of 128"},
         {"wrong byte sum", OrbxStream().Start().Page().Band(0, 8, 0x5A, 1).EndPage().End().bytes(),
          "byte sum"},
         {"short record", Bytes(sound.begin(), sound.begin() + 80), "truncated"},
