@@ -7,6 +7,7 @@
 
 #include "interface/conversion_options.h"
 #include "output/filter_factory.h"
+#include "output/filters/document_formats.h"
 #include "output/format_negotiation.h"
 #include "output/job_comments.h"
 #include "output/paper_sizes.h"
@@ -84,7 +85,10 @@ int32_t CPrintFormat::InitializeConversion(const char* ctsPath, ConversionOption
     if (const auto flags = ReadPrintFormatParam(options, ctsPath)) pageFlags_ = *flags;
     const std::optional<StageFormats> formats =
         NegotiateStageFormats(emulationId_, stage.pipelineInput, stage.requestedFormat);
-    if (formats && IsFilterAvailable(emulationId_)) {
+    // A document codes its bands as JPEG images: other formats would give
+    // a document of wrong colours or no image.
+    const bool taken = formats && (!IsDocumentEmulation(emulationId_) || DocumentTakesFormat(formats->output));
+    if (taken && IsFilterAvailable(emulationId_)) {
         stage.enabled = 1;
         stage.inputFormat = formats->input;
         stage.outputFormat = formats->output;
