@@ -15,7 +15,7 @@ using Bytes = std::vector<uint8_t>;
 
 using testing::ModeFourJob;
 
-constexpr int32_t kCapacity = 1 << 20;
+constexpr int32_t kCapacity = 4 << 20;  // above what any command here asks for
 
 // CMYK with an object plane to 1-bit black has no halftoning kernel: the
 // driver's band reached the ORBX filter as it was and went out as a 1-bit
@@ -97,6 +97,17 @@ TEST(OracleFindingsTest, PwgPagesSharedByFiltersHoldTheirHeight) {
     // 400 - 2 x 50 = 300 printable lines: three bands of 128.
     const Bytes stream = RunPages(job, 2, 2, 3, 0);
     const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(30, stream);
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
+}
+
+// The packet stream codes each plane of a page as one image: with the
+// bands spread over two filters, each filter coded its own share, and their
+// packets interleaved into images no reader could join.
+TEST(OracleFindingsTest, PacketPagesSharedByFiltersAreOneImagePerPlane) {
+    ModeFourJob job(201, "KCMY1X4", 40, 300);
+    ASSERT_TRUE(job.Ready());
+    const Bytes stream = RunPages(job, 2, 2, 3, 0);
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(201, stream);
     EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
 }
 
