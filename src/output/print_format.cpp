@@ -157,6 +157,11 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
         endJobReserve_ = 0;
     } else if (emulationId_ == kEmulationPwg) {
         job.startPageCapacity = kPwgStartPageCapacity;
+    } else if (emulationId_ == kEmulationOrbxPacket) {
+        // The end of a page writes the last packet of every plane.
+        const int64_t planes = options != nullptr ? std::clamp(options->outputPlanes, 1, 4) : 4;
+        job.endPageCapacity =
+            ClampTo32(kEndPageCapacity + (int64_t{page_.packetCapacity} + 128) * planes);
     }
     jobStarted_ = Finish(0, buffer) == 1;
     return jobStarted_ ? 1 : 0;

@@ -111,6 +111,36 @@ TEST(OracleFindingsTest, PacketPagesSharedByFiltersAreOneImagePerPlane) {
     EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
 }
 
+// The end of a packet page writes the last packet of every plane, but the
+// job asked only for the 128 bytes of the end-of-page record: the end page
+// of any inked page failed and left the page open.
+TEST(OracleFindingsTest, PacketPagesEndInTheCapacityTheJobAsksFor) {
+    ModeFourJob job(201, "KCMY1X4", 40, 300);
+    ASSERT_TRUE(job.Ready());
+    JobRecord record{};
+    ASSERT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &record, nullptr, kCapacity), 1);
+    PageSetup setup{};
+    setup.paperCode = 9;
+    setup.xResolution = setup.yResolution = 300;
+    BandDescriptor told{};
+    ASSERT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told, record.startPageCapacity), 1);
+    uint32_t noise = 1;
+    for (int32_t n = 0; n < 3; ++n) {
+        Bytes data(static_cast<size_t>(told.bufferSize));
+        for (uint8_t& byte : data) byte = static_cast<uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
+        BandDescriptor band = told;
+        band.data = data.data();
+        band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n));
+        band.firstLine = n * told.lines;
+        ASSERT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band, setup.bandBufferSize), 1);
+    }
+    EndPageRecord end{};
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, record.endPageCapacity), 1);
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr, nullptr, record.endJobCapacity), 1);
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(201, job.Stream());
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
+}
+
 // A bitmap page that got a band more than its header declares ran into the
 // next page's header; the rows past the declared height are left out.
 TEST(OracleFindingsTest, BitmapPagesKeepTheHeadersHeight) {
