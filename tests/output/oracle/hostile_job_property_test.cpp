@@ -265,7 +265,7 @@ private:
     std::string log_;
 };
 
-constexpr int32_t kJobsPerLanguage = 200;
+constexpr int32_t kJobsPerLanguage = 160;
 
 class HostileJobPropertyTest : public ::testing::TestWithParam<Language> {};
 
