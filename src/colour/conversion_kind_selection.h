@@ -31,7 +31,7 @@ int32_t SelectBlackOptionKind(ColourSetup& setup);
 int32_t SelectDotCodeKind(ColourSetup& setup);
 
 // Whether this build converts bands of the kind (the contrast-enhancement
-// kinds 22 to 25 and 30 are not built).
+// kinds of colour, 22 to 25, are not built).
 bool ConversionKindAvailable(int32_t kind);
 
 }  // namespace tvra

@@ -9,6 +9,7 @@
 #include "colour/cmyk_line.h"
 #include "colour/cmyk_table_cache.h"
 #include "colour/colour_band.h"
+#include "colour/ibce_tone_mapping.h"
 #include "colour/pixel_layout.h"
 #include "colour/rgb_to_cmyk_converters.h"
 #include "interface/pixel_format.h"
@@ -241,6 +242,36 @@ struct GrayDestination {
     void EndBand(const ColourBand&) {}
 };
 
+// Contrast enhancement of gray: the block tone mapping and the page's gain,
+// with statistics whose mapping is on; without, the level as it is.
+struct MappedGrayDestination {
+    std::optional<IbceToneMapping> mapping;
+    int64_t pageLine = 0;
+    int32_t gain = 256;
+    uint8_t* line = nullptr;
+
+    MappedGrayDestination(const IbceStatistics* statistics, int32_t firstLine) : pageLine(firstLine) {
+        if (statistics != nullptr && statistics->mappingOff == 0) {
+            mapping.emplace(*statistics);
+            gain = statistics->grayGain;
+        }
+    }
+    bool BeginLine(const ColourBand& out, int32_t i) {
+        line = out.Line(i);
+        if (mapping) mapping->SetLine(pageLine + i);
+        return true;
+    }
+    void Object(int32_t, uint8_t) {}
+    bool Put(int32_t x, const int32_t* v, uint8_t) {
+        int32_t level = v[0];
+        if (mapping) level = std::min(255, (mapping->MapGray(x, level) * gain + 128) >> 8);
+        line[x] = static_cast<uint8_t>(level);
+        return true;
+    }
+    void EndLine(const ColourBand&, int32_t, bool) {}
+    void EndBand(const ColourBand&) {}
+};
+
 // Colour bytes at the layout's places; the E byte copied in the E form.
 // Other bytes of the pixel are not written.
 template <class Layout, bool CopyExtra>
@@ -397,6 +428,18 @@ int32_t SharpenGrayBand(const BandDescriptor& in, BandDescriptor& out, const Col
                       SharpeningFilters(context.resolutionClass));
 }
 
+// Sharpening with the small window when the page's statistics allow it.
+template <class Layout>
+int32_t EnhanceGrayBand(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
+                        const ColourBandContext& context, int32_t inputFormat) {
+    if (in.format != inputFormat || out.format != kGray8) return 0;
+    std::optional<Filters> filters = SharpeningFilters(context.resolutionClass);
+    const IbceStatistics* statistics = state.ibceStatistics.get();
+    if (filters && (statistics == nullptr || statistics->sharpenOff != 0)) filters->sharpening = Window{};
+    MappedGrayDestination dst(statistics, context.pageLine);
+    return RunFilters(in, out, Source<Layout, 1, Blank::kColour, Photo::kAny>{}, dst, filters);
+}
+
 template <Blank BlankRule, Photo PhotoRule, bool CopyExtra, class InLayout, class OutLayout>
 int32_t RgbBand(const BandDescriptor& in, BandDescriptor& out, const InLayout& inLayout,
                 const OutLayout& outLayout, const std::optional<Filters>& filters) {
@@ -461,6 +504,16 @@ int32_t SharpenGray8(const BandDescriptor& in, BandDescriptor& out, const ColorC
 int32_t SharpenGrayE16(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState&,
                        const ColourBandContext& context) {
     return SharpenGrayBand<GrayE16Layout>(in, out, context, kGrayE16);
+}
+
+int32_t EnhanceGrayIbce8(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
+                         const ColourBandContext& context) {
+    return EnhanceGrayBand<Gray8Layout>(in, out, state, context, kGray8);
+}
+
+int32_t EnhanceGrayIbceE16(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
+                           const ColourBandContext& context) {
+    return EnhanceGrayBand<GrayE16Layout>(in, out, state, context, kGrayE16);
 }
 
 int32_t SharpenRgb(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState&,
@@ -557,6 +610,10 @@ BandContextKernel SelectImageProcessingKernel(int32_t kind, int32_t in, int32_t 
             if (out != kGray8) return nullptr;
             if (in == kGray8) return &SharpenGray8;
             return in == kGrayE16 ? &SharpenGrayE16 : nullptr;
+        case 30:
+            if (out != kGray8) return nullptr;
+            if (in == kGray8) return &EnhanceGrayIbce8;
+            return in == kGrayE16 ? &EnhanceGrayIbceE16 : nullptr;
         case 28:
             return IsRgbSource(in) && IsRgbDestination(out) ? &SharpenRgb : nullptr;
         case 18:
