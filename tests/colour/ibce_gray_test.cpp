@@ -10,7 +10,9 @@
 #include "colour/ibce_tone_mapping.h"
 #include "colour/image_processing_converters.h"
 #include "colour_fixtures.h"
+#include "interface/conversion_options.h"
 #include "interface/pixel_format.h"
+#include "interface/service_entries.h"
 
 namespace tvra {
 namespace {
@@ -251,6 +253,37 @@ TEST(IbceGrayKernel, GainAndCopy) {
                 ASSERT_EQ(out.buffer[i], expected) << i;
             }
         }
+    }
+}
+
+// The page notice runs the gray analysis with contrast enhancement: 1 and
+// statistics in the state; without it 0. Release frees the statistics.
+TEST(IbceGrayKernel, PageNoticeAnalysesThePage) {
+    for (const int32_t mode : {kRgbipIbce, kRgbipOff}) {
+        ServiceSlot slot;
+        slot.options[1] = mode;
+        ConversionOptions options;
+        options.inputFormat = options.outputFormat = kGray8;
+        options.resolutionClass = 1;
+        StageDescriptor stage;
+        stage.pipelineInput = stage.requestedFormat = kGray8;
+        ServiceContext context;
+        context.slot = &slot;
+        context.options = &options;
+        context.stage = &stage;
+        ASSERT_EQ(ColorConversionService(kCommandCreate, nullptr, nullptr, &context), 1);
+        ColorConversionService(kCommandInitializeConversion, nullptr, nullptr, &context);
+        EXPECT_EQ(stage.stageParam, mode == kRgbipIbce ? 16 : 0);
+        PageImage page(kGray8, 16, 16, 1);
+        std::fill(page.pixels.begin(), page.pixels.end(), uint8_t{250});
+        EXPECT_EQ(ColorConversionService(kCommandStartPage, &page.image, nullptr, &context), mode == kRgbipIbce ? 1 : 0);
+        const auto* state = static_cast<const ColorConversionState*>(slot.state);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->ibceStatistics != nullptr, mode == kRgbipIbce);
+        if (state->ibceStatistics) {
+            EXPECT_EQ(state->ibceStatistics->grayGain, 262);
+        }
+        EXPECT_EQ(ColorConversionService(kCommandRelease, nullptr, nullptr, &context), 1);
     }
 }
 

@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
     settings.xResolution = driver::NumberOf(options.conversion, "N_XRES", 600);
     settings.yResolution = driver::NumberOf(options.conversion, "N_YRES", 600);
     settings.pages = options.pages;
+    settings.ibceLineStep = conversionInfo.ibceLineStep;
     settings.outputPath = options.output;
     int status = 0;
     if (initialized != 0 && options.mode == 3 && options.bandLines < conversionInfo.extraLines) {
