@@ -6,6 +6,7 @@
 #include "colour/colour_conversion_state.h"
 #include "colour/colour_kernel_dispatch.h"
 #include "colour/conversion_kind_selection.h"
+#include "colour/ibce_colour_map.h"
 #include "colour/ibce_page_analysis.h"
 #include "interface/conversion_options.h"
 #include "interface/service_entries.h"
@@ -58,14 +59,17 @@ bool IsGrayOutput(int32_t format) {
 }
 
 // Contrast enhancement analyses each page from the page image that comes
-// with the notice. Only the gray analysis is built.
+// with the notice.
 int32_t StartColorPage(void* pageImage, ServiceContext* context) {
     ColorConversionState* state = StateOf(context);
     if (state == nullptr || pageImage == nullptr || context->stage == nullptr || context->options == nullptr ||
-        context->slot->options[1] != kRgbipIbce || !IsGrayOutput(context->options->outputFormat)) {
+        context->slot->options[1] != kRgbipIbce) {
         return 0;
     }
-    return AnalyzeIbcePageGray(*state, static_cast<const IbcePageImage*>(pageImage), context->stage->stageParam);
+    const auto* image = static_cast<const IbcePageImage*>(pageImage);
+    const int32_t step = context->stage->stageParam;
+    return IsGrayOutput(context->options->outputFormat) ? AnalyzeIbcePageGray(*state, image, step)
+                                                         : AnalyzeIbcePageColor(*state, image, step);
 }
 
 int32_t ReleaseColorConversion(ServiceContext* context) {

@@ -89,7 +89,7 @@ int32_t Accept(ColourSetup& s, int32_t input, int32_t requested, Loader loader, 
 bool ConversionKindAvailable(int32_t kind) {
     switch (kind) {
         case 1: case 2: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 16: case 17:
-        case 18: case 19: case 20: case 21: case 27: case 28: case 29: case 30:
+        case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 27: case 28: case 29: case 30:
             return true;
         default:
             return false;

@@ -13,7 +13,6 @@ namespace tvra {
 namespace {
 
 constexpr int kBlock = 8;
-constexpr int32_t kFullTurn = 368640;  // 360 degrees x 1024
 constexpr int32_t kGainLimit = 270;
 
 enum BlockClass : uint8_t {
@@ -57,18 +56,6 @@ int32_t Reflected(int32_t i, int32_t count) {
     if (i < 0) i = -i;
     if (i >= count) i = 2 * count - 2 - i;
     return std::clamp(i, 0, count - 1);
-}
-
-int32_t Hue(int32_t r, int32_t g, int32_t b, int32_t high, int32_t delta) {
-    if (delta == 0) return -1;
-    int32_t h = 0, base = 0;
-    if (high == r) h = g - b, base = 0;
-    if (high == g) h = b - r, base = 2;
-    if (high == b) h = r - g, base = 4;
-    int32_t hue = ((IbceReciprocalTable()[delta] * h + base * 65536) * 60 + 32) >> 6;
-    if (hue < 0) hue += kFullTurn;
-    if (hue > kFullTurn) hue -= kFullTurn;
-    return hue >> 10;
 }
 
 struct BlockMeasure {
@@ -158,7 +145,8 @@ int32_t BuildIbceBlockStatistics(const IbcePageImage& image, IbceStatistics& s, 
                     const int32_t cr = ((r + 1) * 512 - 429 * g - 83 * b) >> 10;
                     const int32_t high = std::max({r, g, b});
                     const int32_t delta = high - std::min({r, g, b});
-                    const int32_t hue = Hue(r, g, b, high, delta);
+                    const int32_t hue1024 = IbceHue(r, g, b);
+                    const int32_t hue = hue1024 < 0 ? -1 : hue1024 >> 10;
                     const int32_t c2 = (cr * cr + cb * cb) >> 6;
                     m.luma[j][i] = y;
                     ++m.histogram[y >> 1];

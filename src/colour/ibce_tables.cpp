@@ -1,6 +1,8 @@
 #include "colour/ibce_tables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace tvra {
 namespace {
@@ -31,7 +33,56 @@ IbceTable BuildShadowCurve() {
     return t;
 }
 
+// Straight lines between the points, rounded; the last point holds to 255.
+struct GainPoint {
+    int32_t at, gain;
+};
+template <size_t N>
+IbceTable BuildGainTable(const GainPoint (&points)[N]) {
+    IbceTable t{};
+    for (int i = 0; i < 256; ++i) {
+        t[i] = points[N - 1].gain;
+        for (size_t k = 0; k + 1 < N; ++k) {
+            const GainPoint a = points[k], b = points[k + 1];
+            if (i >= a.at && i <= b.at) {
+                t[i] = a.gain + static_cast<int32_t>(std::lround(double(b.gain - a.gain) * (i - a.at) / (b.at - a.at)));
+                break;
+            }
+        }
+    }
+    return t;
+}
+
 }  // namespace
+
+const IbceTable& IbceLumaGainTable() {
+    static constexpr GainPoint kPoints[] = {{0, 1024},   {16, 1024},  {32, 1032},  {64, 1072},
+                                            {96, 1064},  {128, 1052}, {192, 1035}, {253, 1024}};
+    static const IbceTable table = BuildGainTable(kPoints);
+    return table;
+}
+
+const IbceTable& IbceChromaGainTable() {
+    static constexpr GainPoint kPoints[] = {{0, 1024},  {12, 1176}, {16, 1159},  {32, 1119},
+                                            {48, 1097}, {64, 1081}, {128, 1044}, {253, 1024}};
+    static const IbceTable table = BuildGainTable(kPoints);
+    return table;
+}
+
+int32_t IbceHue(int32_t r, int32_t g, int32_t b) {
+    const int32_t high = std::max({r, g, b});
+    const int32_t delta = high - std::min({r, g, b});
+    if (delta == 0) return -1;
+    int32_t h = 0, base = 0;
+    if (high == r) h = g - b, base = 0;
+    if (high == g) h = b - r, base = 2;
+    if (high == b) h = r - g, base = 4;
+    constexpr int32_t kFullTurn = 368640;
+    int32_t hue = ((IbceReciprocalTable()[delta] * h + base * 65536) * 60 + 32) >> 6;
+    if (hue < 0) hue += kFullTurn;
+    if (hue > kFullTurn) hue -= kFullTurn;
+    return hue;
+}
 
 const IbceTable& IbceReciprocalTable() {
     static const IbceTable table = BuildReciprocals();

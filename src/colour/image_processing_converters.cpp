@@ -10,6 +10,7 @@
 #include "colour/cmyk_table_cache.h"
 #include "colour/colour_band.h"
 #include "colour/ibce_tone_mapping.h"
+#include "colour/tetrahedral_interpolation.h"
 #include "colour/pixel_layout.h"
 #include "colour/rgb_to_cmyk_converters.h"
 #include "interface/pixel_format.h"
@@ -344,10 +345,42 @@ struct CmykDestination {
     void EndBand(const ColourBand& out) { use.Record(out.side, false); }
 };
 
+// ---- Contrast enhancement of colour ----
+
+// The colour step after filtering: nothing, or the block tone mapping and,
+// for RGB output, the page's colour map.
+struct NoMapping {
+    void SetLine(int64_t) {}
+    void Apply(int32_t, int32_t (&)[3]) const {}
+};
+template <bool WithColourMap>
+struct BlockMapping {
+    IbceToneMapping tone;
+    const LutSlot* colourMap = nullptr;
+    void SetLine(int64_t y) { tone.SetLine(y); }
+    void Apply(int32_t x, int32_t (&v)[3]) const {
+        tone.MapColour(x, v);
+        if constexpr (WithColourMap) {
+            const uint8_t in[3] = {uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])};
+            uint8_t out[4];
+            InterpolateTetrahedral(*colourMap, in, out);
+            for (int c = 0; c < 3; ++c) v[c] = out[c];
+        }
+    }
+};
+
+// The page's statistics when the tone mapping is on for this band: with
+// contrast enhancement, statistics present and their mapping on.
+const IbceStatistics* MappingStatistics(const ColorConversionState& state) {
+    const IbceStatistics* s = state.ibceStatistics.get();
+    return state.rgbipMode == kRgbipIbce && s != nullptr && s->mappingOff == 0 ? s : nullptr;
+}
+
 // ---- The one body ----
 
-template <class SourceType, class Destination>
-int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destination& dst, const Filters& f) {
+template <class SourceType, class Destination, class Mapping>
+int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destination& dst, const Filters& f,
+                   Mapping& mapping, int32_t pageLine) {
     const SourceType src = sourceRef;
     constexpr int kChannels = SourceType::kChannels;
     const int64_t bytes = src.layout.bytes;
@@ -358,6 +391,7 @@ int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destina
     int32_t written = 0;
     for (int32_t i = 0; i < v.lines; ++i) {
         if (!dst.BeginLine(v.out, i)) continue;
+        mapping.SetLine(int64_t{pageLine} + i);
         const int64_t line = int64_t{v.first} + i;
         for (int k = 0; k < f.sharpening.count; ++k) {
             sharpeningRows[k] = v.Row(line + f.sharpening.dy[k]) + f.sharpening.dx[k] * bytes;
@@ -390,6 +424,7 @@ int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destina
                     }
                 }
             }
+            if constexpr (kChannels == 3) mapping.Apply(x, value);
             lineWritten |= dst.Put(x, value, e);
         }
         dst.EndLine(v.out, i, lineWritten);
@@ -399,12 +434,12 @@ int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destina
     return written;
 }
 
-template <class SourceType, class Destination>
+template <class SourceType, class Destination, class Mapping = NoMapping>
 int32_t RunFilters(const BandDescriptor& in, BandDescriptor& out, const SourceType& src, Destination& dst,
-                   const std::optional<Filters>& filters) {
+                   const std::optional<Filters>& filters, Mapping mapping = {}, int32_t pageLine = 0) {
     ProcessingView view;
     if (!filters || !OpenView(in, out, view)) return 0;
-    return FilterBand(view, src, dst, *filters);
+    return FilterBand(view, src, dst, *filters, mapping, pageLine);
 }
 
 bool In(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
@@ -440,31 +475,56 @@ int32_t EnhanceGrayBand(const BandDescriptor& in, BandDescriptor& out, const Col
     return RunFilters(in, out, Source<Layout, 1, Blank::kColour, Photo::kAny>{}, dst, filters);
 }
 
+// With contrast enhancement the colours go through the block tone mapping
+// and the page's colour map, when the page has both.
 template <Blank BlankRule, Photo PhotoRule, bool CopyExtra, class InLayout, class OutLayout>
 int32_t RgbBand(const BandDescriptor& in, BandDescriptor& out, const InLayout& inLayout,
-                const OutLayout& outLayout, const std::optional<Filters>& filters) {
+                const OutLayout& outLayout, const std::optional<Filters>& filters,
+                const ColorConversionState* state = nullptr, int32_t pageLine = 0) {
     RgbDestination<OutLayout, CopyExtra> dst{outLayout};
-    return RunFilters(in, out, Source<InLayout, 3, BlankRule, PhotoRule>{inLayout}, dst, filters);
+    const Source<InLayout, 3, BlankRule, PhotoRule> source{inLayout};
+    const IbceStatistics* statistics = state != nullptr ? MappingStatistics(*state) : nullptr;
+    if (statistics != nullptr && state->luts[0].HasData()) {
+        return RunFilters(in, out, source, dst, filters, BlockMapping<true>{IbceToneMapping(*statistics), &state->luts[0]},
+                          pageLine);
+    }
+    return RunFilters(in, out, source, dst, filters);
 }
 
 template <Blank BlankRule, Photo PhotoRule, bool CopyExtra>
-int32_t GeneralRgbBand(const BandDescriptor& in, BandDescriptor& out, const std::optional<Filters>& filters) {
+int32_t GeneralRgbBand(const BandDescriptor& in, BandDescriptor& out, const std::optional<Filters>& filters,
+                       const ColorConversionState* state = nullptr, int32_t pageLine = 0) {
     const std::optional<RuntimeLayout> inLayout = LayoutOf(in.format);
     const std::optional<RuntimeLayout> outLayout = LayoutOf(out.format);
     if (!inLayout || !outLayout) return 0;
-    return RgbBand<BlankRule, PhotoRule, CopyExtra>(in, out, *inLayout, *outLayout, filters);
+    return RgbBand<BlankRule, PhotoRule, CopyExtra>(in, out, *inLayout, *outLayout, filters, state, pageLine);
 }
 
-const LutSlot* CmykTable(const ColorConversionState& state, int type) {
+// The table of an object type: with the tone mapping on, the page's
+// composed table where it has one.
+const LutSlot* CmykTable(const ColorConversionState& state, int type, bool mapped) {
+    const LutSlot& composed = state.luts[1 + type];
+    if (mapped && composed.HasData() && composed.channels == 4) return &composed;
     const LutSlot& slot = state.luts[kLutCmykObject0 + type];
     return slot.HasData() && slot.channels == 4 ? &slot : nullptr;
+}
+
+template <class SourceType, class Destination>
+int32_t RunMapped(const BandDescriptor& in, BandDescriptor& out, const SourceType& source, Destination& dst,
+                  const std::optional<Filters>& filters, const IbceStatistics* statistics, int32_t pageLine) {
+    if (statistics != nullptr) {
+        return RunFilters(in, out, source, dst, filters, BlockMapping<false>{IbceToneMapping(*statistics)}, pageLine);
+    }
+    return RunFilters(in, out, source, dst, filters);
 }
 
 template <class Line, bool ByExtra, class Layout>
 int32_t CmykBand(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
                  const ColourBandContext& context, const Layout& layout) {
-    const LutSlot* const slots[3] = {CmykTable(state, 0), ByExtra ? CmykTable(state, 1) : CmykTable(state, 0),
-                                     ByExtra ? CmykTable(state, 2) : CmykTable(state, 0)};
+    const IbceStatistics* statistics = MappingStatistics(state);
+    const bool mapped = statistics != nullptr;
+    const LutSlot* const slots[3] = {CmykTable(state, 0, mapped), CmykTable(state, ByExtra ? 1 : 0, mapped),
+                                     CmykTable(state, ByExtra ? 2 : 0, mapped)};
     if (slots[0] == nullptr || slots[1] == nullptr || slots[2] == nullptr) return 0;
     const CurveWords curves(state);
     constexpr Blank kBlank = ByExtra ? Blank::kExtraClass : Blank::kColour;
@@ -477,11 +537,11 @@ int32_t CmykBand(const BandDescriptor& in, BandDescriptor& out, const ColorConve
     if (slots[0]->IsStandardCmyk() && slots[1]->IsStandardCmyk() && slots[2]->IsStandardCmyk()) {
         const FastCmykLut luts[3] = {{slots[0]->data.get()}, {slots[1]->data.get()}, {slots[2]->data.get()}};
         CmykDestination<Line, ByExtra, FastCmykLut> dst(curves, luts, forcedK);
-        return RunFilters(in, out, source, dst, filters);
+        return RunMapped(in, out, source, dst, filters, statistics, context.pageLine);
     }
     const SlotCmykLut luts[3] = {{slots[0]}, {slots[1]}, {slots[2]}};
     CmykDestination<Line, ByExtra, SlotCmykLut> dst(curves, luts, forcedK);
-    return RunFilters(in, out, source, dst, filters);
+    return RunMapped(in, out, source, dst, filters, statistics, context.pageLine);
 }
 
 template <class Line, bool ByExtra>
@@ -532,28 +592,30 @@ int32_t EnhanceBgro32ToRgb24Fast(const BandDescriptor& in, BandDescriptor& out, 
                                  const ColourBandContext& context) {
     if (in.format != kBgro32 || out.format != kRgb24) return 0;
     return RgbBand<Blank::kObject, Photo::kAny, false>(in, out, Bgrx32Layout{}, Rgb24Layout{},
-                                                       EnhanceFilters(context.resolutionClass, state));
+                                                       EnhanceFilters(context.resolutionClass, state), &state,
+                                                       context.pageLine);
 }
 
 int32_t EnhanceRgbToRgb(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
                         const ColourBandContext& context) {
     if (!IsRgbSource(in.format) || !IsRgbDestination(out.format)) return 0;
-    return GeneralRgbBand<Blank::kColour, Photo::kAny, false>(in, out,
-                                                              EnhanceFilters(context.resolutionClass, state));
+    return GeneralRgbBand<Blank::kColour, Photo::kAny, false>(
+        in, out, EnhanceFilters(context.resolutionClass, state), &state, context.pageLine);
 }
 
 int32_t EnhanceBgre32ToBgre32Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
                                   const ColourBandContext& context) {
     if (in.format != kBgre32 || out.format != kBgre32) return 0;
     return RgbBand<Blank::kExtra, Photo::kExtra, true>(in, out, Bgrx32Layout{}, Bgrx32Layout{},
-                                                       EnhanceFilters(context.resolutionClass, state));
+                                                       EnhanceFilters(context.resolutionClass, state), &state,
+                                                       context.pageLine);
 }
 
 int32_t EnhanceExtraToExtra(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
                             const ColourBandContext& context) {
     if (!IsExtraFormat(in.format) || !IsExtraFormat(out.format)) return 0;
-    return GeneralRgbBand<Blank::kExtra, Photo::kExtra, true>(in, out,
-                                                              EnhanceFilters(context.resolutionClass, state));
+    return GeneralRgbBand<Blank::kExtra, Photo::kExtra, true>(
+        in, out, EnhanceFilters(context.resolutionClass, state), &state, context.pageLine);
 }
 
 int32_t EnhanceRgb24ToCmyk32Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
@@ -617,19 +679,23 @@ BandContextKernel SelectImageProcessingKernel(int32_t kind, int32_t in, int32_t 
         case 28:
             return IsRgbSource(in) && IsRgbDestination(out) ? &SharpenRgb : nullptr;
         case 18:
+        case 22:
             if (!IsRgbSource(in) || !IsRgbDestination(out)) return nullptr;
             return in == kBgro32 && out == kRgb24 ? &EnhanceBgro32ToRgb24Fast : &EnhanceRgbToRgb;
         case 29:
             return IsExtraFormat(in) && IsExtraFormat(out) ? &SharpenExtraRgb : nullptr;
         case 19:
+        case 23:
             if (!IsExtraFormat(in) || !IsExtraFormat(out)) return nullptr;
             return in == kBgre32 && out == kBgre32 ? &EnhanceBgre32ToBgre32Fast : &EnhanceExtraToExtra;
         case 20:
+        case 24:
             if (!In(in, 20, 29)) return nullptr;
             if (out == kCmyk32) return in == kRgb24 ? &EnhanceRgb24ToCmyk32Fast : &EnhanceRgbToCmyk32;
             if (out == kKcmy8x4) return in == kRgb24 ? &EnhanceRgb24ToKcmy8x4Fast : &EnhanceRgbToKcmy8x4;
             return nullptr;
         case 21:
+        case 25:
             if (!IsExtraFormat(in)) return nullptr;
             if (out == kCmyk32Pe8) return in == kBgre32 ? &EnhanceBgre32ToCmyk32Pe8Fast : &EnhanceExtraToCmyk32Pe8;
             if (out == kKcmy8x4Pe8) {
