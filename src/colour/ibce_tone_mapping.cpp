@@ -6,12 +6,36 @@
 
 namespace tvra {
 
+namespace {
+
+constexpr int32_t kLevels = 256;
+constexpr int32_t kWidestTabled = 4096;  // block columns
+
+}  // namespace
+
+IbceToneMapping::IbceToneMapping(const IbceStatistics& statistics)
+    : s_(statistics), reciprocal_(IbceReciprocalTable().data()) {
+    if (s_.blocksAcross < 0 || s_.blocksAcross > kWidestTabled) return;
+    const size_t size = (static_cast<size_t>(s_.blocksAcross) + 1) * kLevels;
+    rows_[0].resize(size);
+    rows_[1].resize(size);
+}
+
 void IbceToneMapping::SetLine(int64_t y) {
     const int32_t shift = s_.cellShift;
     by_ = y >> shift;
     wy1_ = y - (by_ << shift);
     wy0_ = (int64_t{1} << shift) - wy1_;
+    if (rows_[0].empty() || by_ == tabledRow_) return;
+    for (int row = 0; row < 2; ++row) {
+        for (int64_t bx = 0; bx <= s_.blocksAcross; ++bx) {
+            int32_t* proposals = rows_[row].data() + bx * kLevels;
+            for (int32_t v = 0; v < kLevels; ++v) proposals[v] = v >= 1 && v <= 250 ? Proposal(bx, by_ + row, v) : v;
+        }
+    }
+    tabledRow_ = by_;
 }
+
 
 // A block outside the grid, or one whose class keeps it out, proposes v.
 // Products are taken in 64 bits, so that tuning values from the page image
@@ -52,10 +76,10 @@ int64_t IbceToneMapping::Factor(int32_t x, int32_t v) const {
     const int64_t bx = x >> shift;
     const int64_t wx1 = x - (bx << shift);
     const int64_t wx0 = (int64_t{1} << shift) - wx1;
-    const int64_t blend = ((wx0 * Proposal(bx, by_, v) + wx1 * Proposal(bx + 1, by_, v)) * wy0_ +
-                           (wx0 * Proposal(bx, by_ + 1, v) + wx1 * Proposal(bx + 1, by_ + 1, v)) * wy1_) >>
+    const int64_t blend = ((wx0 * Tabled(0, bx, v) + wx1 * Tabled(0, bx + 1, v)) * wy0_ +
+                           (wx0 * Tabled(1, bx, v) + wx1 * Tabled(1, bx + 1, v)) * wy1_) >>
                           (2 * shift);
-    return (blend * IbceReciprocalTable()[v] + 32) >> 6;
+    return (blend * reciprocal_[v] + 32) >> 6;
 }
 
 int32_t IbceToneMapping::MapGray(int32_t x, int32_t v) const {

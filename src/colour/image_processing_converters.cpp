@@ -151,9 +151,10 @@ uint8_t Clamped(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255));
 
 // A darker pixel than its surround goes down by the full difference, a
 // lighter one up by half of it.
-int32_t Sharpened(const uint8_t* const* rows, const Window& w, int64_t at, int32_t centre) {
+template <int Count>
+[[gnu::always_inline]] inline int32_t Sharpened(const uint8_t* const* rows, const Window& w, int64_t at, int32_t centre) {
     int32_t sum = 0;
-    for (int k = 0; k < w.count; ++k) sum += rows[k][at];
+    for (int k = 0; k < Count; ++k) sum += rows[k][at];
     const int32_t difference = ((sum + w.rounding) >> w.shift) - centre;
     const int32_t factor = difference >= 0 ? 4 : 2;
     return Clamped(centre - ((factor * difference) >> 2));
@@ -161,7 +162,7 @@ int32_t Sharpened(const uint8_t* const* rows, const Window& w, int64_t at, int32
 
 // Samples within 15 levels of the centre are averaged in; the others count
 // as the centre.
-int32_t Smoothed(const uint8_t* const* rows, const Window& w, int64_t at, int32_t centre) {
+[[gnu::always_inline]] inline int32_t Smoothed(const uint8_t* const* rows, const Window& w, int64_t at, int32_t centre) {
     int32_t sum = 0;
     for (int k = 0; k < w.count; ++k) {
         const int32_t sample = rows[k][at];
@@ -378,7 +379,9 @@ const IbceStatistics* MappingStatistics(const ColorConversionState& state) {
 
 // ---- The one body ----
 
-template <class SourceType, class Destination, class Mapping>
+// `SharpeningCount` is the sharpening window's count (0: no sharpening), a
+// constant so that its sum unrolls.
+template <int SharpeningCount, class SourceType, class Destination, class Mapping>
 int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destination& dst, const Filters& f,
                    Mapping& mapping, int32_t pageLine) {
     const SourceType src = sourceRef;
@@ -418,9 +421,12 @@ int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destina
                         smoothed = true;
                     }
                 }
-                if (!smoothed && f.sharpening.count != 0) {
-                    for (int c = 0; c < kChannels; ++c) {
-                        value[c] = Sharpened(sharpeningRows, f.sharpening, at + channel[c], value[c]);
+                if constexpr (SharpeningCount != 0) {
+                    if (!smoothed) {
+                        for (int c = 0; c < kChannels; ++c) {
+                            value[c] = Sharpened<SharpeningCount>(sharpeningRows, f.sharpening, at + channel[c],
+                                                                  value[c]);
+                        }
                     }
                 }
             }
@@ -439,7 +445,13 @@ int32_t RunFilters(const BandDescriptor& in, BandDescriptor& out, const SourceTy
                    const std::optional<Filters>& filters, Mapping mapping = {}, int32_t pageLine = 0) {
     ProcessingView view;
     if (!filters || !OpenView(in, out, view)) return 0;
-    return FilterBand(view, src, dst, *filters, mapping, pageLine);
+    switch (filters->sharpening.count) {
+        case 0: return FilterBand<0>(view, src, dst, *filters, mapping, pageLine);
+        case 8: return FilterBand<8>(view, src, dst, *filters, mapping, pageLine);
+        case 16: return FilterBand<16>(view, src, dst, *filters, mapping, pageLine);
+        case 32: return FilterBand<32>(view, src, dst, *filters, mapping, pageLine);
+        default: return 0;
+    }
 }
 
 bool In(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
