@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "colour/ibce_page_analysis.h"
@@ -41,6 +42,22 @@ TEST(IbceTables, FollowTheirFormulas) {
         EXPECT_EQ(IbceUpperCurve()[k], std::lround(4096 * std::pow(k / 255.0, 1 / 1.4))) << k;
         if (k >= 63) {
             EXPECT_EQ(IbceShadowCurve()[k], k);
+        }
+    }
+    // The gain tables pass through their points and lie on straight lines
+    // between them.
+    const std::pair<int, int> luma[] = {{0, 1024}, {16, 1024}, {32, 1032}, {64, 1072}, {96, 1064},
+                                        {128, 1052}, {192, 1035}, {253, 1024}, {255, 1024}};
+    const std::pair<int, int> chroma[] = {{0, 1024}, {12, 1176}, {16, 1159}, {32, 1119}, {48, 1097},
+                                          {64, 1081}, {128, 1044}, {253, 1024}, {255, 1024}};
+    for (const auto& [table, points] : {std::pair{&IbceLumaGainTable(), std::span(luma)},
+                                        std::pair{&IbceChromaGainTable(), std::span(chroma)}}) {
+        for (size_t k = 0; k + 1 < points.size(); ++k) {
+            const auto [x0, y0] = points[k];
+            const auto [x1, y1] = points[k + 1];
+            for (int x = x0; x <= x1; ++x) {
+                EXPECT_LE(std::abs((*table)[x] - (y0 + double(y1 - y0) * (x - x0) / (x1 - x0))), 0.5) << x;
+            }
         }
     }
     EXPECT_EQ(IbceReciprocalTable()[0], 65536);
