@@ -226,4 +226,29 @@ TEST(StandInTest, SendsAPageImageForContrastEnhancement) {
     }
 }
 
+// Fine-edge smoothing through a printing job: with ID_FINEEDGE=ON the job
+// asks for its context lines, every call succeeds, and the raster differs
+// from the job without it, for gray and colour pages alike.
+TEST(StandInTest, FineEdgeSmoothsPrintingJobs) {
+    tvra::testing::TempDir dir;
+    for (const char* conversion : {"ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1",
+                                   "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4"}) {
+        std::string jobs[2];
+        for (const int on : {0, 1}) {
+            const std::string output = dir.File(on != 0 ? "on.raw" : "off.raw");
+            const StandInRun run = RunStandIn(std::string("--create S_LIBPREFIXNAME=\\\"TV\\\",ID_FINEEDGE=") +
+                                              (on != 0 ? "ON" : "OFF") + " --convert " + conversion +
+                                              ",N_XRES=600,N_YRES=600 --mode 4 --emulation 1000 --output " + output);
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find("0 of the library's calls returned 0"), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("(0 context above and below)") == std::string::npos, on != 0) << run.output;
+            std::ifstream in(output, std::ios::binary);
+            jobs[on].assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_FALSE(jobs[0].empty()) << conversion;
+        EXPECT_EQ(jobs[1].size(), jobs[0].size()) << conversion;
+        EXPECT_NE(jobs[1], jobs[0]) << conversion;
+    }
+}
+
 }  // namespace
