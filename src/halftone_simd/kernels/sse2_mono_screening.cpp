@@ -176,23 +176,27 @@ inline __m128i Thresholds(const Unit& u, const ScreenRow& def, const ScreenRow& 
     }
 }
 
-// Count of the unit's L thresholds that each column's level reaches, one byte per column.
+// Count of the unit's L thresholds that each column's level reaches, one
+// byte per column. A unit that mixes the two screens loads its rows blended,
+// three at a time.
 template <bool kAlt, int kLevels>
 inline __m128i LevelCounts(const Unit& u, const ScreenRow& def, const ScreenRow& alt) {
-    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i level = _mm_xor_si128(u.levels, bias);
-    __m128i count = _mm_set1_epi8(kLevels);
+    __m128i count = _mm_setzero_si128();
+    if (!kAlt || u.alternate == 0 || u.alternate == u.reference) {
+        for (int k = 0; k < kLevels; ++k) {
+            count = _mm_sub_epi8(count, Reaches(u.levels, Thresholds<kAlt>(u, def, alt, k)));
+        }
+        return count;
+    }
+    const __m128i level = _mm_xor_si128(u.levels, _mm_set1_epi8(static_cast<char>(0x80)));
     ThresholdRowCursor cursor;
     cursor.defaultRow = def.row + def.columns[u.column];
     cursor.defaultStride = def.stride;
-    if constexpr (kAlt) {
-        cursor.altRow = alt.row + alt.columns[u.column];
-        cursor.altStride = alt.stride;
-        cursor.referenceMask = u.reference;
-        cursor.altMask = u.alternate;
-    } else {
-        cursor.referenceMask = 0xFFFF;
-    }
+    cursor.altRow = alt.row + alt.columns[u.column];
+    cursor.altStride = alt.stride;
+    cursor.referenceMask = u.reference;
+    cursor.altMask = u.alternate;
+    count = _mm_set1_epi8(kLevels);
     alignas(16) uint8_t rows[3][16];
     for (int k = 0; k < kLevels; k += 3) {
         SSE2LoadMultiLevelThresholds(cursor, rows[0], rows[1], rows[2]);
@@ -348,6 +352,26 @@ private:
     // only the bits of pixels that exist. Half-height lines AND their bits in.
     static void Store(uint8_t* const* dst, int32_t x, int32_t count, const BlockBytes& b) {
         const int64_t at = int64_t{x} * kShape.bits / 8;
+        if (count == 16) {
+            for (int line = 0; line < kOutLines; ++line) {
+                uint8_t* out = dst[line] + at;
+                if constexpr (kShape.halfHeight) {
+                    uint32_t word;
+                    std::memcpy(&word, out, 4);
+                    uint32_t value;
+                    std::memcpy(&value, b.line[line], 4);
+                    word &= value;
+                    std::memcpy(out, &word, 4);
+                } else if constexpr (kShape.twoWide) {
+                    for (int h = 0; h < 2; ++h) {
+                        if (b.half[h]) std::memcpy(out + h * kShape.bits, b.line[line] + h * kShape.bits, kShape.bits);
+                    }
+                } else {
+                    std::memcpy(out, b.line[line], kBlockBytes);
+                }
+            }
+            return;
+        }
         const int validBits = count * kShape.bits;
         for (int line = 0; line < kOutLines; ++line) {
             uint8_t* out = dst[line] + at;
