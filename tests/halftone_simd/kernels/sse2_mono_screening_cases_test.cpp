@@ -2,6 +2,7 @@
 // entry and on the per-pixel model alike.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "halftone/setup/kernel_entries.h"
@@ -169,6 +170,46 @@ TEST(SSE2MonoScreeningCases, NoFamilyWideWritesOnlyTheDarkHalf) {
     GuardedOutput out(kBlack1, 32, 1);
     out.d.data[0] = 0x12;  // a skipped half keeps what the buffer held
     Expect(F::kNo, out, in, 0, screens.Set(32, nullptr), {0x12, 0xFF, 0x00, 0x00});
+}
+
+// On a flat band whose size is whole cells, the output values add up to the
+// cell's thresholds at or below the level, whatever the page-line phase; the
+// width of 35 ends in a partial block.
+TEST(SSE2MonoScreeningCases, FlatBandsCoverTheShareOfThresholdsReached) {
+    std::mt19937 rng(2503);
+    struct Case {
+        int32_t format, levels, bits;
+    };
+    for (const Case c : {Case{kBlack1, 1, 1}, Case{kBlack2, 3, 2}, Case{kBlack4, 15, 4}}) {
+        std::vector<uint8_t> t(5 * 3 * c.levels);
+        for (auto& v : t) v = static_cast<uint8_t>(rng());
+        ScreenPair screens;
+        for (auto& sc : screens.screens) {
+            FillScreen(sc, 5, 3, c.levels, [&](int32_t x, int32_t r, int32_t k) { return t[(r * 5 + x) * c.levels + k]; });
+        }
+        for (int level : {0, 1, 77, 200, 254}) {
+            int64_t reached = 0;
+            for (uint8_t v : t) reached += level >= v;
+            for (int32_t firstLine : {0, 1, 2}) {
+                GrayInput in(kGray8, 35, 6);
+                std::fill(in.bytes.begin(), in.bytes.end(), static_cast<uint8_t>(level));
+                GuardedOutput out(c.format, 35, 6);
+                HalftoneSettings settings;
+                settings.firstLine = firstLine;
+                const ScreenSet set = screens.Set(35, nullptr);
+                ASSERT_EQ(SSE2HalftoneMonoNo(&out.d, &in.d, nullptr, &settings, &set), 1);
+                int64_t sum = 0;
+                for (int32_t y = 0; y < 6; ++y) {
+                    for (int32_t x = 0; x < 35; ++x) {
+                        const uint8_t byte = out.d.data[y * out.d.bytesPerLine + x * c.bits / 8];
+                        const int shift = 8 - c.bits * (x % (8 / c.bits) + 1);
+                        sum += (byte >> shift) & ((1 << c.bits) - 1);
+                    }
+                }
+                EXPECT_EQ(sum, reached * 7 * 2) << c.format << " level " << level << " phase " << firstLine;
+            }
+        }
+    }
 }
 
 }  // namespace
