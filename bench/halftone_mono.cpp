@@ -54,6 +54,54 @@ struct Case {
     int32_t lineDivisor;               // 2 for half height
 };
 
+enum class Family { kNo, kEx, kScreen };
+
+// An input band of the content with its context lines (and, for the object
+// families, an object plane marking the ink: text as graphics, photo as
+// images) and the output band of the case.
+struct Bands {
+    Bands(Case c, Content content, Family family) {
+        inWidth = kWidth / c.widthFactor;
+        const int32_t total = kLines + 2 * kContext;
+        input = MakeLevels(content, inWidth, total);
+        const size_t plane = input.size();
+        if (family != Family::kNo) {
+            input.resize(2 * plane);
+            for (size_t i = 0; i < plane; ++i) {
+                input[plane + i] = input[i] == 255 ? 0xFF : content == kText ? 0x3E : 0x3B;
+            }
+            objectPlane = input.data() + plane + kContext * inWidth;
+        }
+        tags.assign(total, 4);
+        in.format = family == Family::kNo ? kGray8 : family == Family::kEx ? kGray8Pe8 : kGray8Po8;
+        in.width = inWidth;
+        in.lines = kLines;
+        in.bytesPerLine = inWidth;
+        in.bufferSize = static_cast<int32_t>(input.size());
+        in.data = input.data() + kContext * inWidth;
+        in.contextAbove = in.contextBelow = kContext;
+        in.lineTags = tags.data() + kContext;
+
+        out.format = c.outFormat;
+        out.width = inWidth * c.widthFactor;
+        out.lines = kLines * c.lineFactor / c.lineDivisor;
+        out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(out.width, c.outFormat));
+        out.bufferSize = out.bytesPerLine * out.lines;
+        output.resize(static_cast<size_t>(out.bufferSize));
+        out.data = output.data();
+    }
+    int32_t inWidth = 0;
+    std::vector<uint8_t> input, tags, output;
+    const uint8_t* objectPlane = nullptr;
+    BandDescriptor in{}, out{};
+};
+
+void CountPixels(benchmark::State& state, int32_t inWidth) {
+    state.SetItemsProcessed(state.iterations() * int64_t{inWidth} * kLines);
+    state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * inWidth * kLines / 1e6,
+                                                  benchmark::Counter::kIsRate);
+}
+
 void RunMono(benchmark::State& state, Case c, int32_t method, Content content) {
     CHalftoningService service;
     for (int i = 0; i < 2; ++i) BuildDefaultScreen(&service.screens[i], c.screenFormat, service.Layout());
@@ -61,45 +109,22 @@ void RunMono(benchmark::State& state, Case c, int32_t method, Content content) {
     dither.PointTo(service.iemTables);
     dither.windowStorage = &service.windowStorage;
 
-    const int32_t inWidth = kWidth / c.widthFactor;
-    const int32_t total = kLines + 2 * kContext;
-    std::vector<uint8_t> input = MakeLevels(content, inWidth, total);
-    std::vector<uint8_t> tags(total, 4);
-    BandDescriptor in{};
-    in.format = kGray8;
-    in.width = inWidth;
-    in.lines = kLines;
-    in.bytesPerLine = inWidth;
-    in.bufferSize = static_cast<int32_t>(input.size());
-    in.data = input.data() + kContext * inWidth;
-    in.contextAbove = in.contextBelow = kContext;
-    in.lineTags = tags.data() + kContext;
-
-    BandDescriptor out{};
-    out.format = c.outFormat;
-    out.width = inWidth * c.widthFactor;
-    out.lines = kLines * c.lineFactor / c.lineDivisor;
-    out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(out.width, c.outFormat));
-    out.bufferSize = out.bytesPerLine * out.lines;
-    std::vector<uint8_t> output(static_cast<size_t>(out.bufferSize));
-    out.data = output.data();
+    Bands bands(c, content, Family::kNo);
 
     ScreenSet screens;
     screens.screens[0] = &service.screens[0];
-    screens.columns[0] = service.GetColumnIndex(0, out.width);
+    screens.columns[0] = service.GetColumnIndex(0, bands.out.width);
     HalftoneSettings settings;
     settings.iemMethod = method;
     settings.edgeEnhance = method == 0 ? 0 : 1;
     settings.patternOpt = method == 2 ? 1 : 0;
 
     for (auto _ : state) {
-        std::fill(output.begin(), output.end(), 0xFF);
-        benchmark::DoNotOptimize(HalftoneMonoNo(&out, &in, &dither, &settings, &screens));
+        std::fill(bands.output.begin(), bands.output.end(), 0xFF);
+        benchmark::DoNotOptimize(HalftoneMonoNo(&bands.out, &bands.in, &dither, &settings, &screens));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * int64_t{inWidth} * kLines);
-    state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * inWidth * kLines / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    CountPixels(state, bands.inWidth);
 }
 
 const Case kSame1{kBlack1, kBlack1, 1, 1, 1};
@@ -110,7 +135,6 @@ const Case kSame2{kBlack2, kBlack2, 1, 1, 1};
 const Case kDouble2{kBlack2, kBlack2, 2, 2, 1};
 const Case kSame4{kBlack4, kBlack4, 1, 1, 1};
 
-enum class Family { kNo, kEx, kScreen };
 enum class Kernels { kScalar, kSse2 };
 
 // Screening only through the family's entry of one kernel set.
@@ -124,43 +148,14 @@ void RunScreening(benchmark::State& state, Case c, Family family, Kernels kernel
     for (int i = 0; i < 2; ++i) BuildDefaultScreen(&service->screens[i], c.screenFormat, service->Layout());
 
     const bool objects = family != Family::kNo;
-    const int32_t inWidth = kWidth / c.widthFactor;
-    const int32_t total = kLines + 2 * kContext;
-    std::vector<uint8_t> input = MakeLevels(content, inWidth, total);
-    const size_t plane = input.size();
-    if (objects) {
-        // Marked where there is ink: text as graphics, photo as images.
-        input.resize(2 * plane);
-        for (size_t i = 0; i < plane; ++i) {
-            input[plane + i] = input[i] == 255 ? 0xFF : content == kText ? 0x3E : 0x3B;
-        }
-    }
-    std::vector<uint8_t> tags(total, 4);
-    BandDescriptor in{};
-    in.format = family == Family::kNo ? kGray8 : family == Family::kEx ? kGray8Pe8 : kGray8Po8;
-    in.width = inWidth;
-    in.lines = kLines;
-    in.bytesPerLine = inWidth;
-    in.bufferSize = static_cast<int32_t>(input.size());
-    in.data = input.data() + kContext * inWidth;
-    in.contextAbove = in.contextBelow = kContext;
-    in.lineTags = tags.data() + kContext;
-
-    BandDescriptor out{};
-    out.format = c.outFormat;
-    out.width = inWidth * c.widthFactor;
-    out.lines = kLines * c.lineFactor / c.lineDivisor;
-    out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(out.width, c.outFormat));
-    out.bufferSize = out.bytesPerLine * out.lines;
-    std::vector<uint8_t> output(static_cast<size_t>(out.bufferSize));
-    out.data = output.data();
+    Bands bands(c, content, family);
 
     ScreenSet screens;
     for (int i = 0; i < (objects ? 2 : 1); ++i) {
         screens.screens[i] = &service->screens[i];
-        screens.columns[i] = service->GetColumnIndex(i, out.width);
+        screens.columns[i] = service->GetColumnIndex(i, bands.out.width);
     }
-    if (objects) screens.objectPlane = input.data() + plane + kContext * inWidth;
+    screens.objectPlane = bands.objectPlane;
     HalftoneSettings settings;
     const bool sse2 = kernels == Kernels::kSse2;
     const HalftoneKernelEntry entry =
@@ -169,13 +164,11 @@ void RunScreening(benchmark::State& state, Case c, Family family, Kernels kernel
                                     : (sse2 ? &SSE2HalftoneMonoScreen : &HalftoneMonoScreen);
     // Screening only: no family reads a dither object.
     for (auto _ : state) {
-        std::fill(output.begin(), output.end(), 0xFF);
-        benchmark::DoNotOptimize(entry(&out, &in, nullptr, &settings, &screens));
+        std::fill(bands.output.begin(), bands.output.end(), 0xFF);
+        benchmark::DoNotOptimize(entry(&bands.out, &bands.in, nullptr, &settings, &screens));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * int64_t{inWidth} * kLines);
-    state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * inWidth * kLines / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    CountPixels(state, bands.inWidth);
 }
 
 #define SCREENING_FAMILY(name, c, family)                                                              \
