@@ -28,6 +28,24 @@ struct IemBlockContext {
     const uint8_t* Row(int dy) const { return rows[kCurrentRow + dy]; }
 };
 
+// One block's pixel masks as the edge steps hand them on (bit i = pixel
+// x + i); the kernel clears them for every block.
+struct IemBlockMasks {
+    uint32_t input = 0;          // the mask handed to the next step
+    uint32_t active = 0;         // the pixels the classification kept
+    uint32_t uncorrected = 0;    // active pixels that skip the correction
+    uint32_t flagged = 0;
+    uint32_t stepEdge = 0;       // active pixels of classes 0x20 to 0x90 that pass the step test
+    uint32_t secondMap = 0;      // pixels that take the second map of a pair
+    uint32_t leftClasses = 0;    // across is the left neighbour
+    uint32_t rightClasses = 0;   // across is the right neighbour
+    uint32_t preclassified = 0;  // always empty
+    uint32_t aboveClass = 0;     // across is the pixel above
+    uint32_t belowClass = 0;     // across is the pixel below
+    uint32_t lineClass = 0;      // one-pixel lines
+    uint8_t* neighbourLevels = nullptr;  // 16 bytes: the level across the edge
+};
+
 // Bytes of columns x + dx + i (i = 0 to 15) of `line`, each column clamped
 // into the line.
 inline __m128i SSE2LoadBorderedColumns(const uint8_t* line, int32_t x, int32_t width, int32_t dx) {

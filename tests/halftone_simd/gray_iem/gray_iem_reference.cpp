@@ -58,4 +58,59 @@ uint32_t GrayPatternCodes(const uint8_t* table2, const IemBlockContext& ctx, con
     return active;
 }
 
+uint32_t GrayClassify(bool ex, const uint8_t* t2, const IemBlockContext& ctx, const uint8_t* levels,
+                      IemBlockMasks* m) {
+    const int e = ctx.edgeLevel;
+    uint32_t bit3 = 0, active = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int code = ctx.codes[i], side = code & 7;
+        if (code & 8) bit3 |= 1u << i;
+        if ((m->input >> i & 1) && code != 0 && side != 4 && side != 6) active |= 1u << i;
+    }
+    m->secondMap = bit3;
+    if (active == 0) return 0;
+    auto cls = [&](int i) { return ctx.codes[i] & 0xF0; };
+    uint32_t lines = 0, uncorrected = 0;
+    uint32_t aside = 0;
+    if (ex) {
+        const uint32_t* t = ctx.typeMasks;
+        aside = t[6] | t[5] | t[4] | t[2] | (t2[8] == 1 ? t[1] : 0);
+    }
+    for (int i = 0; i < 16; ++i) {
+        if (!(active >> i & 1)) continue;
+        if (cls(i) == 0xA0) lines |= 1u << i;
+        if (levels[i] > t2[13 + e] || cls(i) == 0xA0 || (aside >> i & 1)) uncorrected |= 1u << i;
+    }
+    m->lineClass = lines;
+    if ((active & ~lines) != 0) {
+        uint32_t above = 0, below = 0, left = 0, right = 0, pass = 0, straight = 0;
+        for (int i = 0; i < 16; ++i) {
+            const int32_t c = ctx.x + i;
+            int n1 = 0, n2 = 0;
+            const bool on = active >> i & 1;
+            const int k = cls(i);
+            if (on && k == 0x40) above |= 1u << i, n1 = At(ctx, -1, c), n2 = At(ctx, 2, c);
+            if (on && k == 0x50) below |= 1u << i, n1 = At(ctx, 1, c), n2 = At(ctx, -2, c);
+            if (on && (k == 0x20 || k == 0x70 || k == 0x80)) left |= 1u << i, n1 = At(ctx, 0, c - 1), n2 = At(ctx, 0, c + 2);
+            if (on && (k == 0x30 || k == 0x60 || k == 0x90)) right |= 1u << i, n1 = At(ctx, 0, c + 1), n2 = At(ctx, 0, c - 2);
+            if (on && k >= 0x20 && k <= 0x50) straight |= 1u << i;
+            const int d = n2 > levels[i] ? n2 - levels[i] : levels[i] - n2;
+            if (d < t2[1] && n1 > t2[11 + e]) pass |= 1u << i;
+            m->neighbourLevels[i] = static_cast<uint8_t>(n1);
+        }
+        m->aboveClass = above, m->belowClass = below, m->leftClasses = left, m->rightClasses = right;
+        m->stepEdge = active & pass & (above | below | left | right);
+        uncorrected |= straight & ~pass;
+        m->secondMap = (lines & bit3) | left | right;
+    }
+    for (int i = 0; i < 16; ++i) {
+        if (!(lines >> i & 1)) continue;
+        const int32_t c = ctx.x + i;
+        m->neighbourLevels[i] = static_cast<uint8_t>(bit3 >> i & 1 ? At(ctx, -1, c) : At(ctx, 0, c - 1));
+    }
+    m->active = active;
+    m->uncorrected = uncorrected;
+    return active & ~uncorrected;
+}
+
 }  // namespace tvra::reference

@@ -12,4 +12,8 @@ namespace tvra::reference {
 uint32_t GrayPatternCodes(const uint8_t* table2, const IemBlockContext& ctx, const uint8_t* levels,
                           uint32_t candidates);
 
+// The classification (ex: with the object types put aside).
+uint32_t GrayClassify(bool ex, const uint8_t* table2, const IemBlockContext& ctx, const uint8_t* levels,
+                      IemBlockMasks* masks);
+
 }  // namespace tvra::reference
