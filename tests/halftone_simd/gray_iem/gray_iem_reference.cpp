@@ -1,6 +1,7 @@
 #include "halftone_simd/gray_iem/gray_iem_reference.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "halftone/tables/iem_pattern_tables.h"
 
@@ -111,6 +112,55 @@ uint32_t GrayClassify(bool ex, const uint8_t* t2, const IemBlockContext& ctx, co
     m->active = active;
     m->uncorrected = uncorrected;
     return active & ~uncorrected;
+}
+
+uint32_t GrayVerify(const uint8_t* t2, const IemBlockMasks& masks, const uint8_t* levels, const IemBlockContext& ctx) {
+    const int d = t2[0], e = t2[1];
+    auto avg = [](int a, int b) { return (a + b + 1) >> 1; };
+    uint32_t kept = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (!(masks.input >> i & 1)) continue;
+        const int32_t c = ctx.x + i;
+        const int v = levels[i];
+        const int a = At(ctx, -1, c), b = At(ctx, 1, c), l = At(ctx, 0, c - 1), r = At(ctx, 0, c + 1);
+        const int ul = At(ctx, -1, c - 1), ur = At(ctx, -1, c + 1), bl = At(ctx, 1, c - 1), br = At(ctx, 1, c + 1);
+        const int s1 = std::min(255, std::abs(avg(avg(ur, v), avg(bl, br)) - ul) +
+                                         std::abs(avg(avg(ul, v), avg(bl, br)) - ur) +
+                                         std::abs(avg(avg(ul, ur), avg(bl, br)) - v) +
+                                         std::abs(avg(avg(ul, ur), avg(v, br)) - bl) +
+                                         std::abs(avg(avg(ul, ur), avg(v, bl)) - br));
+        const int o = avg(avg(a, b), avg(l, r));
+        const int s2 = std::min(255, std::abs(a - o) + std::abs(b - o) + std::abs(l - o) + std::abs(r - o));
+        if (std::min(s1, s2) >= 101) kept |= 1u << i;
+    }
+    if (kept == 0 || t2[2] == 0) return kept;
+    uint32_t result = kept;
+    for (int i = 0; i < 16; ++i) {
+        if (!(kept >> i & 1)) continue;
+        const int32_t c = ctx.x + i;
+        auto L = [&](int32_t col, int dy) { return At(ctx, dy, col); };
+        const int z = L(c, 0);
+        const int k = ctx.codes[i] & 0xF0;
+        bool removed = false;
+        if (k == 0x20 || k == 0x30) {
+            const int s = k == 0x20 ? -1 : 1;  // column across
+            const bool m = (std::abs(L(c + s, -2) - z) < e && std::abs(L(c + 2 * s, -2) - z) < e) ||
+                           (std::abs(L(c + s, 2) - z) < e && std::abs(L(c + 2 * s, 2) - z) < e);
+            removed = m && std::abs(L(c + s, -2) - L(c, -2)) > d && std::abs(L(c + s, 2) - L(c, 2)) > d;
+        } else if (k == 0x40 || k == 0x50) {
+            const int s = k == 0x40 ? -1 : 1;  // line across
+            const bool m = (std::abs(L(c - 2, s) - z) < e && std::abs(L(c - 2, 2 * s) - z) < e) ||
+                           (std::abs(L(c + 2, s) - z) < e && std::abs(L(c + 2, 2 * s) - z) < e);
+            removed = m && std::abs(L(c - 2, s) - L(c - 2, 0)) > d && std::abs(L(c + 2, s) - L(c + 2, 0)) > d;
+        } else if (k >= 0x60 && k <= 0x90) {
+            const int sx = k == 0x60 || k == 0x90 ? 1 : -1, sy = k == 0x60 || k == 0x70 ? 1 : -1;
+            removed = std::abs(L(c + sx, sy) - z) < e &&
+                      ((std::abs(L(c, 2 * sy) - z) > d && std::abs(L(c + 2 * sx, 0) - z) > d) ||
+                       (std::abs(L(c + sx, 2 * sy) - z) > d && std::abs(L(c + 2 * sx, sy) - z) > d));
+        }
+        if (removed) result &= ~(1u << i);
+    }
+    return result;
 }
 
 }  // namespace tvra::reference

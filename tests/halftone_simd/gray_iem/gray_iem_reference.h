@@ -16,4 +16,8 @@ uint32_t GrayPatternCodes(const uint8_t* table2, const IemBlockContext& ctx, con
 uint32_t GrayClassify(bool ex, const uint8_t* table2, const IemBlockContext& ctx, const uint8_t* levels,
                       IemBlockMasks* masks);
 
+// The verification of masks.input.
+uint32_t GrayVerify(const uint8_t* table2, const IemBlockMasks& masks, const uint8_t* levels,
+                    const IemBlockContext& ctx);
+
 }  // namespace tvra::reference
