@@ -6,32 +6,19 @@
 #include <bit>
 #include <cstdlib>
 
-#include "halftone_simd/colour_iem/sse2_block_reads.h"
 #include "halftone_simd/primitives/sse2_block_masks.h"
+#include "halftone_simd/primitives/sse2_neighbourhood_activity.h"
 
 namespace tvra {
 namespace {
 
-inline __m128i AbsDiff(__m128i a, __m128i b) { return _mm_sub_epi8(_mm_max_epu8(a, b), _mm_min_epu8(a, b)); }
-
-// min(S1, S2) of every pixel: the saturated spreads of its diagonal X and
-// of its direct cross against their averages.
+// Pixels whose neighbourhood spreads are both at least 101; the centre is
+// the block level.
 uint32_t ActivePixels(const IemBlockContext& ctx, __m128i v) {
     const int32_t x = ctx.x, w = ctx.width;
     auto at = [&](int dy, int dx) { return SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx); };
-    const __m128i ul = at(-1, -1), ur = at(-1, 1), bl = at(1, -1), br = at(1, 1);
-    const __m128i a = at(-1, 0), b = at(1, 0), l = at(0, -1), r = at(0, 1);
-    const __m128i top = _mm_avg_epu8(ul, ur), bottom = _mm_avg_epu8(bl, br);
-    __m128i s1 = AbsDiff(_mm_avg_epu8(_mm_avg_epu8(ur, v), bottom), ul);
-    s1 = _mm_adds_epu8(s1, AbsDiff(_mm_avg_epu8(_mm_avg_epu8(ul, v), bottom), ur));
-    s1 = _mm_adds_epu8(s1, AbsDiff(_mm_avg_epu8(top, bottom), v));
-    s1 = _mm_adds_epu8(s1, AbsDiff(_mm_avg_epu8(top, _mm_avg_epu8(v, br)), bl));
-    s1 = _mm_adds_epu8(s1, AbsDiff(_mm_avg_epu8(top, _mm_avg_epu8(v, bl)), br));
-    const __m128i o = _mm_avg_epu8(_mm_avg_epu8(a, b), _mm_avg_epu8(l, r));
-    __m128i s2 = _mm_adds_epu8(AbsDiff(a, o), AbsDiff(b, o));
-    s2 = _mm_adds_epu8(s2, _mm_adds_epu8(AbsDiff(l, o), AbsDiff(r, o)));
-    const __m128i spread = _mm_min_epu8(s1, s2);
-    // spread >= 101
+    const __m128i spread = SSE2NeighbourhoodActivity(at(-1, -1), at(-1, 0), at(-1, 1), at(0, -1), v, at(0, 1),
+                                                     at(1, -1), at(1, 0), at(1, 1));
     return SSE2PixelMask(_mm_cmpeq_epi8(_mm_max_epu8(spread, _mm_set1_epi8(101)), spread));
 }
 
