@@ -4,6 +4,7 @@
 
 #include "output/filters/filter_orbx.h"
 #include "output/filters/filter_orbx_packet.h"
+#include "output/filters/filter_pcl6.h"
 #include "output/filters/filter_pwg.h"
 #include "output/filters/filter_raw.h"
 #include "output/filters/filter_raw_bopobj.h"
@@ -20,6 +21,8 @@ std::unique_ptr<FilterAbstract> Make(Args... args) {
 
 std::unique_ptr<FilterAbstract> CreateFilter(int32_t emulationId) {
     switch (emulationId) {
+        case 2: case 6: case 7: case 40: case 41: case 42: case 43:
+            return CreatePcl6Filter(emulationId);
         case 30: return Make<FilterPWG>(kPwgEncoderSelector);
         case 201: return Make<FilterORBXPacket>();
         case 1000: return Make<FilterRAW>(false);  // RAW
