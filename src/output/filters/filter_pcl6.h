@@ -44,6 +44,10 @@ public:
     bool WriteBand(PageRecord* page, BandBlock* block) override;
     bool WriteOverlay(const uint8_t* data, int32_t size) override;
 
+    // The most bytes one band of the page can write, whichever coding it
+    // takes: framing, image data at its worst, and the object plane.
+    static int64_t BandCapacity(const PageRecord& page);
+
     // The PCL XL MediaSize of a Windows paper code, in place; false when
     // there is none. With `isIndex` set the code stays and is taken.
     static bool MapPaperCode(int32_t isIndex, int32_t* code);

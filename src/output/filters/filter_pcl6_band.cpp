@@ -44,7 +44,35 @@ void PutName(uint8_t* at, const char* name) {
 
 int64_t PlaneRowBytes(const PageRecord& page) { return (int64_t{page.bandAreaWidth} + 3) / 4 * 4; }
 
+// Operators and attributes of one image: cursor, BeginImage, ReadImage,
+// the data head and EndImage.
+constexpr int64_t kImageFramingBytes = 8 + 26 + 15 + 5 + 1;
+// A Comment operator around its array: C8 C1 n n ... F8 81 47.
+constexpr int64_t kCommentFramingBytes = 7;
+// The JPEG coder's worst case per 8 x 8 block, and its headers.
+constexpr int64_t kJpegBlockBytes = 416;
+constexpr int64_t kJpegHeaderBytes = 4096;
+
 }  // namespace
+
+int64_t FilterPCL6::BandCapacity(const PageRecord& page) {
+    const int64_t lines = std::max(page.bandHeight, 0);
+    const int64_t rowBytes = std::max(page.bytesPerLine, 0);
+    const int64_t width = std::max(page.bandAreaWidth, 0);
+    const int64_t bytes = lines * rowBytes;
+    const int64_t components = page.outputBitsPerPixel > 8 ? 3 : 1;
+    const int64_t jpeg =
+        kJpegBlockBytes * components * ((width + 7) / 8) * ((lines + 7) / 8) + kJpegHeaderBytes;
+    const int64_t rows = std::max({DeltaRowBound(bytes, static_cast<int32_t>(rowBytes)),
+                                   PackBitsPaddedBound(bytes), jpeg});
+    // The object plane: begin and end records, and at worst one data
+    // record a line.
+    const int64_t planeRow = PlaneRowBytes(page);
+    const int64_t plane = DeltaRowBound(lines * planeRow, static_cast<int32_t>(planeRow)) +
+                          kPlaneBeginBytes + kPlaneNameBytes + 2 * kCommentFramingBytes +
+                          lines * (kPlaneDataHead + kCommentFramingBytes);
+    return kImageFramingBytes + rows + plane;
+}
 
 bool FilterPCL6::Grow(std::vector<uint8_t>& buffer, int64_t size) {
     if (size < 0 || size > std::numeric_limits<int32_t>::max()) return false;

@@ -22,11 +22,13 @@ using testing::SentBand;
 
 constexpr int32_t kDpi = 150;
 
+bool IsTextBand(int32_t p, int32_t n) { return (n + p) % 3 == 0; }
+
 // Band n of page p: text-like lines, a smooth picture, or white (every third).
 Bytes MakeBand(int32_t p, int32_t n, const BandDescriptor& told, int32_t pixelBytes) {
     Bytes data(static_cast<size_t>(told.bufferSize), 0xFF);
     if (n % 3 == 2) return data;
-    const bool text = (n + p) % 3 == 0;
+    const bool text = IsTextBand(p, n);
     for (int32_t y = 0; y < told.lines; ++y) {
         uint8_t* row = data.data() + static_cast<size_t>(y) * told.bytesPerLine;
         for (int32_t x = 0; x < told.width * pixelBytes; ++x) {
@@ -38,6 +40,17 @@ Bytes MakeBand(int32_t p, int32_t n, const BandDescriptor& told, int32_t pixelBy
     return data;
 }
 
+// Every byte random: the coders' worst case.
+Bytes MakeNoise(const BandDescriptor& told, uint32_t seed) {
+    Bytes data(static_cast<size_t>(told.bufferSize), 0xFF);
+    uint32_t state = seed * 2654435761u + 1;
+    for (size_t i = 0; i < static_cast<size_t>(told.bytesPerLine) * told.lines; ++i) {
+        state = state * 1664525u + 1013904223u;
+        data[i] = static_cast<uint8_t>(state >> 24);
+    }
+    return data;
+}
+
 struct JobResult {
     Bytes stream;
     JobExpectation expected;
@@ -45,7 +58,7 @@ struct JobResult {
 
 // Runs `pages` pages of every band the band area holds.
 bool RunJob(int32_t emulation, const std::string& format, int32_t formatId, int32_t pages,
-            JobResult& result) {
+            JobResult& result, bool noisy = false) {
     testing::ModeFourJob job(emulation, format, formatId, kDpi);
     if (!job.Ready()) return false;
     const int32_t pixelBytes = formatId == 10 ? 1 : 3;
@@ -62,7 +75,7 @@ bool RunJob(int32_t emulation, const std::string& format, int32_t formatId, int3
         job.GrowBuffer(setup.bandBufferSize);
         const int32_t bands = (setup.bandAreaLines + told.lines - 1) / told.lines;
         for (int32_t n = 0; n < bands; ++n) {
-            Bytes data = MakeBand(p, n, told, pixelBytes);
+            Bytes data = noisy ? MakeNoise(told, static_cast<uint32_t>(n)) : MakeBand(p, n, told, pixelBytes);
             if (job.WriteBand(told, n, data) != 1) {
                 ADD_FAILURE() << "band " << n << " of " << told.width << " x " << told.lines << ", "
                               << told.bytesPerLine << " bytes a line";
@@ -83,12 +96,15 @@ bool RunJob(int32_t emulation, const std::string& format, int32_t formatId, int3
 }
 
 TEST(Pcl6PrintJobTest, EveryEmulationGrayAndRgbOneAndTwoPages) {
+    enum class Jpeg { kNone, kAll, kPictures };
     struct Case {
         int32_t emulation;
-        bool jpeg;  // every image, or none
+        Jpeg jpeg;
     };
-    for (const Case c : {Case{2, false}, Case{6, false}, Case{7, false}, Case{40, false},
-                         Case{41, false}, Case{42, true}, Case{43, true}}) {
+    // 41 takes JPEG for the bands its classifier finds picture-like.
+    for (const Case c : {Case{2, Jpeg::kNone}, Case{6, Jpeg::kNone}, Case{7, Jpeg::kNone},
+                         Case{40, Jpeg::kNone}, Case{41, Jpeg::kPictures}, Case{42, Jpeg::kAll},
+                         Case{43, Jpeg::kAll}}) {
         for (const auto& [format, formatId] : {std::pair{"GRAY8", 10}, std::pair{"RGB24", 20}}) {
             for (const int32_t pages : {1, 2}) {
                 const std::string name = std::to_string(c.emulation) + " " + format + " " +
@@ -113,7 +129,10 @@ TEST(Pcl6PrintJobTest, EveryEmulationGrayAndRgbOneAndTwoPages) {
                     for (const testing::PclXlImage& image : page.images) {
                         ASSERT_LT(next, inked.size()) << name;
                         const SentBand& band = *inked[next++];
-                        EXPECT_EQ(image.method == 2, c.jpeg) << name;
+                        const bool picture = !IsTextBand(band.page, band.bandNumber);
+                        EXPECT_EQ(image.method == 2,
+                                  c.jpeg == Jpeg::kAll || (c.jpeg == Jpeg::kPictures && picture))
+                            << name << " band " << band.bandNumber;
                         // Bands at 150 dpi on a 600-dpi device.
                         EXPECT_EQ(image.destHeight, 4 * image.sourceHeight) << name;
                         EXPECT_EQ(image.cursorY, 4 * band.bandNumber * 128) << name;
@@ -134,6 +153,18 @@ TEST(Pcl6PrintJobTest, EveryEmulationGrayAndRgbOneAndTwoPages) {
                 }
                 EXPECT_EQ(next, inked.size()) << name;
             }
+        }
+    }
+}
+
+TEST(Pcl6PrintJobTest, NoisyBandsFitTheBandBuffer) {
+    for (const int32_t emulation : {2, 6, 7, 40, 41, 42, 43}) {
+        for (const auto& [format, formatId] : {std::pair{"GRAY8", 10}, std::pair{"RGB24", 20}}) {
+            JobResult result;
+            ASSERT_TRUE(RunJob(emulation, format, formatId, 1, result, true)) << emulation << " " << format;
+            const testing::StreamVerdict verdict =
+                testing::StreamOracle::Instance().Check(emulation, result.stream, &result.expected);
+            EXPECT_TRUE(verdict.wellFormed) << emulation << " " << format << ": " << verdict.reason;
         }
     }
 }
