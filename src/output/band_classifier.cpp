@@ -6,15 +6,11 @@
 #include <cstdlib>
 #include <span>
 
+#include "output/contone_formats.h"
 #include "output/print_format.h"
 
 namespace tvra {
 namespace {
-
-constexpr int32_t kFormatGray8 = 10;
-constexpr int32_t kFormatRgb24 = 20;
-constexpr int32_t kFormatGray8Object = 80;
-constexpr int32_t kFormatRgbObject = 98;
 
 using Histogram = std::array<int64_t, 256>;
 
@@ -91,8 +87,8 @@ int32_t ClassifyRgb(const std::array<ChannelCounts, 3>& c, int64_t t, int64_t& w
 }  // namespace
 
 int32_t CPrintFormat::ClassifyBand(const OutputBandRecord& band, uint8_t planeMask) {
-    const bool gray = band.format == kFormatGray8 || band.format == kFormatGray8Object;
-    const bool rgb = band.format == kFormatRgb24 || band.format == kFormatRgbObject;
+    const bool gray = IsContoneGray(band.format);
+    const bool rgb = IsContoneRgb(band.format);
     const int32_t pixelBytes = gray ? 1 : 3;
     if ((!gray && !rgb) || band.data == nullptr || band.width <= 0 || band.lines <= 0 ||
         int64_t{band.bytesPerLine} < int64_t{band.width} * pixelBytes ||
@@ -118,7 +114,7 @@ int32_t CPrintFormat::ClassifyBand(const OutputBandRecord& band, uint8_t planeMa
         result = ClassifyRgb(counts, t, white);
     }
     if (result != 1) return result;
-    if (planeMask == 4 && band.format == kFormatRgbObject) return 4;
+    if (planeMask == 4 && band.format == kRgb24Pe8) return 4;
     if (white < (n >> 4) || (planeMask & 2) == 0) return 2;
     return 1;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/contone_formats.h"
 #include "output/page_record.h"
 #include "output/print_format.h"
 
@@ -25,8 +26,6 @@ constexpr int32_t kSessionBytes = 16 + 9;  // BeginSession, OpenDataSource
 // What WriteOverlay adds besides the stream header and the overlay's own
 // bytes: BeginStream, two ReadStream with their data heads, EndStream.
 constexpr int32_t kOverlayFramingBytes = 14 + 2 * (8 + 5) + 1;
-constexpr int32_t kFormatGray8 = 10;
-constexpr int32_t kFormatGray8Object = 80;
 
 constexpr std::array<std::pair<int32_t, int32_t>, 25> kMediaSizes{{
     {1, 0},   {3, 4},   {5, 1},   {6, 25},  {7, 3},   {8, 5},   {9, 2},   {11, 16}, {12, 10},
@@ -219,8 +218,7 @@ bool FilterPCL6::StartPage(PageRecord* page) {
     }
     writer_.SetROP();
     // Gray bands with an object plane are gray images as well.
-    const bool gray = page->outputFormat == kFormatGray8 || page->outputFormat == kFormatGray8Object;
-    writer_.SetColorSpace(gray ? kGray : kRgb);
+    writer_.SetColorSpace(IsContoneGray(page->outputFormat) ? kGray : kRgb);
     if (page->bytesPerLine > 0) {
         try {
             seedRow_.assign(static_cast<size_t>(page->bytesPerLine), 0);

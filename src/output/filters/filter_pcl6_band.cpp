@@ -7,6 +7,7 @@
 #include <new>
 
 #include "output/compress/buffered_compressor.h"
+#include "output/contone_formats.h"
 #include "output/compress/compression_scheme.h"
 #include "output/compress/delta_row.h"
 #include "output/compress/packbits_padded.h"
@@ -17,21 +18,13 @@
 namespace tvra {
 namespace {
 
-constexpr int32_t kFormatGray8 = 10;
-constexpr int32_t kFormatRgb24 = 20;
-constexpr int32_t kFormatGray8Object = 80;
-constexpr int32_t kFormatRgbObject = 98;
-
 // A comment record of the object plane is a ubyte_array: 16-bit length.
 constexpr size_t kLargestPlaneRecord = 65535;
 constexpr size_t kPlaneDataHead = 24;
 constexpr size_t kPlaneBeginBytes = 68;
 constexpr size_t kPlaneNameBytes = 16;
 
-bool IsCodedFormat(int32_t format) {
-    return format == kFormatGray8 || format == kFormatRgb24 || format == kFormatGray8Object ||
-           format == kFormatRgbObject;
-}
+bool IsCodedFormat(int32_t format) { return IsContoneGray(format) || IsContoneRgb(format); }
 
 bool IsWhite(std::span<const uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
@@ -174,9 +167,9 @@ bool FilterPCL6::CodeImage(const PageRecord& page, const BandBlock& block, int32
                            std::span<const uint8_t>& coded, uint8_t& method) {
     Pcl6Compression compression = compression_;
     if (compression == Pcl6Compression::kByFormat) {
-        if (block.format == kFormatGray8) {
+        if (block.format == kGray8) {
             compression = Pcl6Compression::kRunLength;
-        } else if (block.format == kFormatRgb24) {
+        } else if (block.format == kRgb24) {
             compression = Pcl6Compression::kDeltaRow;
         } else {
             return false;
@@ -283,8 +276,7 @@ bool FilterPCL6::WriteBand(PageRecord* page, BandBlock* block) {
     BandPlacement placement;
     std::span<const uint8_t> coded;
     uint8_t method = 0;
-    const bool objectPlane =
-        pageBitmap_ && (block->format == kFormatGray8Object || block->format == kFormatRgbObject);
+    const bool objectPlane = pageBitmap_ && HasObjectPlane(block->format);
     if (!IsCodedFormat(block->format) || block->width != page->bandAreaWidth ||
         static_cast<int64_t>(seedRow_.size()) != page->bytesPerLine ||
         !PlaceBand(*page, *block, placement) || !StageRows(*page, *block, placement.lines) ||
