@@ -30,19 +30,35 @@ int32_t Distinct(const Histogram& h) {
 }
 
 // Counts one channel of pixels `step` bytes apart, lines `stride` apart.
-void Count(const uint8_t* data, int32_t width, int32_t lines, int64_t stride, int32_t step,
-           ChannelCounts& counts) {
+// Neighbouring pixels count into four partial histograms, so that runs of
+// one value do not wait on one counter.
+template <int32_t kStep>
+void Count(const uint8_t* data, int32_t width, int32_t lines, int64_t stride, ChannelCounts& counts) {
+    std::array<std::array<uint32_t, 256>, 4> values{};
+    std::array<std::array<uint32_t, 256>, 4> differences{};
     for (int32_t y = 0; y < lines; ++y) {
         const uint8_t* row = data + y * stride;
-        const bool borderLine = y == 0 || y == lines - 1;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* p = row + int64_t{x} * step;
-            ++counts.values[*p];
-            if (borderLine || x == 0 || x == width - 1) continue;
-            const int c = *p;
-            const int m = std::max({std::abs(p[-step] - c), std::abs(p[step] - c),
-                                    std::abs(p[-stride] - c), std::abs(p[stride] - c)});
-            ++counts.differences[m];
+        if (y == 0 || y == lines - 1 || width < 3) {
+            for (int32_t x = 0; x < width; ++x) ++values[x & 3][row[x * kStep]];
+            continue;
+        }
+        const uint8_t* up = row - stride;
+        const uint8_t* down = row + stride;
+        ++values[0][row[0]];
+        ++values[1][row[(width - 1) * kStep]];
+        for (int32_t x = 1; x < width - 1; ++x) {
+            const int32_t at = x * kStep;
+            const int c = row[at];
+            const int m = std::max(std::max(std::abs(row[at - kStep] - c), std::abs(row[at + kStep] - c)),
+                                   std::max(std::abs(up[at] - c), std::abs(down[at] - c)));
+            ++values[x & 3][c];
+            ++differences[x & 3][m];
+        }
+    }
+    for (int32_t v = 0; v < 256; ++v) {
+        for (int32_t k = 0; k < 4; ++k) {
+            counts.values[v] += values[k][v];
+            counts.differences[v] += differences[k][v];
         }
     }
 }
@@ -104,12 +120,12 @@ int32_t CPrintFormat::ClassifyBand(const OutputBandRecord& band, uint8_t planeMa
     int32_t result = 0;
     if (gray) {
         ChannelCounts counts;
-        Count(band.data, band.width, band.lines, band.bytesPerLine, 1, counts);
+        Count<1>(band.data, band.width, band.lines, band.bytesPerLine, counts);
         result = ClassifyGray(counts, n, t, white);
     } else {
         std::array<ChannelCounts, 3> counts;
         for (int32_t c = 0; c < 3; ++c) {
-            Count(band.data + c, band.width, band.lines, band.bytesPerLine, 3, counts[c]);
+            Count<3>(band.data + c, band.width, band.lines, band.bytesPerLine, counts[c]);
         }
         result = ClassifyRgb(counts, t, white);
     }
