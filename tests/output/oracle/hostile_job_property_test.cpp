@@ -178,9 +178,13 @@ public:
                 SendBand(random, told, numbers[i], lines, static_cast<int32_t>(i) % filters, blank,
                          started ? startedPages - 1 : -1, setup.bandAreaLines);
             }
-            if (started && emulation_ == kEmulationRawBitmap &&
-                expected_.bands.size() - acceptedBefore < static_cast<size_t>(bandCount)) {
-                shortBitmapPage_ = true;
+            if (started && emulation_ == kEmulationRawBitmap) {
+                std::vector<bool> sent(static_cast<size_t>(bandCount), false);
+                for (size_t b = acceptedBefore; b < expected_.bands.size(); ++b) {
+                    const int32_t n = expected_.bands[b].bandNumber;
+                    if (n >= 0 && n < bandCount) sent[static_cast<size_t>(n)] = true;
+                }
+                shortBitmapPage_ = shortBitmapPage_ || std::find(sent.begin(), sent.end(), false) != sent.end();
             }
             EndPageRecord end{};
             Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, capacity_);

@@ -71,6 +71,10 @@ StreamVerdict CheckOrbxJob(int32_t emulation, std::span<const uint8_t> stream,
             if (band.lines <= 0 || band.extent <= 0) {
                 return StreamVerdict::Malformed(name + ": empty band record");
             }
+            if (band.lines > page.bandHeight) {
+                return StreamVerdict::Malformed(name + ": " + std::to_string(band.lines) +
+                                                " lines in bands of " + std::to_string(page.bandHeight));
+            }
             if (extent >= 0 && band.extent != extent) {
                 return StreamVerdict::Malformed(name + ": width differs from the page's other bands");
             }
