@@ -90,7 +90,10 @@ TEST(BufferedCompressorTest, RunLengthSchemesReadBack) {
             EXPECT_LE(compressor->GetSize(), compressor->outputCapacity()) << configured << " " << band.name;
             const auto decoded = Decode(scheme, *compressor, band.bytesPerLine, lines);
             if (scheme == kSchemeBlank) {
-                EXPECT_EQ(band.bytes, testing::SolidBand(band.bytes.size(), 0xFF)) << configured << " " << band.name;
+                // No runs for the choice's bit-run trial: no 0 bits for the
+                // complemented runs of 101, no 1 bits for the others.
+                const uint8_t paper = configured == kSchemeAutoExtOrInvRun ? 0xFF : 0x00;
+                EXPECT_EQ(band.bytes, testing::SolidBand(band.bytes.size(), paper)) << configured << " " << band.name;
                 continue;
             }
             EXPECT_EQ(decoded, band.bytes) << configured << " scheme " << scheme << " " << band.name;
