@@ -44,13 +44,9 @@ std::optional<std::vector<uint8_t>> Decode(int32_t scheme, ICompressor& compress
     }
 }
 
-TEST(BufferedCompressorTest, SchemesWithoutTheirCodecAreRefused) {
-    for (const int32_t scheme : {23}) {
-        EXPECT_FALSE(BufferedCompressor::IsSchemeAvailable(scheme)) << scheme;
-        EXPECT_EQ(BufferedCompressor::Create(scheme, 1), nullptr) << scheme;
-    }
+TEST(BufferedCompressorTest, EverySchemeIsServed) {
     for (const int32_t scheme :
-         {0, 5, 10, 13, 14, 17, 18, 19, 22, 24, 70, 71, 80, 81, 100, 101, 102, 103, 200, 250}) {
+         {0, 5, 10, 13, 14, 17, 18, 19, 22, 23, 24, 70, 71, 80, 81, 100, 101, 102, 103, 200, 250}) {
         EXPECT_TRUE(BufferedCompressor::IsSchemeAvailable(scheme)) << scheme;
         EXPECT_NE(BufferedCompressor::Create(scheme, 1), nullptr) << scheme;
     }
