@@ -1,11 +1,15 @@
 // Band conversion speed: RGB24 to CMYK32 and to KCMY8X4, gray to gray, on
 // photo-like, graphics and white bands of A4 width at 600 dpi, in megapixels
 // per second; LittleCMS 2 runs the same table through its optimised 8-bit
-// path for comparison.
+// path for comparison. Sharpening and smoothing (kinds 20 and 27) run beside
+// their plain kinds (12 and 7) at both resolution classes, also on bands
+// filled with skin tones; the raw CMYK source reads its lines from a file.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -13,9 +17,12 @@
 
 #include "colour/builtin_colour_tables.h"
 #include "colour/colour_conversion_state.h"
+#include "colour/image_processing_converters.h"
+#include "colour/raw_source_converters.h"
 #include "colour/rgb_and_gray_converters.h"
 #include "colour/rgb_to_cmyk_converters.h"
 #include "interface/conversion_options.h"
+#include "interface/library_paths.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
 #include "interface/service_entries.h"
@@ -31,15 +38,16 @@ using namespace tvra;
 constexpr int32_t kWidth = 4960;  // A4 at 600 dpi
 constexpr int32_t kLines = 64;
 
-enum Content { kPhoto, kGraphics, kWhite };
-const char* const kContentNames[] = {"photo", "graphics", "white"};
+enum Content { kPhoto, kGraphics, kWhite, kSkin };
+const char* const kContentNames[] = {"photo", "graphics", "white", "skin"};
 
 // Photo: smooth gradients with sensor-like noise, so neighbouring pixels
 // rarely repeat. Graphics: flat fields of a few colours, text-like strokes.
-std::vector<uint8_t> MakeRgb(Content content) {
-    std::vector<uint8_t> rgb(3 * size_t(kWidth) * kLines, 255);
+// Skin: skin tones with noise, nearly every pixel smoothed.
+std::vector<uint8_t> MakeRgb(Content content, int32_t lines = kLines) {
+    std::vector<uint8_t> rgb(3 * size_t(kWidth) * lines, 255);
     std::mt19937 rng(42);
-    for (int y = 0; y < kLines; ++y) {
+    for (int y = 0; y < lines; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             uint8_t* p = &rgb[3 * (size_t(y) * kWidth + x)];
             if (content == kPhoto) {
@@ -52,6 +60,10 @@ std::vector<uint8_t> MakeRgb(Content content) {
                 const int field = ((x / 400) + (y / 16)) % 4;
                 const uint8_t* c = kColours[(x % 97 < 3) ? 2 : field];
                 p[0] = c[0], p[1] = c[1], p[2] = c[2];
+            } else if (content == kSkin) {
+                p[0] = uint8_t(200 + int(rng() % 17) - 8);
+                p[1] = uint8_t(150 + int(rng() % 17) - 8);
+                p[2] = uint8_t(120 + int(rng() % 17) - 8);
             }
         }
     }
@@ -79,7 +91,7 @@ struct Fixture {
             shaped.curves[c] = std::make_unique<ToneCurve>();
             for (int i = 0; i < 256; ++i) (*shaped.curves[c])[i] = uint8_t(255.0 * std::pow(i / 255.0, 0.9 + 0.05 * c));
         }
-        for (Content c : {kPhoto, kGraphics, kWhite}) rgb[c] = MakeRgb(c);
+        for (Content c : {kPhoto, kGraphics, kWhite, kSkin}) rgb[c] = MakeRgb(c);
     }
 };
 Fixture& Shared() {
@@ -173,6 +185,77 @@ void BM_StageBand(benchmark::State& st, int32_t outFormat, Content content) {
     ColorConversionService(kCommandRelease, nullptr, nullptr, &context);
 }
 
+// Kinds 20 and 12 (RGB24 to CMYK32), 27 and 7 (gray), on input bands that
+// carry the context lines of the class.
+constexpr int32_t kContextLines = 6;
+
+BandDescriptor ContextBand(int32_t format, std::vector<uint8_t>& buffer) {
+    BandDescriptor band{};
+    band.format = format;
+    band.width = kWidth;
+    band.lines = kLines + 2 * kContextLines;
+    band.bytesPerLine = int32_t(GetBytesPerLine(kWidth, format));
+    band.bufferSize = int32_t(buffer.size());
+    band.data = buffer.data();
+    band.contextAbove = band.contextBelow = kContextLines;
+    return band;
+}
+
+void BM_ImageProcessing(benchmark::State& st, BandContextKernel kernel, int32_t inFormat, int32_t outFormat,
+                        Content content, int32_t resolutionClass) {
+    Fixture& f = Shared();
+    std::vector<uint8_t> input = MakeRgb(content, kLines + 2 * kContextLines);
+    if (inFormat == kGray8) {
+        std::vector<uint8_t> gray(input.size() / 3);
+        for (size_t i = 0; i < gray.size(); ++i) {
+            gray[i] = uint8_t(Luminance(input[3 * i], input[3 * i + 1], input[3 * i + 2]));
+        }
+        input = std::move(gray);
+    }
+    const BandDescriptor in = ContextBand(inFormat, input);
+    std::vector<uint8_t> out, tags;
+    BandDescriptor band = MakeBand(outFormat, out, tags);
+    BandSideRecord side;
+    band.side = &side;
+    ColorConversionState& state = f.shaped;
+    state.rgbipMode = kRgbipSharpen;
+    const ColourBandContext context{.resolutionClass = resolutionClass};
+    for (auto _ : st) {
+        std::fill(tags.begin(), tags.end(), 4);
+        benchmark::DoNotOptimize(kernel(in, band, state, context));
+        benchmark::ClobberMemory();
+    }
+    Report(st);
+}
+
+// The raw CMYK source: every band opens the file, checks its size and reads
+// its lines.
+void BM_RawCmykSource(benchmark::State& st) {
+    constexpr int32_t kFileLines = 8 * kLines;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "tvra-bench-raw.cmyk";
+    {
+        std::ofstream file(path, std::ios::binary);
+        const std::vector<char> line(4 * size_t(kWidth), char(90));
+        for (int y = 0; y < kFileLines; ++y) file.write(line.data(), std::streamsize(line.size()));
+    }
+    RawSourceInfo info{};
+    info.width = kWidth;
+    info.height = kFileLines;
+    std::snprintf(info.path, sizeof info.path, "%s", path.c_str());
+    BandDescriptor in{};
+    in.format = kCmyk32Direct;
+    std::vector<uint8_t> out, tags;
+    BandDescriptor band = MakeBand(kCmyk32, out, tags);
+    int32_t pageLine = 0;
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(RawCmykToCmyk32(in, band, Shared().shaped, {.pageLine = pageLine, .rawSource = &info}));
+        pageLine = (pageLine + kLines) % kFileLines;
+        benchmark::ClobberMemory();
+    }
+    Report(st);
+    std::filesystem::remove(path);
+}
+
 #ifdef TVRA_BENCH_WITH_LCMS
 void BM_LittleCms(benchmark::State& st, Content content) {
     Fixture& f = Shared();
@@ -201,6 +284,18 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("LittleCms/" + n).c_str(), BM_LittleCms, c);
 #endif
     }
+    for (Content c : {kPhoto, kSkin, kGraphics, kWhite}) {
+        for (int32_t resolutionClass : {1, 3}) {
+            const std::string n = std::string(kContentNames[c]) + (resolutionClass == 1 ? "/600" : "/300");
+            benchmark::RegisterBenchmark(("Kind20Rgb24ToCmyk32/" + n).c_str(), BM_ImageProcessing,
+                                         &EnhanceRgb24ToCmyk32Fast, kRgb24, kCmyk32, c, resolutionClass);
+            benchmark::RegisterBenchmark(("Kind27SharpenGray8/" + n).c_str(), BM_ImageProcessing, &SharpenGray8,
+                                         kGray8, kGray8, c, resolutionClass);
+        }
+        const std::string n = kContentNames[c];
+        benchmark::RegisterBenchmark(("Kind12Rgb24ToCmyk32/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToCmyk32Fast, kCmyk32, c, true);
+    }
+    benchmark::RegisterBenchmark("RawCmykSourceToCmyk32", BM_RawCmykSource);
 }
 
 // Prints the ratio of the fast converter to LittleCMS per content.

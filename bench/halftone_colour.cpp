@@ -19,6 +19,7 @@
 #include "halftone/setup/halftone_records.h"
 #include "halftone/tables/iem_tables.h"
 #include "halftone/setup/kernel_entries.h"
+#include "bi_level_screen_fixture.h"
 #include "halftone/screens/prepared_screen.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
@@ -29,24 +30,6 @@ namespace {
 constexpr int kNarrow = 2400;  // 4 inches at 600 dpi
 constexpr int kA4 = 4960;      // A4 at 600 dpi
 constexpr int kLines = 64;
-
-struct Screen16 {
-    PreparedScreen screen;
-    std::vector<uint16_t> columns;
-    Screen16(int shift, int outputWidth) {
-        screen.cellWidth = 16;
-        screen.cellHeight = 16;
-        screen.rowStride = 32;
-        screen.levels = 1;
-        screen.size = 32 * 16;
-        screen.thresholds = AllocateAlignedBytes(screen.size);
-        for (int r = 0; r < 16; ++r)
-            for (int i = 0; i < 32; ++i)
-                screen.thresholds[r * 32 + i] =
-                    static_cast<uint8_t>(((i % 16) * 16 + r * 7 + shift * 37) % 255 + 1);
-        for (int i = 0; i < outputWidth; ++i) columns.push_back(static_cast<uint16_t>(i % 16));
-    }
-};
 
 struct Fixture {
     std::vector<uint8_t> input;  // colour data, then the object plane
@@ -217,6 +200,57 @@ void BM_ColourScreening(benchmark::State& state) {
     state.SetLabel(std::string(content == 0 ? "text " : "photo ") + kNames[kernel]);
 }
 BENCHMARK(BM_ColourScreening)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}});
+
+// Arguments: content (0 text, 1 photo), mode (0 KCMY2X4, 1 KCMY2X4 half
+// height, 2 KCMY2X4 doubled, 3 KCMY4X4), method (0 to 3; 3 doubled only),
+// object plane (1) or not; A4 bands, edge level 1, trapping 2 from method 1.
+void BM_ColourMultiLevel(benchmark::State& state) {
+    const int content = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    const int method = static_cast<int>(state.range(2));
+    const bool objects = state.range(3) != 0;
+    const int32_t format = mode == 3 ? kKcmy4x4 : kKcmy2x4;
+    Fixture f(content, mode == 2 ? 3 : 1, kA4);
+    CHalftoningService service;
+    const int32_t outWidth = mode == 2 ? 2 * kA4 : kA4;
+    for (int i = 0; i < kScreenCount; ++i) {
+        BuildDefaultScreen(&service.screens[i], mode == 1 ? kBlack1 : format, service.Layout());
+        f.set.screens[i] = &service.screens[i];
+        f.set.columns[i] = service.GetColumnIndex(i, outWidth);
+    }
+    f.in.format = objects ? kCmyk32Pe8 : kCmyk32;
+    f.out.format = format;
+    f.out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(outWidth, format));
+    f.out.lines = mode == 1 ? kLines / 2 : mode == 2 ? 2 * kLines : kLines;
+    f.output.assign(static_cast<size_t>(4) * f.out.lines * f.out.bytesPerLine, 0xFF);
+    f.out.data = f.output.data();
+    f.out.bufferSize = static_cast<int32_t>(f.output.size());
+    HalftoneSettings settings{};
+    settings.iemMethod = method;
+    settings.edgeEnhance = method == 0 ? 0 : 1;
+    settings.trapping = method == 0 ? 0 : 2;
+    const HalftoneKernelEntry entry = objects ? &HalftoneColorMultiEx : &HalftoneColorMultiNo;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(entry(&f.out, &f.in, &f.dither, &settings, &f.set));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kA4 * kLines);
+    static const char* const kModes[4] = {"KCMY2X4", "KCMY2X4 half height", "KCMY2X4 doubled", "KCMY4X4"};
+    state.SetLabel(std::string(content == 0 ? "text " : "photo ") + kModes[mode] + " method " +
+                   std::to_string(method) + (objects ? " objects" : ""));
+}
+
+void MultiLevelArguments(benchmark::internal::Benchmark* b) {
+    for (int content = 0; content < 2; ++content) {
+        for (int mode = 0; mode < 4; ++mode) {
+            for (int method = 0; method <= 3; ++method) {
+                if ((method == 3) != (mode == 2) && method != 0) continue;
+                for (int objects = 0; objects < 2; ++objects) b->Args({content, mode, method, objects});
+            }
+        }
+    }
+}
+BENCHMARK(BM_ColourMultiLevel)->Apply(MultiLevelArguments);
 
 }  // namespace
 }  // namespace tvra

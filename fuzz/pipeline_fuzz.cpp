@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interface/pixel_format.h"
@@ -311,11 +312,13 @@ struct OutputBytes {
 };
 
 // The printer stream of one job: what every command that succeeded handed
-// back. A job whose start failed must get nothing; a job that started and
-// ended, with every started page ended, must read as its language says.
+// back. A job whose start failed must get nothing (unless an earlier job of
+// the handle is still open, which its commands then go on with); a job that
+// started and ended, with every started page ended, must read as its
+// language says.
 class JobStream {
 public:
-    explicit JobStream(int32_t emulation) : emulation_(emulation) {}
+    JobStream(int32_t emulation, bool earlierJobOpen) : emulation_(emulation), earlierJobOpen_(earlierJobOpen) {}
 
     // Takes what the command handed back; returns its result.
     int32_t Take(int32_t result, const OutputBytes& output) {
@@ -325,12 +328,21 @@ public:
         return result;
     }
     void JobStarted(bool started) { started_ = started; }
-    void PageClosed(bool pageStarted, bool ended) { unclosed_ = unclosed_ || (pageStarted && !ended); }
+    // The page that started has `bands` bands; `accepted` are the numbers of
+    // those write band took.
+    void PageClosed(bool pageStarted, bool ended, int64_t bands, std::vector<int32_t> accepted) {
+        unclosed_ = unclosed_ || (pageStarted && !ended);
+        std::sort(accepted.begin(), accepted.end());
+        accepted.erase(std::unique(accepted.begin(), accepted.end()), accepted.end());
+        const auto inside = std::count_if(accepted.begin(), accepted.end(),
+                                          [&](int32_t n) { return n >= 0 && n < bands; });
+        missingBands_ = missingBands_ || (pageStarted && inside < bands);
+    }
 
     // A malformed stream is a finding.
     void Judge(bool jobEnded) const {
         if (!started_) {
-            if (!bytes_.empty()) Fail("commands after a failed start job wrote bytes");
+            if (!bytes_.empty() && !earlierJobOpen_) Fail("commands after a failed start job wrote bytes");
             return;
         }
         if (!jobEnded || unclosed_) return;  // the driver left the job open
@@ -339,15 +351,15 @@ public:
         if (!verdict.wellFormed && !IsKnownLimitation(verdict.reason)) Fail(verdict.reason.c_str());
     }
 
+    // Whether the job the handle is in is still open once this one is done.
+    bool LeftOpen(bool jobEnded) const { return !jobEnded && (started_ || earlierJobOpen_); }
+
 private:
     // A bitmap page declares all its rows in the header it starts with; a
-    // driver that sends fewer bands leaves the file short (open: the end of
-    // the page has no room for the missing rows).
-    bool IsKnownLimitation(const std::string& reason) const {
-        return emulation_ == 1001 && (reason.find("bytes of rows for the header's") != std::string::npos ||
-                                      reason.find("not a bitmap header") != std::string::npos ||
-                                      reason.find("short bitmap header") != std::string::npos);
-    }
+    // driver that sends fewer bands leaves the file short and the pages after
+    // it out of place (open: the end of the page has no room for the missing
+    // rows).
+    bool IsKnownLimitation(const std::string&) const { return emulation_ == 1001 && missingBands_; }
     [[noreturn]] void Fail(const char* why) const {
         std::fprintf(stderr, "malformed job stream of emulation %d (%zu bytes): %s\n", emulation_,
                      bytes_.size(), why);
@@ -355,21 +367,24 @@ private:
     }
 
     int32_t emulation_;
+    bool earlierJobOpen_;
     std::vector<uint8_t> bytes_;
     bool started_ = false;
     bool unclosed_ = false;
+    bool missingBands_ = false;
 };
 
 const int32_t kPaperCodes[] = {9, 9, 1, 2, 11, 26};
 const int32_t kResolutions[] = {150, 300, 600, 600, 300, 75, 0, 1200};
 const int32_t kJobResolutions[] = {150, 300, 600, 75};
 
-void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t pages, int32_t inputFormat,
-                  int32_t outputFormat, int32_t resolution) {
+// Returns whether the handle's job is left open.
+bool SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t pages, bool jobOpen,
+                  int32_t inputFormat, int32_t outputFormat, int32_t resolution) {
     const int32_t outFormat =
         in.Chance(16) ? kFormatIds[in.Byte() % (sizeof kFormatIds / 4)] : outputFormat;
     OutputBytes output;
-    JobStream stream(emulation);
+    JobStream stream(emulation, jobOpen);
 
     JobBlockBytes pjl1, pjl2, overlay;
     JobRecord job{};
@@ -434,6 +449,8 @@ void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t page
         const int bands = started != 0 ? in.Range(0, 4) : in.Range(0, 1);
         const int32_t context = told.contextAbove;
         const int32_t own = std::max(told.lines - 2 * context, 1);
+        const int64_t pageBands = (int64_t{std::max(setup.bandAreaLines, 0)} + own - 1) / own;
+        std::vector<int32_t> accepted;
         // Band numbers mostly count from 0, now and then from further down
         // the page, so that the last bands and those past it come up.
         const int32_t firstBand = in.Chance(4) ? in.Range(0, 300) : 0;
@@ -461,7 +478,9 @@ void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t page
                 a.driverLineTags = tags.data();
             }
             output.Reset(in, outFormat, setup.bandBufferSize);
-            stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &a, &output.buffer), output);
+            if (stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &a, &output.buffer), output) != 0) {
+                accepted.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(a.side)));
+            }
             output.Check();
         }
 
@@ -476,7 +495,7 @@ void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t page
         const int32_t ended =
             stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &end, &output.buffer), output);
         output.Check();
-        stream.PageClosed(started != 0, ended != 0);
+        stream.PageClosed(started != 0, ended != 0, pageBands, std::move(accepted));
         endJobCapacity = std::max(endJobCapacity, endPage.endJobCapacity);
     }
 
@@ -489,6 +508,7 @@ void SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t page
         stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &end, &output.buffer), output);
     output.Check();
     stream.Judge(jobEnded != 0);
+    return stream.LeftOpen(jobEnded != 0);
 }
 
 }  // namespace
@@ -518,12 +538,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         info.externalTableSize = table.size();
     }
     const int rounds = in.Range(1, 2);
+    bool jobOpen = false;
     for (int round = 0; round < rounds && in.Remaining() > 0; ++round) {
         if (TVRA_InitializeConversion(handle, conversion.c_str(), &info) == 0) break;
         const int32_t inputFormat = kFormatIds[inputIndex];
         const int32_t outputFormat = kFormatIds[outputIndex];
         if (job) {
-            SendPrintJob(in, handle, emulation, pages, inputFormat, outputFormat, resolution);
+            jobOpen = SendPrintJob(in, handle, emulation, pages, jobOpen, inputFormat, outputFormat,
+                                   resolution);
         } else {
             SendRasterBands(in, handle, inputFormat, outputFormat, info);
         }

@@ -39,8 +39,14 @@ int32_t InitializeService(ServiceContext* context) {
 int32_t ProcessColorBand(void* input, void* output, ServiceContext* context) {
     const ColorConversionState* state = StateOf(context);
     if (state == nullptr || input == nullptr || output == nullptr) return 0;
+    ColourBandContext band;
+    band.pageLine = context->pageLine;
+    if (context->options != nullptr) {
+        band.resolutionClass = context->options->resolutionClass;
+        band.rawSource = context->options->rawSource;
+    }
     return ConvertColourBand(state->kernel, *static_cast<const BandDescriptor*>(input),
-                             *static_cast<BandDescriptor*>(output), *state);
+                             *static_cast<BandDescriptor*>(output), *state, band);
 }
 
 int32_t ReleaseColorConversion(ServiceContext* context) {

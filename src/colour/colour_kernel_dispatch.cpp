@@ -1,6 +1,8 @@
 #include "colour/colour_kernel_dispatch.h"
 
 #include "colour/dotcode_converters.h"
+#include "colour/image_processing_converters.h"
+#include "colour/raw_source_converters.h"
 #include "colour/rgb_and_gray_converters.h"
 #include "interface/pixel_format.h"
 
@@ -45,7 +47,7 @@ ColourKernel SelectColourKernel(int32_t kind, int32_t in, int32_t out) {
             if (in == kGray8Inv) return &Gray8InvToGray8;
             if (in == kGrayE16) return &GrayE16ToGray8;
             if (IsRgbFamily(in)) return &RgbToGray8;
-            return nullptr;  // raw gray sources have no kernel in this build
+            return nullptr;  // raw gray sources: a kernel with the band context
         case 8:
             if (out != 93) return nullptr;
             if (in == kGray8) return &CopyBandLines;
@@ -74,22 +76,39 @@ ColourKernel SelectColourKernel(int32_t kind, int32_t in, int32_t out) {
 
 ChosenColourKernel ChooseColourKernel(int32_t kind, int32_t in, int32_t out) {
     ChosenColourKernel chosen;
-    chosen.kernel = SelectColourKernel(kind, in, out);
+    // The raw sources of kinds 7 and 12 read the page lines of the band.
+    if (kind == 7 || kind == 12) chosen.contextKernel = SelectRawSourceKernel(in, out);
+    // Image processing reads the lines around the band's own.
+    if (kind >= 18 && kind <= 30) {
+        chosen.contextKernel = SelectImageProcessingKernel(kind, PlainRgbFormat(in), PlainRgbFormat(out));
+    }
+    if (chosen.contextKernel == nullptr) chosen.kernel = SelectColourKernel(kind, in, out);
     chosen.inputFormat = in;
     chosen.outputFormat = out;
-    // The kernels of kind 2 know the plain ids only.
-    chosen.plainFormats = kind == 2 && (PlainRgbFormat(in) != in || PlainRgbFormat(out) != out);
+    // The kernels of the RGB to RGB kinds know the plain ids only.
+    const bool rgbToRgb = kind == 2 || kind == 18 || kind == 22 || kind == 28;
+    chosen.plainFormats = rgbToRgb && (PlainRgbFormat(in) != in || PlainRgbFormat(out) != out);
     return chosen;
 }
 
+namespace {
+
+int32_t RunChosen(const ChosenColourKernel& chosen, const BandDescriptor& in, BandDescriptor& out,
+                  const ColorConversionState& state, const ColourBandContext& context) {
+    return chosen.contextKernel != nullptr ? chosen.contextKernel(in, out, state, context)
+                                           : chosen.kernel(in, out, state);
+}
+
+}  // namespace
+
 int32_t ConvertColourBand(const ChosenColourKernel& chosen, const BandDescriptor& in, BandDescriptor& out,
-                          const ColorConversionState& state) {
-    if (chosen.kernel == nullptr || in.format != chosen.inputFormat || out.format != chosen.outputFormat) return 0;
-    if (!chosen.plainFormats) return chosen.kernel(in, out, state);
+                          const ColorConversionState& state, const ColourBandContext& context) {
+    if (!chosen.Present() || in.format != chosen.inputFormat || out.format != chosen.outputFormat) return 0;
+    if (!chosen.plainFormats) return RunChosen(chosen, in, out, state, context);
     BandDescriptor plainIn = in, plainOut = out;
     plainIn.format = PlainRgbFormat(in.format);
     plainOut.format = PlainRgbFormat(out.format);
-    return chosen.kernel(plainIn, plainOut, state);
+    return RunChosen(chosen, plainIn, plainOut, state, context);
 }
 
 }  // namespace tvra

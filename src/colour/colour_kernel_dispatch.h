@@ -13,7 +13,8 @@ namespace tvra {
 // another name; every other id is returned as it is.
 int32_t PlainRgbFormat(int32_t format);
 
-// The kernel of `kind` for the pair; null when the pair has none.
+// The kernel of `kind` for the pair that needs no band context; null when
+// the pair has none.
 ColourKernel SelectColourKernel(int32_t kind, int32_t inputFormat, int32_t outputFormat);
 
 // The kernel of `kind` for the pair, with how bands are handed to it.
@@ -23,6 +24,6 @@ ChosenColourKernel ChooseColourKernel(int32_t kind, int32_t inputFormat, int32_t
 // bands are not of the formats it was chosen for, or when the kernel wrote
 // nothing.
 int32_t ConvertColourBand(const ChosenColourKernel& chosen, const BandDescriptor& in, BandDescriptor& out,
-                          const ColorConversionState& state);
+                          const ColorConversionState& state, const ColourBandContext& context = {});
 
 }  // namespace tvra

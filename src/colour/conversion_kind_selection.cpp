@@ -77,7 +77,7 @@ int32_t Accept(ColourSetup& s, int32_t input, int32_t requested, Loader loader, 
     }
     s.state.conversionKind = kind;
     s.state.kernel = ConversionKindAvailable(kind) ? ChooseColourKernel(kind, input, requested) : ChosenColourKernel{};
-    if (s.state.kernel.kernel == nullptr) {
+    if (!s.state.kernel.Present()) {
         stage.extraLines = 0;
         return Refuse(s);
     }
@@ -89,6 +89,7 @@ int32_t Accept(ColourSetup& s, int32_t input, int32_t requested, Loader loader, 
 bool ConversionKindAvailable(int32_t kind) {
     switch (kind) {
         case 1: case 2: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 16: case 17:
+        case 18: case 19: case 20: case 21: case 27: case 28: case 29:
             return true;
         default:
             return false;
@@ -99,7 +100,8 @@ int32_t SelectConversionKind(ColourSetup& s) {
     s.state.rgbipMode = s.group[1];
     const int32_t r = s.stage.requestedFormat;
     const int32_t i = s.stage.pipelineInput;
-    static constexpr RgbipRow kGrayRgbip{{{27, 2, 1}, {26, 6, 3}, {30, 2, 1}}};
+    // Gray has no smoothing: with SMOOTHING the gray conversion serves.
+    static constexpr RgbipRow kGrayRgbip{{{27, 2, 1}, {0, 0, 0}, {30, 2, 1}}};
     static constexpr RgbipRow kRgbRgbip{{{28, 2, 1}, {18, 6, 3}, {22, 6, 3}}};
     static constexpr RgbipRow kCmykRgbip{{{20, 6, 3}, {20, 6, 3}, {24, 6, 3}}};
     static constexpr RgbipRow kExtraCmykRgbip{{{0, 0, 0}, {21, 6, 3}, {25, 6, 3}}};

@@ -73,17 +73,16 @@ RawFile OpenRawFile(const RawSourceInfo& info, int32_t bytesPerPixel) {
 }
 
 template <class Output>
-int32_t RawToOutput(const BandDescriptor* in, BandDescriptor* outBand, const ColorConversionState& state,
-                    const RawBandSource& source) {
-    if (source.info == nullptr || in == nullptr || outBand == nullptr || outBand->format != Output::kFormat ||
-        in->format != Output::kSourceFormat) {
+int32_t RawToOutput(const BandDescriptor& in, BandDescriptor& outBand, const ColorConversionState& state,
+                    const ColourBandContext& context) {
+    if (context.rawSource == nullptr || outBand.format != Output::kFormat || in.format != Output::kSourceFormat) {
         return 0;
     }
-    const RawSourceInfo& info = *source.info;
+    const RawSourceInfo& info = *context.rawSource;
     const RawFile file = OpenRawFile(info, Output::kBytes);
     if (!file) return 0;
-    if (outBand->lines == 0) return 1;
-    const std::optional<ColourBand> out = OpenColourBand(outBand);
+    if (outBand.lines == 0) return 1;
+    const std::optional<ColourBand> out = OpenColourBand(&outBand);
     if (!out) return 0;
     const int64_t pixels = std::min(info.width, out->width);
     const int64_t lineBytes = pixels * Output::kBytes;
@@ -94,7 +93,7 @@ int32_t RawToOutput(const BandDescriptor* in, BandDescriptor* outBand, const Col
     }
     for (int32_t i = 0; i < out->lines; ++i) {
         if constexpr (Output::kTagsLines) SetTag(*out, i, kTagEntered);
-        const int64_t line = int64_t{source.pageLine} - in->contextAbove + i;
+        const int64_t line = int64_t{context.pageLine} - in.contextAbove + i;
         if (line < 0 || line >= info.height) continue;
         uint8_t* target = Output::kLineBuffer ? buffer.get() : out->Line(i);
         size_t read = 0;
@@ -111,22 +110,22 @@ int32_t RawToOutput(const BandDescriptor* in, BandDescriptor* outBand, const Col
 
 }  // namespace
 
-int32_t RawGrayToGray8(const BandDescriptor* in, BandDescriptor* out, const ColorConversionState& state,
-                       const RawBandSource& source) {
-    return RawToOutput<GrayOutput>(in, out, state, source);
+int32_t RawGrayToGray8(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
+                       const ColourBandContext& context) {
+    return RawToOutput<GrayOutput>(in, out, state, context);
 }
 
-int32_t RawCmykToCmyk32(const BandDescriptor* in, BandDescriptor* out, const ColorConversionState& state,
-                        const RawBandSource& source) {
-    return RawToOutput<ChunkyCmykOutput>(in, out, state, source);
+int32_t RawCmykToCmyk32(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
+                        const ColourBandContext& context) {
+    return RawToOutput<ChunkyCmykOutput>(in, out, state, context);
 }
 
-int32_t RawCmykToKcmy8x4(const BandDescriptor* in, BandDescriptor* out, const ColorConversionState& state,
-                         const RawBandSource& source) {
-    return RawToOutput<PlanarCmykOutput>(in, out, state, source);
+int32_t RawCmykToKcmy8x4(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
+                         const ColourBandContext& context) {
+    return RawToOutput<PlanarCmykOutput>(in, out, state, context);
 }
 
-RawSourceKernel SelectRawSourceKernel(int32_t in, int32_t out) {
+BandContextKernel SelectRawSourceKernel(int32_t in, int32_t out) {
     if (in == kGray8Direct && out == kGray8) return &RawGrayToGray8;
     if (in == kCmyk32Direct && out == kCmyk32) return &RawCmykToCmyk32;
     if (in == kCmyk32Direct && out == kKcmy8x4) return &RawCmykToKcmy8x4;

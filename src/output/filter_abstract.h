@@ -109,6 +109,11 @@ public:
     // and the byte counter and failure mark are cleared.
     void BeginCommand(uint8_t* data, int32_t capacity);
     int32_t BytesWritten() const { return bytesWritten_; }
+    // Appends through the installed output callback, as the filter's own
+    // output does (the document writers' callback).
+    void Forward(const uint8_t* data, int32_t length) {
+        if (length > 0) Write(data, static_cast<size_t>(length));
+    }
     // The command lost output: the buffer was too small or an allocation or
     // an encoder failed. The command then reports failure.
     bool Failed() const { return failed_; }

@@ -6,6 +6,8 @@
 
 #include "output/filters/filter_orbx.h"
 #include "output/filters/filter_orbx_packet.h"
+#include "output/filters/filter_pclm.h"
+#include "output/filters/filter_pdf.h"
 #include "output/filters/filter_pwg.h"
 #include "output/filters/filter_raw.h"
 #include "output/filters/filter_raw_bopobj.h"
@@ -23,6 +25,8 @@ std::unique_ptr<FilterAbstract> Make(Args... args) {
 
 std::unique_ptr<FilterAbstract> CreateFilter(int32_t emulationId) {
     switch (emulationId) {
+        case 10: return Make<FilterPDF>();
+        case 20: return Make<FilterPCLm>();
         case 30: return Make<FilterPWG>(kPwgEncoderSelector);
         case 100: return Make<FilterTOLVA>(kSchemePackBitsLine);
         case 105: return Make<FilterTOLVA>(kSchemeAutoLineOrRun);

@@ -60,7 +60,7 @@ constexpr NamedFormat kSourceFormats[] = {
 }  // namespace
 
 int32_t MatchParamKey(size_t length, const char* name, const char* text) {
-    if (std::strlen(name) != length) {
+    if (name == nullptr || text == nullptr || std::strlen(name) != length) {
         return 1;
     }
     for (size_t i = 0; i < length; ++i) {

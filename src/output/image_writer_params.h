@@ -21,7 +21,8 @@ enum SourceFormatId : int32_t {
 };
 
 // 0 when `name` is exactly `length` bytes and `text` starts with it; 1 when
-// the lengths differ; else -1 or 1 by the first differing byte (unsigned).
+// the lengths differ or a pointer is missing; else -1 or 1 by the first
+// differing byte (unsigned).
 int32_t MatchParamKey(size_t length, const char* name, const char* text);
 
 // The value of the last "ID_SOURCEFORMAT" item whose value is a known

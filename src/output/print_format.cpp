@@ -7,8 +7,10 @@
 
 #include "interface/conversion_options.h"
 #include "output/filter_factory.h"
+#include "output/filters/document_formats.h"
 #include "output/format_negotiation.h"
 #include "output/job_comments.h"
+#include "output/paper_sizes.h"
 #include "output/print_format_param.h"
 
 namespace tvra {
@@ -26,8 +28,13 @@ constexpr int32_t kEmulationRawBitmap = 1001;
 constexpr int32_t kPwgStartPageCapacity = 2820;
 constexpr int32_t kPdfEndJobReserve = 512;
 constexpr int32_t kPdfPageReserve = 110;
+// A PDF page end writes the image end, its length object and the page's
+// contents: more than the common end-page minimum.
+constexpr int32_t kPdfEndPageCapacity = 512;
 constexpr int32_t kPclmBandReserve = 64;
 constexpr int32_t kPclmBandStageParam = 96;
+constexpr int32_t kPclmEndJobReserve = 512;
+constexpr int32_t kPclmPageReserve = 110;
 constexpr int32_t kCommentBufferBytes = 1024;
 
 bool HasCapacity(const JobOutputBuffer& buffer, int64_t minimum) {
@@ -51,6 +58,21 @@ int32_t ClampTo32(int64_t value) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+// Bands of `lines` lines in bands of `bandHeight`, the last one partial.
+int64_t BandsOf(int64_t lines, int64_t bandHeight) {
+    return bandHeight > 0 && lines > 0 ? (lines + bandHeight - 1) / bandHeight : 0;
+}
+
+// Strips of the tallest paper of the table at `dpi` in 128-line bands.
+int64_t TallestPaperStrips(int32_t dpi) {
+    int64_t tallest = 0;
+    for (int32_t index = 0; index < kPaperSizeCount; ++index) {
+        const PaperSize& paper = PaperSizeAt(index);
+        tallest = std::max<int64_t>(tallest, std::max(paper.width, paper.height));
+    }
+    return BandsOf(ScalePaperUnits(tallest, dpi), 128);
+}
+
 }  // namespace
 
 CPrintFormat::CPrintFormat(int32_t emulationId) : emulationId_(emulationId) {
@@ -63,7 +85,10 @@ int32_t CPrintFormat::InitializeConversion(const char* ctsPath, ConversionOption
     if (const auto flags = ReadPrintFormatParam(options, ctsPath)) pageFlags_ = *flags;
     const std::optional<StageFormats> formats =
         NegotiateStageFormats(emulationId_, stage.pipelineInput, stage.requestedFormat);
-    if (formats && IsFilterAvailable(emulationId_)) {
+    // A document codes its bands as JPEG images: other formats would give
+    // a document of wrong colours or no image.
+    const bool taken = formats && (!IsDocumentEmulation(emulationId_) || DocumentTakesFormat(formats->output));
+    if (taken && IsFilterAvailable(emulationId_)) {
         stage.enabled = 1;
         stage.inputFormat = formats->input;
         stage.outputFormat = formats->output;
@@ -150,13 +175,22 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
     job.endPageCapacity = kEndPageCapacity;
     job.endJobCapacity = kEndJobCapacity;
     if (emulationId_ == kEmulationPdf) {
+        job.endPageCapacity = kPdfEndPageCapacity;
         endJobReserve_ = kPdfEndJobReserve;
     } else if (emulationId_ == kEmulationPclm) {
-        const int64_t bands = page_.bandHeight > 0 ? page_.bandAreaHeight / page_.bandHeight : 0;
+        // The page start writes about 96 bytes a strip: enough for the
+        // tallest paper, and for the page as the record stands.
+        const int64_t bands = std::max(BandsOf(page_.bandAreaHeight, page_.bandHeight),
+                                       TallestPaperStrips(options != nullptr ? options->yDpi : 600));
         job.startPageCapacity = ClampTo32(kStartPageCapacity + kPclmBandStageParam * bands);
-        endJobReserve_ = 0;
+        endJobReserve_ = kPclmEndJobReserve;
     } else if (emulationId_ == kEmulationPwg) {
         job.startPageCapacity = kPwgStartPageCapacity;
+    } else if (emulationId_ == kEmulationOrbxPacket) {
+        // The end of a page writes the last packet of every plane.
+        const int64_t planes = options != nullptr ? std::clamp(options->outputPlanes, 1, 4) : 4;
+        job.endPageCapacity =
+            ClampTo32(kEndPageCapacity + (int64_t{page_.packetCapacity} + 128) * planes);
     }
     jobStarted_ = Finish(0, buffer) == 1;
     return jobStarted_ ? 1 : 0;
@@ -197,8 +231,11 @@ int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
             endJobReserve_ = ClampTo32(int64_t{endJobReserve_} + kPdfPageReserve);
             break;
         case kEmulationPclm: {
-            const int64_t bands = stage.lines > 0 ? page_.bandAreaHeight / stage.lines : 0;
-            endJobReserve_ = ClampTo32(endJobReserve_ + kPclmBandReserve * bands);
+            // Every strip, the last partial one too, and the page's own
+            // table entries and kid reference.
+            const int64_t bands = BandsOf(page_.bandAreaHeight, stage.lines);
+            endJobReserve_ =
+                ClampTo32(int64_t{endJobReserve_} + kPclmPageReserve + kPclmBandReserve * bands);
             stage.stageParam = ClampTo32(kPclmBandStageParam * bands);
             stage.runAlways = 1;
             break;
@@ -278,10 +315,12 @@ int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& b
         block.bandBytes[2] = cells[3];
     }
 
-    // A page of PWG raster or of a bitmap is one run of lines that the first
-    // filter counts and closes: every filter's bands are written by it.
-    const bool onePageOfLines = emulationId_ == kEmulationPwg || emulationId_ == kEmulationRawBitmap;
-    const int32_t index = onePageOfLines ? 0 : static_cast<int32_t>(band.filterIndex);
+    // A page of PWG raster or of a bitmap is one run of lines, and a page of
+    // packets one coded image per plane, that the first filter counts and
+    // closes: every filter's bands are written by it.
+    const bool oneRunPerPage = emulationId_ == kEmulationPwg || emulationId_ == kEmulationRawBitmap ||
+                               emulationId_ == kEmulationOrbxPacket;
+    const int32_t index = oneRunPerPage ? 0 : static_cast<int32_t>(band.filterIndex);
     if (!FitBandToArea(page_, filters_[index]->BandAreaLines(page_), block)) return 0;
     Begin(index, buffer);
     filters_[index]->WriteBand(&page_, &block);
@@ -304,14 +343,15 @@ int32_t CPrintFormat::EndPage(EndPageRecord& record, JobOutputBuffer& buffer) {
             int32_t b = 0;
             filters_[i]->GetCoverage(plane, &a, &b, &coverage[plane]);
             first.AddCoverage(plane, a, b, coverage[plane]);
-            total += filters_[i]->GetPageDataBytes();
         }
         int32_t covered = 0;
         first.GetCoverage(plane, nullptr, nullptr, &covered);
         const int64_t remaining = int64_t{first.GetCoveredLines(&page_)} - covered;
         first.FinishCoverage(plane, &page_, ClampTo32(std::max<int64_t>(remaining, 0)));
-        first.SetPageTotalBytes(ClampTo32(total));
     }
+    // The page's bytes: every filter's once, whatever the planes.
+    for (size_t i = 1; i < filters_.size(); ++i) total += filters_[i]->GetPageDataBytes();
+    first.SetPageTotalBytes(ClampTo32(total));
 
     first.EndPage(&page_);
     pageStarted_ = false;

@@ -9,6 +9,7 @@
 
 #include "colour/adjustment_service.h"
 #include "colour/builtin_colour_tables.h"
+#include "colour/image_processing_converters.h"
 #include "colour/table_key.h"
 #include "colour/tetrahedral_interpolation.h"
 #include "adjustment_fixtures.h"
@@ -66,6 +67,11 @@ public:
         if (result != nullptr) *result = r;
         if (out.data == nullptr) return {};
         return std::vector<uint8_t>(out.data, out.data + out.bufferSize);
+    }
+
+    // A band as the caller laid it out; the result of mode 3.
+    int32_t ProcessBand(BandDescriptor& in, BandDescriptor& out) {
+        return TVRA_Process(handle_, TVRA_MODE_RASTER_BAND, &in, &out);
     }
 
 private:
@@ -474,6 +480,132 @@ TEST(ColourPipeline, DotCodeMarkersPrintFullBlack) {
                   expected)
             << out;
     }
+}
+
+// A raw page beside its description "tvdx.txt" in a temporary directory,
+// and the creation string that points the handle at them.
+class RawPage {
+public:
+    // `height` lines of `width` pixels of `bytes` bytes; the file cut to
+    // `size` bytes when given.
+    RawPage(int32_t width, int32_t height, int bytes, long size = -1) {
+        std::string contents;
+        for (int y = 0; y < height; ++y) {
+            for (int i = 0; i < width * bytes; ++i) contents.push_back(static_cast<char>(Byte(y, i)));
+        }
+        if (size >= 0) contents.resize(static_cast<size_t>(size));
+        dir_.Write("page.raw", contents);
+        dir_.Write("tvdx.txt", "SOURCEFULLPATH=\"" + dir_.Path().string() + "\"\nCMYKRAW=\"page.raw\"\nWIDTH=" +
+                                   std::to_string(width) + "\nHEIGHT=" + std::to_string(height) + "\n");
+    }
+    static uint8_t Byte(int line, int i) { return static_cast<uint8_t>(5 * line + 3 * i + 1); }
+    std::string Creation() const { return "S_LIBFULLPATH=\"" + dir_.Path().string() + "\",S_LIBPREFIXNAME=\"tv\""; }
+
+private:
+    testing::TempDir dir_;
+};
+
+// The raw sources ignore the band's pixels and read the same page lines
+// from the raw file: bands of 16 lines walk down a page of 40 lines, the
+// lines past its end and the pixels past its width stay white.
+TEST(ColourPipeline, RawSourcesReadTheirPageLinesFromTheRawFile) {
+    constexpr int32_t kFileWidth = 6, kFileLines = 40, kWidth = 9, kLines = 16;
+    const struct {
+        const char* input;
+        const char* output;
+        int32_t inFormat, outFormat, bytes;
+    } cases[] = {
+        {"GRAY8DIRECT", "GRAY8", kGray8Direct, kGray8, 1},
+        {"CMYK32DIRECT", "CMYK32", kCmyk32Direct, kCmyk32, 4},
+        {"CMYK32DIRECT", "KCMY8X4", kCmyk32Direct, kKcmy8x4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        RawPage page(kFileWidth, kFileLines, c.bytes);
+        Conversion conversion(page.Creation(), Formats(c.input, c.output) + ",N_SOURCEHEIGHT=48");
+        ASSERT_TRUE(conversion.Initialized());
+        for (int band = 0; band < 3; ++band) {
+            const std::vector<uint8_t> out = conversion.Process(
+                c.inFormat, c.outFormat, kWidth, kLines,
+                std::vector<uint8_t>(size_t(kWidth) * kLines * c.bytes, 0));
+            ASSERT_EQ(out.size(), size_t(kWidth) * kLines * c.bytes);
+            for (int i = 0; i < kLines; ++i) {
+                const int line = 16 * band + i;
+                for (int x = 0; x < kWidth; ++x) {
+                    for (int b = 0; b < c.bytes; ++b) {
+                        const bool inFile = line < kFileLines && x < kFileWidth;
+                        const uint8_t expected = inFile ? RawPage::Byte(line, x * c.bytes + b) : 255;
+                        const size_t at = c.outFormat == kKcmy8x4
+                                              ? size_t((b + 1) % 4) * kWidth * kLines + i * kWidth + x
+                                              : size_t(i * kWidth + x) * c.bytes + b;
+                        ASSERT_EQ(out[at], expected) << "band " << band << " line " << i << " pixel " << x;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A file one byte short of its description fails every band; without a
+// description the raw set-up still stands but no band converts.
+TEST(ColourPipeline, RawSourceThatDoesNotMatchItsDescriptionFailsEveryBand) {
+    RawPage shortPage(100, 50, 4, 19999);
+    Conversion cut(shortPage.Creation(), Formats("CMYK32DIRECT", "CMYK32"));
+    Conversion undescribed("", Formats("CMYK32DIRECT", "CMYK32"));
+    for (Conversion* conversion : {&cut, &undescribed}) {
+        ASSERT_TRUE(conversion->Initialized());
+        for (int band = 0; band < 2; ++band) {
+            int32_t result = -1;
+            conversion->Process(kCmyk32Direct, kCmyk32, 100, 8, std::vector<uint8_t>(100 * 8 * 4, 0), &result);
+            EXPECT_EQ(result, 0) << band;
+        }
+    }
+}
+
+// SHARPEN to CMYK smooths skin tones: a page band that carries its own
+// context lines comes out as the kind-12 conversion of the smoothed colours.
+TEST(ColourPipeline, SharpenToCmykConvertsTheSmoothedColours) {
+    constexpr int32_t kWidth = 48, kLines = 10, kContext = 6;
+    std::mt19937 rng(3);
+    std::vector<uint8_t> page(size_t(kWidth) * (kLines + 2 * kContext) * 3);
+    const int skin[3] = {200, 150, 120};
+    for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(skin[i % 3] + int(rng() % 31) - 15);
+
+    Conversion sharpened("ID_RGBIP=SHARPEN", Formats("RGB24", "CMYK32") + ",N_XRES=600,N_YRES=600");
+    ASSERT_TRUE(sharpened.Initialized());
+    ASSERT_EQ(sharpened.Info().extraLines, kContext);
+    BandDescriptor in{};
+    in.format = kRgb24;
+    in.width = kWidth;
+    in.lines = kLines + 2 * kContext;
+    in.bytesPerLine = kWidth * 3;
+    in.bufferSize = static_cast<int32_t>(page.size());
+    in.data = page.data();
+    in.contextAbove = in.contextBelow = kContext;
+    BandDescriptor out{};
+    out.format = kCmyk32;
+    out.width = kWidth;
+    out.lines = kLines;
+    out.bytesPerLine = kWidth * 4;
+    out.bufferSize = kWidth * 4 * kLines;
+    ASSERT_EQ(sharpened.ProcessBand(in, out), 1);
+    const std::vector<uint8_t> result(out.data, out.data + out.bufferSize);
+
+    // The same smoothing into RGB, then the plain conversion.
+    std::vector<uint8_t> smoothed(size_t(kWidth) * kLines * 3, 255);
+    BandDescriptor rgb = out;
+    rgb.format = kRgb24;
+    rgb.bytesPerLine = kWidth * 3;
+    rgb.bufferSize = static_cast<int32_t>(smoothed.size());
+    rgb.data = smoothed.data();
+    rgb.lineTags = nullptr;
+    ColorConversionState state;
+    state.rgbipMode = 1;
+    ASSERT_EQ(EnhanceRgbToRgb(in, rgb, state, {.resolutionClass = 1}), 1);
+    const std::vector<uint8_t> own(page.begin() + kContext * kWidth * 3, page.end() - kContext * kWidth * 3);
+    ASSERT_NE(smoothed, own) << "the page has smoothed pixels";
+    Conversion plain("", Formats("RGB24", "CMYK32") + ",N_XRES=600,N_YRES=600");
+    EXPECT_EQ(plain.Process(kRgb24, kCmyk32, kWidth, kLines, smoothed), result);
 }
 
 }  // namespace

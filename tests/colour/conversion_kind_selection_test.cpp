@@ -70,8 +70,14 @@ TEST(ConversionKindSelection, FormatPairsGiveKindsOrLeaveTheStageOut) {
         {.what = "objects to kcmy planes", .input = 22, .requested = kKcmy8x4, .pipelineOutput = kKcmy8x4, .enabled = 0, .kind = 16},
         {.what = "E rgb to cmyk", .input = 85, .requested = kCmyk32, .pipelineOutput = kCmyk32, .enabled = 0, .kind = 16},
         {.what = "object gray to internal gray", .input = kGray8Po8, .requested = 93, .pipelineOutput = 93, .enabled = 0, .kind = 8},
-        {.what = "raw cmyk source", .input = kCmyk32Direct, .requested = kCmyk32, .pipelineOutput = kCmyk32, .enabled = 0, .kind = 12},
-        {.what = "raw gray source", .input = kGray8Direct, .requested = kGray8, .pipelineOutput = kGray8, .enabled = 0, .kind = 7},
+        {.what = "raw gray to internal gray", .input = kGray8Direct, .requested = 93, .pipelineOutput = 93, .enabled = 0, .kind = 8},
+        // The raw sources, with kernels that read the page lines.
+        {.what = "raw cmyk source", .input = kCmyk32Direct, .requested = kCmyk32, .pipelineOutput = kCmyk32, .kind = 12},
+        {.what = "raw cmyk source to planes", .input = kCmyk32Direct, .requested = kKcmy8x4, .pipelineOutput = kKcmy8x4, .kind = 12},
+        {.what = "raw gray source", .input = kGray8Direct, .requested = kGray8, .pipelineOutput = kGray8, .kind = 7},
+        {.what = "black option, raw cmyk source", .input = kCmyk32Direct, .requested = kCmyk32, .pipelineOutput = kCmyk32, .blackOpt = 2, .kind = 12},
+        {.what = "black option, raw cmyk to object plane: no kernel", .input = kCmyk32Direct, .requested = kCmyk32Po8, .pipelineOutput = kCmyk32Po8,
+         .blackOpt = 2, .enabled = 0, .kind = 12},
         // The black-option and DOTCODE set-ups of CMYK outputs.
         {.what = "black option, rgb to cmyk", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .blackOpt = 2, .kind = 12},
         {.what = "black option, objects to cmyk", .input = 22, .requested = kCmyk32, .pipelineOutput = kCmyk32, .blackOpt = 2, .kind = 12},
@@ -99,8 +105,10 @@ TEST(ConversionKindSelection, FormatPairsGiveKindsOrLeaveTheStageOut) {
             EXPECT_EQ(s.stage.inputFormat, c.input) << c.what;
             EXPECT_EQ(s.stage.outputFormat, c.requested) << c.what;
             // The band kernel is chosen here, once.
-            EXPECT_NE(s.state.kernel.kernel, nullptr) << c.what;
-            EXPECT_EQ(s.state.kernel.kernel, SelectColourKernel(c.kind, c.input, c.requested)) << c.what;
+            const ChosenColourKernel expected = ChooseColourKernel(c.kind, c.input, c.requested);
+            EXPECT_TRUE(s.state.kernel.Present()) << c.what;
+            EXPECT_EQ(s.state.kernel.kernel, expected.kernel) << c.what;
+            EXPECT_EQ(s.state.kernel.contextKernel, expected.contextKernel) << c.what;
         }
         EXPECT_EQ(s.stage.extraLines, c.extraLines) << c.what;
         EXPECT_EQ(s.options.blackOpt, c.blackOpt) << c.what << ": restored";
@@ -126,11 +134,30 @@ TEST(ConversionKindSelection, ChosenKernelServesItsFormatsOnly) {
     EXPECT_EQ(s.state.kernel.kernel, nullptr);
 }
 
-// Sharpening, smoothing and contrast enhancement are not built: their
-// kinds are never chosen, the base kind serves and no lines are asked.
-TEST(ConversionKindSelection, ImageProcessingModesKeepTheBaseKind) {
+// Sharpening and smoothing replace the base kind at 600 and 300 dpi and ask
+// for their lines; at 1200 dpi, on business documents and for contrast
+// enhancement (not built) the base kind serves and no lines are asked.
+TEST(ConversionKindSelection, ImageProcessingModesReplaceTheBaseKind) {
     const SelectionCase cases[] = {
-        {.what = "sharpen at 600 dpi", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 1, .kind = 12},
+        {.what = "sharpen to cmyk at 600 dpi", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 1, .kind = 20, .extraLines = 6},
+        {.what = "sharpen to cmyk at 300 dpi", .input = kRgb24, .requested = kKcmy8x4, .pipelineOutput = kKcmy8x4, .rgbip = 1, .resolutionClass = 3, .kind = 20,
+         .extraLines = 3},
+        {.what = "sharpen rgb", .input = kRgb24, .requested = kBgr24, .pipelineOutput = kBgr24, .rgbip = 1, .kind = 28, .extraLines = 2},
+        {.what = "sharpen rgb to internal rgb", .input = kRgb24, .requested = 94, .pipelineOutput = 94, .rgbip = 1, .resolutionClass = 3, .kind = 28,
+         .extraLines = 1},
+        {.what = "smooth rgb on photo", .input = kBgro32, .requested = kRgb24, .pipelineOutput = kRgb24, .rgbip = 2, .docType = 1, .kind = 18, .extraLines = 6},
+        {.what = "sharpen E", .input = kBgre32, .requested = kBgre32, .pipelineOutput = kBgre32, .rgbip = 1, .kind = 29, .extraLines = 2},
+        {.what = "smooth E on photo", .input = 86, .requested = kBgre32, .pipelineOutput = kBgre32, .rgbip = 2, .docType = 1, .resolutionClass = 3, .kind = 19,
+         .extraLines = 3},
+        {.what = "smooth E to cmyk on photo", .input = kBgre32, .requested = kCmyk32Pe8, .pipelineOutput = kCmyk32Pe8, .rgbip = 2, .docType = 1, .kind = 21,
+         .extraLines = 6},
+        {.what = "black option, sharpen E to cmyk", .input = 87, .requested = kCmyk32Pe8, .pipelineOutput = kCmyk32Pe8, .rgbip = 1, .blackOpt = 1, .kind = 21,
+         .extraLines = 6},
+        {.what = "sharpen gray", .input = kGray8, .requested = kGray8, .pipelineOutput = kGray8, .rgbip = 1, .kind = 27, .extraLines = 2},
+        {.what = "sharpen E gray", .input = kGrayE16, .requested = kGray8, .pipelineOutput = kGray8, .rgbip = 1, .resolutionClass = 3, .kind = 27,
+         .extraLines = 1},
+        // Gray has no smoothing: the gray conversion serves, without lines.
+        {.what = "smooth gray on photo", .input = kGray8, .requested = kGray8, .pipelineOutput = kGray8, .rgbip = 2, .docType = 1, .kind = 7},
         {.what = "sharpen at 1200 dpi", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 1, .resolutionClass = 2, .kind = 12},
         {.what = "contrast enhancement", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 3, .resolutionClass = 3, .kind = 12},
         {.what = "smoothing on business", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 2, .docType = 2, .kind = 12},
@@ -140,8 +167,9 @@ TEST(ConversionKindSelection, ImageProcessingModesKeepTheBaseKind) {
         s.Run();
         EXPECT_EQ(s.stage.enabled, 1) << c.what;
         EXPECT_EQ(s.state.conversionKind, c.kind) << c.what;
-        EXPECT_EQ(s.stage.extraLines, 0) << c.what;
+        EXPECT_EQ(s.stage.extraLines, c.extraLines) << c.what;
         EXPECT_EQ(s.stage.stageParam, 0) << c.what;
+        EXPECT_NE(s.state.kernel.contextKernel == nullptr, c.kind >= 18) << c.what;
         EXPECT_EQ(s.group[1], c.rgbip) << c.what << ": the option group keeps its mode";
     }
 }

@@ -35,7 +35,7 @@ public:
         info_.height = height;
         std::snprintf(info_.path, sizeof info_.path, "%s", path.c_str());
     }
-    RawBandSource Source(int32_t pageLine) const { return {&info_, pageLine}; }
+    ColourBandContext Source(int32_t pageLine) const { return {.pageLine = pageLine, .rawSource = &info_}; }
     RawSourceInfo& Info() { return info_; }
 
 private:
@@ -72,9 +72,9 @@ TEST(RawSource, LinesComeFromTheFileThroughTheCurves) {
         TestBand out(outFormat, kBandWidth, kLines);
         std::fill(out.tags.begin(), out.tags.end(), 0);
         const BandDescriptor in = DirectBand(gray ? kGray8Direct : kCmyk32Direct, 2);
-        const RawSourceKernel kernel = SelectRawSourceKernel(in.format, outFormat);
+        const BandContextKernel kernel = SelectRawSourceKernel(in.format, outFormat);
         ASSERT_NE(kernel, nullptr);
-        EXPECT_EQ(kernel(&in, &out.band, state, file.Source(40)), 1);
+        EXPECT_EQ(kernel(in, out.band, state, file.Source(40)), 1);
         for (int i = 0; i < kLines; ++i) {
             const int fileLine = 38 + i;
             for (int x = 0; x < kBandWidth; ++x) {
@@ -103,26 +103,25 @@ TEST(RawSource, DescriptionsThatDoNotFitTheFileFailEveryBand) {
     std::snprintf(missing.Info().path, sizeof missing.Info().path, "/nonexistent/page.raw");
     const struct {
         const char* what;
-        RawBandSource source;
+        ColourBandContext source;
         int32_t outFormat;
     } cases[] = {
         {"one byte short", shortFile.Source(0), kCmyk32},
         {"gray file as CMYK", gray.Source(0), kKcmy8x4},
         {"zero width", zeroWidth.Source(0), kCmyk32},
         {"no file", missing.Source(0), kCmyk32},
-        {"no description", RawBandSource{}, kCmyk32},
+        {"no description", ColourBandContext{}, kCmyk32},
     };
     for (const auto& c : cases) {
         TestBand out(c.outFormat, 8, 4);
         const BandDescriptor in = DirectBand(kCmyk32Direct, 0);
-        EXPECT_EQ(SelectRawSourceKernel(kCmyk32Direct, c.outFormat)(&in, &out.band, state, c.source), 0) << c.what;
+        EXPECT_EQ(SelectRawSourceKernel(kCmyk32Direct, c.outFormat)(in, out.band, state, c.source), 0) << c.what;
         EXPECT_EQ(out.buffer, std::vector<uint8_t>(out.buffer.size(), 255)) << c.what;
     }
 
     TestBand out(kGray8, 8, 0);
     const BandDescriptor in = DirectBand(kGray8Direct, 0);
-    EXPECT_EQ(RawGrayToGray8(&in, &out.band, state, gray.Source(0)), 1) << "a band without lines";
-    EXPECT_EQ(RawGrayToGray8(nullptr, &out.band, state, gray.Source(0)), 0);
+    EXPECT_EQ(RawGrayToGray8(in, out.band, state, gray.Source(0)), 1) << "a band without lines";
     EXPECT_EQ(SelectRawSourceKernel(kGray8Direct, kCmyk32), nullptr);
     EXPECT_EQ(SelectRawSourceKernel(kRgb24, kCmyk32), nullptr);
 }

@@ -68,16 +68,18 @@ public:
         JobRecord job{};
         job.pjlBlock1 = pjl;
         if (Command(TVRA_OUTPUT_START_JOB, &job) != 1) return false;
-        capacity_ = std::max(job.startPageCapacity, capacity_);
+        int32_t endJobCapacity = job.endJobCapacity;
         for (int32_t p = 0; p < pages; ++p) {
             PageSetup setup{};
-            setup.paperCode = 9;
+            setup.paperCode = paperCode;
             setup.xResolution = setup.yResolution = dpi_;
             setup.copies = copies;
             BandDescriptor told{};
+            Size(job.startPageCapacity);
             if (Command(TVRA_OUTPUT_START_PAGE, &setup, &told) != 1) return false;
             width_ = told.width;
-            capacity_ = std::max(setup.bandBufferSize, capacity_);
+            bandAreaLines = setup.bandAreaLines;
+            Size(setup.bandBufferSize);
             const int32_t bands = bandCount(told);
             for (int32_t n = 0; n < bands; ++n) {
                 Bytes data = makeBand(p, n, told);
@@ -85,8 +87,12 @@ public:
                 bandBytes_.insert(bandBytes_.end(), data.begin(), data.end());
             }
             EndPageRecord end{};
+            Size(job.endPageCapacity);
             if (Command(TVRA_OUTPUT_END_PAGE, &end) != 1) return false;
+            endJobCapacity = std::max(endJobCapacity, end.endJobCapacity);
+            lastEndJobCapacity = end.endJobCapacity;
         }
+        Size(endJobCapacity);
         return Command(TVRA_OUTPUT_END_JOB, nullptr) == 1;
     }
 
@@ -103,6 +109,15 @@ public:
         return Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band);
     }
 
+    // The buffer of the next command, from a written-back capacity.
+    void Size(int32_t bytes) {
+        if (exactBuffers) {
+            capacity_ = bytes;
+        } else {
+            capacity_ = std::max(bytes, capacity_);
+        }
+    }
+
     // The job buffer of later commands holds at least `bytes`.
     void GrowBuffer(int32_t bytes) { capacity_ = std::max(capacity_, bytes); }
 
@@ -111,6 +126,12 @@ public:
     int32_t Width() const { return width_; }
 
     int32_t copies = 0;  // the page set-up's copies
+    int32_t paperCode = 9;  // the page set-up's paper code
+    // Each command's buffer holds exactly the capacity written back for it,
+    // not the largest one asked for so far.
+    bool exactBuffers = false;
+    int32_t bandAreaLines = 0;       // of the page last started
+    int32_t lastEndJobCapacity = 0;  // written back by the last end page
     int32_t lastLength = 0;  // the length the last command wrote back (0 when none)
 
 private:

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
+#include "halftone/screens/screen_preparation.h"
+#include "interface/pixel_format.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -91,6 +94,106 @@ TEST(StandInTest, WritesAnEmptyResult) {
     EXPECT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(std::filesystem::exists(output)) << run.output;
     EXPECT_EQ(std::filesystem::file_size(output), 0u);
+}
+
+// A gray PPM page of one level, `w` x `h`.
+std::string FlatPage(const tvra::testing::TempDir& dir, int w, int h, char level) {
+    const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    return dir.Write("flat.ppm", header + std::string(static_cast<size_t>(3 * w * h), level));
+}
+
+// The mean that pamsumm reads from a PGM plane.
+double PlaneMean(const std::string& plane) {
+    const StandInRun run{0, ""};
+    std::FILE* pipe = ::popen(("pamsumm -mean -brief " + plane + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char text[128] = {};
+    const size_t got = std::fread(text, 1, sizeof text - 1, pipe);
+    ::pclose(pipe);
+    text[got] = 0;
+    return std::atof(text);
+}
+
+// A flat K patch over one cell of the built-in screen: the mean of the K
+// plane, as an outside reader sees it, is the cell's share of thresholds at
+// or below the level (each PGM level the output level x 255 / maximum).
+TEST(StandInTest, MultiLevelPlanesCarryTheShareOfTheirThresholds) {
+    tvra::testing::TempDir dir;
+    for (const auto& [format, name, levels] :
+         {std::tuple{tvra::kKcmy2x4, "KCMY2X4", 3}, std::tuple{tvra::kKcmy4x4, "KCMY4X4", 15}}) {
+        tvra::PreparedScreen screen;
+        ASSERT_EQ(tvra::BuildDefaultScreen(&screen, format, tvra::ScreenLayout::kInterleaved), 1);
+        const int level = 100;
+        int64_t share = 0;
+        for (int r = 0; r < screen.cellHeight; ++r)
+            for (int x = 0; x < screen.cellWidth; ++x)
+                for (int k = 0; k < levels; ++k) share += screen.thresholds[r * screen.rowStride + x * (levels + 1) + k] <= level;
+        const std::string page = FlatPage(dir, screen.cellWidth, screen.cellHeight, static_cast<char>(level));
+        const StandInRun run = RunStandIn(std::string("--convert ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=") + name +
+                                          ",N_XRES=600,N_YRES=600 --input " + page + " --output " + dir.File("out.pgm"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const double expected = 255.0 * share / levels / (screen.cellWidth * screen.cellHeight);
+        EXPECT_NEAR(PlaneMean(dir.File("out-k.pgm")), expected, 1e-3) << name;
+        EXPECT_NEAR(PlaneMean(dir.File("out-c.pgm")), 255.0, 1e-3) << name;  // C, M, Y none
+    }
+}
+
+// Object-RGB pages: the object byte of the option reaches the screening
+// kernels (0xFF leaves every pixel), and the output band follows the device
+// over the source resolution (HalfHeight and doubled raster).
+TEST(StandInTest, SendsObjectPagesAndScaledOutputBands) {
+    tvra::testing::TempDir dir;
+    const std::string page = FlatPage(dir, 96, 40, '\x50');
+    struct Case {
+        std::string arguments;
+        const char* lines;
+        double meanBelow;  // of the K plane
+    };
+    const Case cases[] = {
+        {"--convert ID_INPUTFORMAT=BGRO32,ID_OUTPUTFORMAT=KCMY2X4,ID_HALFTONELPI=NORMAL,N_XRES=600,N_YRES=600",
+         "40 lines received", 254.0},
+        {"--object-byte 255 --convert ID_INPUTFORMAT=BGRO32,ID_OUTPUTFORMAT=KCMY4X4,ID_HALFTONELPI=NORMAL,"
+         "N_XRES=600,N_YRES=600",
+         "40 lines received", 255.5},
+        {"--create S_LIBPREFIXNAME=\\\"TV\\\",ID_EDGEENHANCE=NORMAL --convert ID_INPUTFORMAT=BGRE32,"
+         "ID_OUTPUTFORMAT=KCMY2X4,ID_RESOLUTION=12X6X2L,N_XRES=1200,N_YRES=600,N_SRCXR=1200,N_SRCYR=1200",
+         "20 lines received", 254.0},
+        {"--convert ID_INPUTFORMAT=BGRE32,ID_OUTPUTFORMAT=KCMY2X4,ID_RESOLUTION=6X6X1,N_XRES=600,N_YRES=600,"
+         "N_SRCXR=300,N_SRCYR=300",
+         "80 lines received", 254.0},
+        {"--convert ID_INPUTFORMAT=BGRO32,ID_OUTPUTFORMAT=BLACK4,ID_HALFTONELPI=NORMAL,N_XRES=600,N_YRES=600",
+         "40 lines received", 254.0},
+    };
+    for (const Case& c : cases) {
+        const StandInRun run = RunStandIn(c.arguments + " --input " + page + " --output " + dir.File("o.pgm"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.lines), std::string::npos) << run.output;
+        const bool gray = c.arguments.find("BLACK4") != std::string::npos;
+        const double mean = PlaneMean(dir.File(gray ? "o.pgm" : "o-k.pgm"));
+        EXPECT_LT(mean, c.meanBelow) << c.arguments;
+        EXPECT_GT(mean, 0.0) << c.arguments;
+    }
+}
+
+// A raw gray source: the stand-in sends white bands and the library reads
+// the page from the raw file its description names.
+TEST(StandInTest, SendsWhiteBandsForARawSource) {
+    tvra::testing::TempDir dir;
+    dir.Write("page.raw", std::string(640 * 800, '\x40'));
+    dir.Write("TVdx.txt", "SOURCEFULLPATH=\"" + dir.Path().string() +
+                              "\"\nCMYKRAW=\"page.raw\"\nWIDTH=640\nHEIGHT=800\n");
+    const std::string output = dir.File("page.pgm");
+    const StandInRun run = RunStandIn("--create S_LIBFULLPATH=\\\"" + dir.Path().string() +
+                                      "\\\",S_LIBPREFIXNAME=\\\"TV\\\" "
+                                      "--convert ID_INPUTFORMAT=GRAY8DIRECT,ID_OUTPUTFORMAT=GRAY8 --output " +
+                                      output);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::FILE* file = std::fopen(output.c_str(), "rb");
+    ASSERT_NE(file, nullptr) << run.output;
+    std::string written(15 + 640 * 800 + 1, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(written, "P5\n640 800\n255\n" + std::string(640 * 800, '\x40'));
 }
 
 }  // namespace

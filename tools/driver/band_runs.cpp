@@ -13,9 +13,11 @@ namespace {
 constexpr uint8_t kWhite = 0xFF;
 
 int32_t BytesPerPixel(int32_t format) {
-    if (format == kCmyk32) return 4;
+    if (format == kCmyk32 || format == kBgro32 || format == kBgre32 || format == kCmyk32Direct) return 4;
     return format == kRgb24 ? 3 : 1;
 }
+
+bool IsRawSource(int32_t format) { return format == kGray8Direct || format == kCmyk32Direct; }
 
 // C, M, Y, K levels (255 = no colorant) of an RGB pixel, the common part of
 // the three colorants taken as black.
@@ -27,11 +29,13 @@ void RgbToCmyk(const uint8_t* rgb, uint8_t* cmyk) {
 
 // A band of the page in the driver's input format: `lines` lines from page
 // line `firstLine` on (lines outside the page's first `pageLines` lines and
-// columns beyond it white).
+// columns beyond it white). Raw-source bands are all white.
 std::vector<uint8_t> CutBand(const PageImage& page, int32_t format, int32_t width,
-                             int32_t firstLine, int32_t lines, int32_t pageLines) {
+                             int32_t firstLine, int32_t lines, int32_t pageLines, uint8_t objectByte) {
     const int32_t pixelBytes = BytesPerPixel(format);
+    const bool objects = format == kBgro32 || format == kBgre32;
     std::vector<uint8_t> band(static_cast<size_t>(width) * pixelBytes * lines, kWhite);
+    if (IsRawSource(format)) return band;
     const int32_t columns = std::min(width, page.width);
     for (int32_t line = 0; line < lines; ++line) {
         const int32_t y = firstLine + line;
@@ -41,6 +45,9 @@ std::vector<uint8_t> CutBand(const PageImage& page, int32_t format, int32_t widt
         for (int32_t x = 0; x < columns; ++x, in += page.channels, out += pixelBytes) {
             if (pixelBytes == page.channels) {
                 std::memcpy(out, in, static_cast<size_t>(pixelBytes));
+            } else if (objects) {
+                const int g = page.channels == 3 ? 1 : 0, b = page.channels == 3 ? 2 : 0;
+                out[0] = in[b], out[1] = in[g], out[2] = in[0], out[3] = objectByte;
             } else if (pixelBytes == 4) {
                 const uint8_t rgb[3] = {in[0], in[page.channels == 3 ? 1 : 0], in[page.channels == 3 ? 2 : 0]};
                 RgbToCmyk(rgb, out);
@@ -63,14 +70,14 @@ struct BandBytes {
 };
 
 BandBytes PageBand(const PageImage& page, int32_t format, int32_t width, int32_t firstLine,
-                   int32_t lines, int32_t pageLines, std::vector<uint8_t>& copy) {
-    if (BytesPerPixel(format) == page.channels && width == page.width && firstLine >= 0 &&
+                   int32_t lines, int32_t pageLines, uint8_t objectByte, std::vector<uint8_t>& copy) {
+    if (!IsRawSource(format) && BytesPerPixel(format) == page.channels && width == page.width && firstLine >= 0 &&
         lines >= 0 && firstLine + lines <= pageLines) {
         // The library reads its input band and never writes it.
         return {const_cast<uint8_t*>(page.Row(firstLine)),
                 static_cast<size_t>(width) * page.channels * lines};
     }
-    copy = CutBand(page, format, width, firstLine, lines, pageLines);
+    copy = CutBand(page, format, width, firstLine, lines, pageLines, objectByte);
     return {copy.data(), copy.size()};
 }
 
@@ -192,6 +199,9 @@ int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& inf
     int32_t receivedLines = 0;
     int32_t bytesPerLine = 0;
     int failures = 0;
+    const int32_t sourceX = settings.sourceXResolution > 0 ? settings.sourceXResolution : settings.xResolution;
+    const int32_t sourceY = settings.sourceYResolution > 0 ? settings.sourceYResolution : settings.yResolution;
+    const int32_t outputWidth = static_cast<int32_t>(int64_t{page.width} * settings.xResolution / sourceX);
     for (int32_t y = 0; y < page.height; y += bandLines) {
         const int32_t lines = std::min(bandLines, page.height - y);
         // A page of one band carries its context lines itself.
@@ -199,16 +209,16 @@ int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& inf
         const int32_t context = wholePage ? extra : 0;
         std::vector<uint8_t> copy;
         const BandBytes bytes = PageBand(page, settings.inputFormat, page.width, y - context,
-                                         lines + 2 * context, page.height, copy);
+                                         lines + 2 * context, page.height, settings.objectByte, copy);
         BandDescriptor a = DriverBand(settings.inputFormat, page.width, lines + 2 * context, bytes);
         a.contextAbove = context;
         a.contextBelow = context;
         BandDescriptor b{};
         b.format = settings.outputFormat;
-        b.width = page.width;
-        b.lines = lines;
-        b.bytesPerLine = (page.width * bits + 7) / 8;
-        b.bufferSize = planes * b.bytesPerLine * lines;
+        b.width = outputWidth;
+        b.lines = static_cast<int32_t>(int64_t{lines} * settings.yResolution / sourceY);
+        b.bytesPerLine = static_cast<int32_t>((int64_t{outputWidth} * bits + 7) / 8);
+        b.bufferSize = planes * b.bytesPerLine * b.lines;
         const int32_t result = TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &a, &b);
         std::printf("  band at line %5d, %4d lines: result %d, %d lines returned\n", y, lines,
                     result, b.data != nullptr ? b.lines : 0);
@@ -225,8 +235,8 @@ int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& inf
     if (settings.outputPath.empty()) return 0;
     bool written = false;
     if (const std::optional<PlaneLayout> layout = PlaneLayoutOf(settings.outputFormat); layout && receivedLines > 0) {
-        return WritePlaneImages(settings.outputPath, *layout, page.width, bytesPerLine, received, receivedBands) ? 0
-                                                                                                                 : 1;
+        return WritePlaneImages(settings.outputPath, *layout, outputWidth, bytesPerLine, received, receivedBands) ? 0
+                                                                                                                  : 1;
     }
     if (planes == 1 && (bits == 8 || bits == 24) && receivedLines > 0) {
         const int32_t channels = bits / 8;
@@ -298,11 +308,15 @@ int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings
                 std::printf("  page cropped to the band area: %d of its %d lines sent\n", pageLines,
                             page.height);
             }
+            const int32_t bandLines = settings.fillBandArea ? std::max(setup.bandAreaLines, 0) : pageLines;
+            if (bandLines > pageLines) {
+                std::printf("  bands sent for the band area's %d lines, white below the page\n", bandLines);
+            }
             int32_t bands = 0, written = 0;
             std::vector<uint8_t> copy;
-            for (int32_t first = 0; first < pageLines; first += ownLines, ++bands) {
+            for (int32_t first = 0; first < bandLines; first += ownLines, ++bands) {
                 const BandBytes bytes = PageBand(page, settings.inputFormat, told.width,
-                                                 first - context, told.lines, pageLines, copy);
+                                                 first - context, told.lines, pageLines, settings.objectByte, copy);
                 BandDescriptor band =
                     DriverBand(settings.inputFormat, told.width, told.lines, bytes);
                 band.contextAbove = context;

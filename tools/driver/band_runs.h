@@ -18,13 +18,21 @@ struct RunSettings {
     int32_t xResolution = 600;   // of the driver's bands, processing mode 4
     int32_t yResolution = 600;
     int32_t pages = 1;           // processing mode 4: pages of the job
+    uint8_t objectByte = 0;      // of every pixel of BGRO32 and BGRE32 bands
+    // Processing mode 3: the output band is the input band scaled by the
+    // device resolution over the source resolution (N_SRCXR, N_SRCYR).
+    int32_t sourceXResolution = 600;
+    int32_t sourceYResolution = 600;
+    // Processing mode 4: bands for the whole band area, white below the
+    // page. Documents (PDF, PCLm) declare their image at the page start.
+    bool fillBandArea = false;
     std::string outputPath;      // nothing is written when empty
 };
 
 // Sends the page in bands of `bandLines` lines and writes what came back:
-// a PGM or PPM for one 8- or 24-bit plane, four PBM files (path with "-k",
-// "-c", "-m", "-y" before ".pbm") for KCMY1X4, else the bands' bytes as
-// they arrived. 0 when the run was made (whatever the library returned, which
+// a PGM or PPM for one 8- or 24-bit plane, a PBM or PGM per colorant plane
+// (path with "-k", "-c", "-m", "-y" before the suffix) for the KCMY and
+// BLACK formats, else the bands' bytes as they arrived. 0 when the run was made (whatever the library returned, which
 // it reports), 1 when the output could not be written.
 int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& info,
                   const RunSettings& settings);

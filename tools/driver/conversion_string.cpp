@@ -25,8 +25,8 @@ struct NamedFormat {
 };
 constexpr NamedFormat kFormats[] = {
     {"BLACK1", 0},   {"BLACK2", 4},   {"BLACK4", 7},   {"GRAY8", 10},   {"RGB24", 20},
-    {"BGR24", 21},   {"CMYK32", 30},  {"KCMY32", 31},  {"KCMY1X4", 40}, {"KCMY2X4", 44},
-    {"KCMY4X4", 47}, {"KCMY8X4", 60},
+    {"BGR24", 21},   {"BGRO32", 22},  {"BGRE32", 85},  {"CMYK32", 30},  {"KCMY32", 31},  {"KCMY1X4", 40}, {"KCMY2X4", 44},
+    {"KCMY4X4", 47}, {"KCMY8X4", 60}, {"GRAY8DIRECT", 9998}, {"CMYK32DIRECT", 9999},
 };
 
 }  // namespace

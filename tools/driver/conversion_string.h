@@ -26,10 +26,16 @@ inline constexpr int32_t kBlack2 = 4;
 inline constexpr int32_t kBlack4 = 7;
 inline constexpr int32_t kGray8 = 10;
 inline constexpr int32_t kRgb24 = 20;
+inline constexpr int32_t kBgro32 = 22;  // B, G, R and an object byte
+inline constexpr int32_t kBgre32 = 85;  // B, G, R and an object byte for the edge steps
 inline constexpr int32_t kCmyk32 = 30;
 inline constexpr int32_t kKcmy1x4 = 40;
 inline constexpr int32_t kKcmy2x4 = 44;
 inline constexpr int32_t kKcmy4x4 = 47;
 inline constexpr int32_t kKcmy8x4 = 60;
+// The raw sources: the library reads the page from the raw file of its
+// description, and the bands sent are white.
+inline constexpr int32_t kGray8Direct = 9998;
+inline constexpr int32_t kCmyk32Direct = 9999;
 
 }  // namespace driver

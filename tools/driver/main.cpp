@@ -26,6 +26,7 @@ struct DriverOptions {
     int32_t mode = 3;
     int32_t pages = 1;
     int32_t emulation = -1;  // none given: the creation string's
+    int32_t objectByte = -1;  // none given: 0 for BGRO32, 0xFE for BGRE32
 };
 
 constexpr int32_t kSampleWidth = 640;
@@ -35,7 +36,7 @@ void PrintUsage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--create STRING] [--convert STRING] [--mode 3|4]\n"
                  "          [--input FILE] [--output FILE] [--band-lines N]\n"
-                 "          [--emulation ID] [--pages N]\n"
+                 "          [--emulation ID] [--pages N] [--object-byte N]\n"
                  "  --create STRING   the creation string of the handle (default: tables\n"
                  "                    from the working folder, S_LIBPREFIXNAME=\"TV\")\n"
                  "  --convert STRING  the conversion string (ID_INPUTFORMAT and N_SOURCEHEIGHT\n"
@@ -45,9 +46,15 @@ void PrintUsage(const char* program) {
                  "  --output FILE     where to write what the library returned\n"
                  "  --band-lines N    lines per band in mode 3 (default 128, at least the\n"
                  "                    conversion's extra lines); in mode 4 the library chooses\n"
-                 "  --emulation ID    the printer language of mode 4 (N_EMULID: 30 PWG raster,\n"
-                 "                    1000 raw bands, 1001 raw bitmap, 1002 bitmap dumps, ...)\n"
-                 "  --pages N         pages of the job in mode 4 (default 1), each the same page\n",
+                 "  --emulation ID    the printer language of mode 4 (N_EMULID: 10 PDF, 20 PCLm,\n"
+                 "                    30 PWG raster, 1000 raw bands, 1001 raw bitmap, 1002\n"
+                 "                    bitmap dumps, ...); PDF and PCLm take GRAY8, RGB24 or\n"
+                 "                    32-bit B, G, R, x output\n"
+                 "  --pages N         pages of the job in mode 4 (default 1), each the same page\n"
+                 "  --object-byte N   the object byte of every pixel of BGRO32 and BGRE32 bands\n"
+                 "                    (0 to 255; default 0 for BGRO32, 254 for BGRE32)\n"
+                 "In mode 3 the output band is the input band scaled by N_XRES and N_YRES over\n"
+                 "N_SRCXR and N_SRCYR (each defaulting to the device resolution).\n",
                  program);
 }
 
@@ -73,6 +80,11 @@ bool ParseArguments(int argc, char** argv, DriverOptions& options) {
         } else if (std::strcmp(argument, "--emulation") == 0) {
             options.emulation = std::atoi(value);
             if (options.emulation < 0) return false;
+        } else if (std::strcmp(argument, "--object-byte") == 0) {
+            char* end = nullptr;
+            const long byte = std::strtol(value, &end, 0);
+            if (end == value || *end != '\0' || byte < 0 || byte > 255) return false;
+            options.objectByte = static_cast<int32_t>(byte);
         } else if (std::strcmp(argument, "--mode") == 0) {
             options.mode = std::atoi(value);
             if (options.mode != 3 && options.mode != 4) return false;
@@ -112,8 +124,11 @@ int main(int argc, char** argv) {
         options.conversion += page.channels == 1 ? ",ID_INPUTFORMAT=GRAY8" : ",ID_INPUTFORMAT=RGB24";
     }
     if (*inputFormat != driver::kGray8 && *inputFormat != driver::kRgb24 &&
-        *inputFormat != driver::kCmyk32) {
-        std::fprintf(stderr, "the stand-in sends GRAY8, RGB24 or CMYK32 bands only\n");
+        *inputFormat != driver::kCmyk32 && *inputFormat != driver::kBgro32 &&
+        *inputFormat != driver::kBgre32 && *inputFormat != driver::kGray8Direct &&
+        *inputFormat != driver::kCmyk32Direct) {
+        std::fprintf(stderr, "the stand-in sends GRAY8, RGB24, CMYK32, BGRO32, BGRE32, GRAY8DIRECT or "
+                             "CMYK32DIRECT bands only\n");
         return 2;
     }
     if (!driver::ValueOf(options.conversion, "N_SOURCEHEIGHT")) {
@@ -153,6 +168,12 @@ int main(int argc, char** argv) {
     settings.xResolution = driver::NumberOf(options.conversion, "N_XRES", 600);
     settings.yResolution = driver::NumberOf(options.conversion, "N_YRES", 600);
     settings.pages = options.pages;
+    settings.objectByte = static_cast<uint8_t>(
+        options.objectByte >= 0 ? options.objectByte : *inputFormat == driver::kBgre32 ? 0xFE : 0);
+    settings.sourceXResolution = driver::NumberOf(options.conversion, "N_SRCXR", settings.xResolution);
+    settings.sourceYResolution = driver::NumberOf(options.conversion, "N_SRCYR", settings.yResolution);
+    const int32_t emulation = driver::NumberOf(options.creation, "N_EMULID", 0);
+    settings.fillBandArea = emulation == 10 || emulation == 20;
     settings.outputPath = options.output;
     int status = 0;
     if (initialized != 0 && options.mode == 3 && options.bandLines < conversionInfo.extraLines) {

@@ -14,6 +14,12 @@ inline constexpr int kM = 1;
 inline constexpr int kY = 2;
 inline constexpr int kK = 3;
 
+// How dark a pixel is, 0 to 476, larger is darker; each term truncated by
+// itself.
+inline int IemDarkness(int c, int m, int y, int k) {
+    return ((255 - k) * 3 >> 2) + ((255 - y) >> 3) + ((255 - c) >> 1) + ((255 - m) >> 1);
+}
+
 // The neighbourhood reach of the steps: three pixels and three lines.
 inline constexpr int kIemReach = 3;
 inline constexpr int kIemWindowLines = 2 * kIemReach + 1;
@@ -38,11 +44,10 @@ struct IemNeighbourhood {
     uint8_t ObjectCode(int dx, int dy) const {
         return objectLines[kIemReach + dy][x + dx] | 0xC0;
     }
-    // 0 to 350, larger is darker.
+    // 0 to 476, larger is darker.
     int Darkness(int dx, int dy) const {
         const uint8_t* pixel = Pixel(dx, dy);
-        return ((255 - pixel[kK]) * 3 >> 2) + ((255 - pixel[kY]) >> 3) + ((255 - pixel[kC]) >> 1) +
-               ((255 - pixel[kM]) >> 1);
+        return IemDarkness(pixel[kC], pixel[kM], pixel[kY], pixel[kK]);
     }
 };
 
@@ -50,8 +55,8 @@ struct IemNeighbourhood {
 // object plane with one, or the code of an object type without special
 // treatment without one, which leaves out every test by object type.
 inline constexpr uint8_t kPlainObjectCode = 0xC0;
-template <bool kObject>
-inline uint8_t ObjectCodeAt(const IemNeighbourhood& n, int dx, int dy) {
+template <bool kObject, typename Neighbourhood>
+inline uint8_t ObjectCodeAt(const Neighbourhood& n, int dx, int dy) {
     if constexpr (kObject) {
         return n.ObjectCode(dx, dy);
     } else {

@@ -23,7 +23,6 @@
 #include "halftone/setup/kernel_entries.h"
 #include "halftone/kernels/object_classes.h"
 #include "halftone/kernels/screen_values.h"
-#include "halftone/screens/screen_column_index.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
 
@@ -36,14 +35,16 @@ enum class Method { kScreen, kIem1, kIem2, kIem3 };
 // instantiation at entry. Method 2 alone reads the last three: edgeWork when
 // trapping, edge level or pattern option is non-zero; everyLine (lines
 // without tag too) when the pattern option is non-zero; optimise when it is 1.
-// levelCap: the multi-level kernels cap the C and M values next to dark
-// colorants.
+// The multi-level kernels add two: levelCap caps the C and M values next to
+// dark colorants; dotStep (method 2, when the edge level is non-zero) runs
+// the dot step on every written pixel.
 struct EdgeOptions {
     bool remap = false;
     bool edgeWork = false;
     bool everyLine = false;
     bool optimise = false;
     bool levelCap = false;
+    bool dotStep = false;
 };
 
 // The correction of an edge pixel after its pattern codes, by trapping
@@ -72,6 +73,17 @@ void NoDarkening(const IemNeighbourhood&, const ColourIemTables&, int, IemPixelS
 void Darken(const IemNeighbourhood& n, const ColourIemTables& tables, int e, IemPixelState& s,
             uint8_t objectClass) {
     ColorIemDarkenPixel(n, tables, e, s, objectClass);
+}
+
+// The yellow darkening factor of an object class: classes 0 to 2 choose
+// their own, any other class that of class 0.
+inline int YellowChoice(uint8_t objectClass) { return objectClass <= 2 ? objectClass : 0; }
+
+// Method 2 of the 2- and 4-bit kernels at edge levels other than 127:
+// yellow alone, and nothing for classes above 2.
+void DarkenYellow(const IemNeighbourhood& n, const ColourIemTables& tables, int, IemPixelState& s,
+                  uint8_t objectClass) {
+    if (objectClass <= 2) ColorIemDarkenYellow(s, n, tables, objectClass);
 }
 
 // The screen of one screen index as the kernels address it.
@@ -163,9 +175,12 @@ struct Geometry {
     // Multi-level output: screens[p] is the screen of chunky colorant p;
     // capLevels the levels the level caps test (null: no caps); parity the
     // band line's parity for HalfHeight.
+    // dots: the dot bytes of C, M and K, for the colorants of dotSet (bit 0
+    // C, 1 M, 2 K); HalfHeight has no dot step.
     static void ScreenLevels(uint8_t* const* lineA, uint8_t* const* lineB, const LineScreen* const* screens,
                              int32_t x, const uint8_t* levels, const uint8_t* capLevels,
-                             const uint8_t* caps, int parity) {
+                             const uint8_t* caps, int parity, int dotSet = 0, const uint8_t* dots = nullptr) {
+        static constexpr int kDotColorants[3] = {kC, kM, kK};
         if constexpr (kHalfHeight) {
             for (int p = 0; p < 4; ++p) {
                 const LineScreen& s = *screens[p];
@@ -174,15 +189,24 @@ struct Geometry {
             }
         } else if constexpr (kTwoLines) {
             const int field = 2 * (x & 1);
+            int dotOf[4] = {-1, -1, -1, -1};  // the dot byte by chunky colorant, -1: none
+            for (int q = 0; q < 3; ++q) {
+                if ((dotSet >> q & 1) != 0) dotOf[kDotColorants[q]] = dots[q];
+            }
             for (int p = 0; p < 4; ++p) {
                 const LineScreen& s = *screens[p];
                 const uint16_t left = s.columns[2 * x], right = s.columns[2 * x + 1];
+                uint8_t v[4] = {TwoBitValue(levels[p], s.rowA + left), TwoBitValue(levels[p], s.rowA + right),
+                                TwoBitValue(levels[p], s.rowB + left), TwoBitValue(levels[p], s.rowB + right)};
+                if (dotOf[p] >= 0) {
+                    for (int k = 0; k < 4; ++k) v[k] &= DoubleDotMask(k, dotOf[p]);
+                }
                 uint8_t* a = lineA[PlaneOf(p)] + (x >> 1);
                 uint8_t* b = lineB[PlaneOf(p)] + (x >> 1);
-                Put<2>(a, field, TwoBitValue(levels[p], s.rowA + left));
-                Put<2>(a, field + 1, TwoBitValue(levels[p], s.rowA + right));
-                Put<2>(b, field, TwoBitValue(levels[p], s.rowB + left));
-                Put<2>(b, field + 1, TwoBitValue(levels[p], s.rowB + right));
+                Put<2>(a, field, v[0]);
+                Put<2>(a, field + 1, v[1]);
+                Put<2>(b, field, v[2]);
+                Put<2>(b, field + 1, v[3]);
             }
         } else {
             uint8_t values[4];
@@ -190,6 +214,10 @@ struct Geometry {
                 const LineScreen& s = *screens[p];
                 const uint8_t* t = s.rowA + s.columns[x];
                 values[p] = kBits == 2 ? TwoBitValue(levels[p], t) : FourBitValue(levels[p], t);
+            }
+            for (int q = 0; q < 3; ++q) {
+                uint8_t& value = values[kDotColorants[q]];
+                if ((dotSet >> q & 1) != 0) value = WithDotLevel<kBits>(value, dots[q]);
             }
             if (capLevels != nullptr) LevelCapStep(capLevels, caps, values);
             constexpr int kPerByte = 8 / kBits;
@@ -329,11 +357,24 @@ void Method3Screen(uint8_t* const* lineA, uint8_t* const* lineB, const LineScree
     }
 }
 
+// The dot bytes of C, M and K of a multi-level edge pixel; a colorant whose
+// pattern code is 0 takes that of the second, then the third pass.
+template <bool kObject>
+int DotStep(const IemNeighbourhood& n, const IemPixelState& s, const ColourIemTables& tables,
+            uint8_t objectCode, int edge, uint8_t* dots) {
+    IemPixelState codes = s;
+    for (const int p : {kC, kM, kK}) {
+        if (codes.codes[p] == 0) codes.codes[p] = codes.codes2[p] != 0 ? codes.codes2[p] : codes.codes3[p];
+    }
+    return ColorIem3DotLevels<kObject>(n, codes, tables, objectCode, edge, dots);
+}
+
 template <bool kObject, HalftoneScale kScale, Method kMethod, EdgeOptions kOptions, int kBits = 1,
           ObjectClassRule kScreenClass = &ScreenObjectClass>
 int32_t ColorBiKernel(const ColourBiCall& call) {
     using G = Geometry<kScale, kBits>;
     constexpr bool kEdge = kMethod != Method::kScreen;
+    constexpr bool kMultiLevel = kBits > 1 || G::kHalfHeight;
     // Working copies of the screens: their rows advance per line.
     KernelScreen screens[kScreenCount];
     std::copy(std::begin(call.screens), std::end(call.screens), screens);
@@ -417,8 +458,10 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
                         std::memset(s.screen, 1, sizeof s.screen);
                     }
                     bool screened = true;
+                    bool edgePixel = false;
                     if constexpr (kMethod == Method::kIem1 || kMethod == Method::kIem3) {
                         const bool flat = IsFlat(n, 0xF0, blackLimit);
+                        edgePixel = !flat;
                         if (flat) {
                             if (kOptions.remap && RemapWanted(tables, s, objectCode)) {
                                 ColorRemapPixel<kObject>(n, tables, s, objectCode);
@@ -426,13 +469,17 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
                         } else {
                             ColorIemPatternCodes(n, tables, s);
                             call.correct(n, tables, call.trapping, call.edge, s);
-                            if constexpr (kMethod == Method::kIem1) {
+                            // Four colorants at 1 bit and HalfHeight; yellow
+                            // alone at 2 and 4 bits.
+                            if constexpr (kMethod == Method::kIem1 && (kBits == 1 || G::kHalfHeight)) {
                                 DarkenTowardsNeighbourMean(n, tables, call.edge, s, objectClass);
+                            } else if constexpr (kMultiLevel) {
+                                ColorIemDarkenYellow(s, n, tables, YellowChoice(objectClass));
                             } else {
                                 Method3Darken<kObject>(n, tables, call.edge, objectClass, s);
                             }
                         }
-                        if constexpr (kMethod == Method::kIem3) {
+                        if constexpr (kMethod == Method::kIem3 && !kMultiLevel) {
                             Method3Screen<kObject>(lineA, lineB, rows, n, tables, call.edge, objectClass,
                                           objectCode, !flat, s, x);
                             result = 1;
@@ -454,6 +501,7 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
                                 if (found[p] != 0) {
                                     s.out[p] = values[p];
                                     replaced = true;
+                                    if constexpr (kMultiLevel) s.flags[p] |= found[p];
                                 }
                             }
                         }
@@ -464,6 +512,24 @@ int32_t ColorBiKernel(const ColourBiCall& call) {
                         if (!kObject && white) screened = !kOptions.edgeWork || replaced;
                     }
                     if (!screened) continue;
+                    if constexpr (kMultiLevel) {
+                        // Class 1 takes the alternate screens of all four
+                        // colorants, except in doubled output.
+                        const int alternate =
+                            kObject && !G::kTwoLines && objectClass == kObjectClassAlternate ? 1 : 0;
+                        const LineScreen* chosen[4];
+                        for (int p = 0; p < 4; ++p) chosen[p] = &rows[2 * PlaneOf(p) + alternate];
+                        uint8_t dots[3] = {255, 255, 255};
+                        int dotSet = 0;
+                        const bool dotStep = kMethod == Method::kIem2 ? kOptions.dotStep : edgePixel;
+                        if (!G::kHalfHeight && dotStep) {
+                            dotSet = DotStep<kObject>(n, s, tables, objectCode, call.edge, dots);
+                        }
+                        G::ScreenLevels(lineA, lineB, chosen, x, s.out, kOptions.levelCap ? s.out : nullptr,
+                                        call.levelCaps, y & 1, dotSet, dots);
+                        result = 1;
+                        continue;
+                    }
                     // C and M by their screen bytes, Y and K by the class.
                     const int alternate = objectClass == kObjectClassAlternate ? 1 : 0;
                     const int choice[4] = {s.screen[kC], s.screen[kM], alternate, alternate};
@@ -490,27 +556,58 @@ using S = HalftoneScale;
 using M = Method;
 using W = IemTrapWorker;
 
-template <bool kObject, S kScale, M kMethod, bool kRemap>
-ColorBiKernelFn WithRemap(int32_t pattern, bool edgeWork) {
+constexpr EdgeOptions WithLevels(EdgeOptions o, bool levelCap, bool dotStep) {
+    o.levelCap = levelCap;
+    o.dotStep = dotStep;
+    return o;
+}
+
+// The kernel for the options of the multi-level kernels: level caps at 2 and
+// 4 bits 1:1, the dot step of method 2 where the output has one.
+template <bool kObject, S kScale, M kMethod, EdgeOptions kBase, int kBits, ObjectClassRule kRule = &ScreenObjectClass>
+ColorBiKernelFn WithLevelOptions(bool levelCap, bool dotStep) {
+    constexpr bool kCaps = kBits > 1 && kScale == S::kSame;
+    constexpr bool kDots = kBits > 1 && kScale != S::kHalfHeight && kMethod == M::kIem2;
+    if constexpr (kCaps) {
+        if (levelCap) {
+            if constexpr (kDots) {
+                if (dotStep) return &ColorBiKernel<kObject, kScale, kMethod, WithLevels(kBase, true, true), kBits, kRule>;
+            }
+            return &ColorBiKernel<kObject, kScale, kMethod, WithLevels(kBase, true, false), kBits, kRule>;
+        }
+    }
+    if constexpr (kDots) {
+        if (dotStep) return &ColorBiKernel<kObject, kScale, kMethod, WithLevels(kBase, false, true), kBits, kRule>;
+    }
+    return &ColorBiKernel<kObject, kScale, kMethod, kBase, kBits, kRule>;
+}
+
+template <bool kObject, S kScale, M kMethod, bool kRemap, int kBits>
+ColorBiKernelFn WithRemap(int32_t pattern, bool edgeWork, bool levelCap, bool dotStep) {
     // {remap, edgeWork, everyLine, optimise}
     constexpr EdgeOptions kPlain{kRemap, true, false, false};
     if constexpr (kMethod == M::kIem2) {
         constexpr EdgeOptions kIdle{kRemap, false, false, false};
         constexpr EdgeOptions kEveryLine{kRemap, true, true, false};
         constexpr EdgeOptions kOptimise{kRemap, true, true, true};
-        if (!edgeWork) return &ColorBiKernel<kObject, kScale, kMethod, kIdle>;
-        if (pattern == 1) return &ColorBiKernel<kObject, kScale, kMethod, kOptimise>;
-        if (pattern != 0) return &ColorBiKernel<kObject, kScale, kMethod, kEveryLine>;
+        if (!edgeWork) return WithLevelOptions<kObject, kScale, kMethod, kIdle, kBits>(levelCap, false);
+        if (pattern == 1) return WithLevelOptions<kObject, kScale, kMethod, kOptimise, kBits>(levelCap, dotStep);
+        if (pattern != 0) return WithLevelOptions<kObject, kScale, kMethod, kEveryLine, kBits>(levelCap, dotStep);
     }
-    return &ColorBiKernel<kObject, kScale, kMethod, kPlain>;
+    return WithLevelOptions<kObject, kScale, kMethod, kPlain, kBits>(levelCap, dotStep);
 }
 
 // The kernel of one method for the options of the call, with the call's
-// correction and darkening steps set for them.
-template <bool kObject, S kScale, M kMethod>
+// correction and darkening steps set for them. The level caps are on when
+// the call holds their parameters.
+template <bool kObject, S kScale, M kMethod, int kBits = 1>
 ColorBiKernelFn Choose(ColourBiCall& call, int32_t pattern, int32_t remap) {
+    const bool levelCap = call.levelCaps != nullptr;
     if constexpr (kMethod == M::kScreen) {
-        return &ColorBiKernel<kObject, kScale, kMethod, EdgeOptions{}>;
+        // Doubled 2-bit output uses the default screens for every class.
+        constexpr ObjectClassRule kRule =
+            kBits == 2 && kScale == S::kDouble ? &BlankOnlyObjectClass : &ScreenObjectClass;
+        return WithLevelOptions<kObject, kScale, kMethod, EdgeOptions{}, kBits, kRule>(levelCap, false);
     } else {
         const int32_t t = call.trapping;
         const bool e = call.edge != 0;
@@ -524,11 +621,16 @@ ColorBiKernelFn Choose(ColourBiCall& call, int32_t pattern, int32_t remap) {
                          : t == 3 ? &Trap<kObject, W::kMax>
                          : e      ? &CorrectWithoutTrapping<kObject>
                                   : &NoCorrection;
-            call.darken = e ? &Darken : &NoDarkening;
+            // At 2 and 4 bits edge level 127 darkens all four colorants,
+            // other levels yellow alone.
+            constexpr bool kYellowAtOtherLevels = kBits > 1 && kScale != S::kHalfHeight;
+            call.darken = !e                                            ? &NoDarkening
+                        : kYellowAtOtherLevels && call.edge != 127 ? &DarkenYellow
+                                                                    : &Darken;
         }
         const bool edgeWork = t != 0 || e || pattern != 0;
-        return remap == 1 ? WithRemap<kObject, kScale, kMethod, true>(pattern, edgeWork)
-                          : WithRemap<kObject, kScale, kMethod, false>(pattern, edgeWork);
+        return remap == 1 ? WithRemap<kObject, kScale, kMethod, true, kBits>(pattern, edgeWork, levelCap, e)
+                          : WithRemap<kObject, kScale, kMethod, false, kBits>(pattern, edgeWork, levelCap, e);
     }
 }
 
@@ -587,25 +689,51 @@ constexpr ModeKernels HalftoneColorBiNoWide{ColorBiNoWideScreen, ColorBiNoWideIe
 constexpr ModeKernels HalftoneColorBiNoDouble{ColorBiNoDoubleScreen, ColorBiNoDoubleIem1,
                                               ColorBiNoDoubleIem2, ColorBiNoDoubleIem3};
 
+// The multi-level modes: 2-bit 1:1, HalfHeight and doubled, and 4-bit.
+// Doubled output has method 3 alone; methods 1 and 2 screen there.
+template <bool kObject, S kScale, int kBits>
+constexpr ModeKernels MultiLevelModes() {
+    constexpr KernelChoice kScreen = &Choose<kObject, kScale, M::kScreen, kBits>;
+    if constexpr (kScale == S::kDouble) {
+        return {kScreen, kScreen, kScreen, &Choose<kObject, kScale, M::kIem3, kBits>};
+    } else {
+        return {kScreen, &Choose<kObject, kScale, M::kIem1, kBits>, &Choose<kObject, kScale, M::kIem2, kBits>,
+                nullptr};
+    }
+}
+constexpr ModeKernels HalftoneColorMultiNoSame = MultiLevelModes<false, S::kSame, 2>();
+constexpr ModeKernels HalftoneColorMultiNoHalfHeight = MultiLevelModes<false, S::kHalfHeight, 2>();
+constexpr ModeKernels HalftoneColorMultiNoDouble = MultiLevelModes<false, S::kDouble, 2>();
+constexpr ModeKernels HalftoneColorMultiNo4Bit = MultiLevelModes<false, S::kSame, 4>();
+constexpr ModeKernels HalftoneColorMultiExSame = MultiLevelModes<true, S::kSame, 2>();
+constexpr ModeKernels HalftoneColorMultiExHalfHeight = MultiLevelModes<true, S::kHalfHeight, 2>();
+constexpr ModeKernels HalftoneColorMultiExDouble = MultiLevelModes<true, S::kDouble, 2>();
+constexpr ModeKernels HalftoneColorMultiEx4Bit = MultiLevelModes<true, S::kSame, 4>();
+
+// The modes of the multi-level families by output format and scale, with
+// their output depth; null for no case.
+const ModeKernels* MultiLevelModesFor(bool object, int32_t format, S scale, int32_t* bits) {
+    *bits = format == kKcmy4x4 ? 4 : 2;
+    if (format == kKcmy4x4) return object ? &HalftoneColorMultiEx4Bit : &HalftoneColorMultiNo4Bit;
+    if (format != kKcmy2x4) return nullptr;
+    switch (scale) {
+        case S::kSame: return object ? &HalftoneColorMultiExSame : &HalftoneColorMultiNoSame;
+        case S::kHalfHeight: return object ? &HalftoneColorMultiExHalfHeight : &HalftoneColorMultiNoHalfHeight;
+        case S::kDouble: return object ? &HalftoneColorMultiExDouble : &HalftoneColorMultiNoDouble;
+        default: return nullptr;
+    }
+}
+
 // Checks one screen for the reads of the kernel: `levels` thresholds per
 // pixel (HalfHeight reads the first of any), every row inside the buffer,
 // and a column index that stays on whole pixels inside the cell.
 bool PrepareScreen(const PreparedScreen* screen, const uint16_t* columns, int32_t columnCount,
                    int64_t firstRow, int32_t levels, bool anyLevels, KernelScreen* out) {
-    if (screen == nullptr || columns == nullptr || !screen->HasThresholds() || screen->cellWidth <= 0 ||
-        screen->cellHeight <= 0 || (anyLevels ? screen->levels < 1 : screen->levels != levels)) {
+    if (screen == nullptr || (anyLevels ? screen->levels < 1 : screen->levels != levels) ||
+        !ScreenReadsStayInside(*screen, columns, columnCount)) {
         return false;
     }
-    const int64_t pixelBytes = screen->levels == kLevels1Bit ? 1 : InterleavedBytesPerPixel(screen->levels);
-    const int64_t rowBytes = int64_t{screen->cellWidth} * pixelBytes;
-    if (screen->rowStride < rowBytes) return false;
     const int64_t period = int64_t{screen->rowStride} * screen->cellHeight;
-    if (int64_t{screen->rowStride} * (screen->cellHeight - 1) + rowBytes > static_cast<int64_t>(screen->size)) {
-        return false;
-    }
-    for (int32_t i = 0; i < columnCount; ++i) {
-        if (columns[i] >= rowBytes || columns[i] % pixelBytes != 0) return false;
-    }
     auto rowOffset = [&](int64_t row) {
         const int64_t r = ((row % screen->cellHeight) + screen->cellHeight) % screen->cellHeight;
         return r * screen->rowStride;
@@ -625,9 +753,10 @@ bool ValidEdgeSettings(const HalftoneSettings& settings) {
 }
 
 // The kernel families by their entries.
-enum class ColourFamily { kBiNo, kBiEx, kBiScreen, kMultiScreen };
+enum class ColourFamily { kBiNo, kBiEx, kBiScreen, kMultiScreen, kMultiNo, kMultiEx };
 
-constexpr bool HasObjectPlane(ColourFamily f) { return f != ColourFamily::kBiNo; }
+constexpr bool HasObjectPlane(ColourFamily f) { return f != ColourFamily::kBiNo && f != ColourFamily::kMultiNo; }
+constexpr bool MultiLevel(ColourFamily f) { return f == ColourFamily::kMultiNo || f == ColourFamily::kMultiEx; }
 constexpr bool ScreensOnly(ColourFamily f) { return f == ColourFamily::kBiScreen || f == ColourFamily::kMultiScreen; }
 
 // A screening kernel and what it reads.
@@ -682,6 +811,9 @@ int32_t HalftoneColour(BandDescriptor* output, const BandDescriptor* input, cons
         screening = ChooseScreening(kFamily, output->format, scale, levelCap);
         if (screening.run == nullptr) return 0;
         bits = screening.bits;
+    } else if constexpr (MultiLevel(kFamily)) {
+        modes = MultiLevelModesFor(kObject, output->format, scale, &bits);
+        if (modes == nullptr) return 0;
     } else {
         switch (scale) {
             case S::kSame: modes = kObject ? &HalftoneColorBiExSame : &HalftoneColorBiNoSame; break;
@@ -745,6 +877,8 @@ int32_t HalftoneColour(BandDescriptor* output, const BandDescriptor* input, cons
         return screening.run(call);
     }
 
+    // The level caps need the parameters of the dither object.
+    if (settings->iemParam0 != 0 && dither != nullptr) call.levelCaps = dither->iemParams;
     int32_t method = IemGate(settings->iemMethod, settings->edgeEnhance, settings->patternOpt, *output);
     call.trapping = settings->trapping;
     call.edge = settings->edgeEnhance;
@@ -788,6 +922,16 @@ int32_t HalftoneColorBiScreen(BandDescriptor* output, const BandDescriptor* inpu
 int32_t HalftoneColorMultiScreen(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
                                  const HalftoneSettings* settings, const ScreenSet* screens) {
     return HalftoneColour<ColourFamily::kMultiScreen>(output, input, dither, settings, screens);
+}
+
+int32_t HalftoneColorMultiNo(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
+                             const HalftoneSettings* settings, const ScreenSet* screens) {
+    return HalftoneColour<ColourFamily::kMultiNo>(output, input, dither, settings, screens);
+}
+
+int32_t HalftoneColorMultiEx(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
+                             const HalftoneSettings* settings, const ScreenSet* screens) {
+    return HalftoneColour<ColourFamily::kMultiEx>(output, input, dither, settings, screens);
 }
 
 }  // namespace tvra

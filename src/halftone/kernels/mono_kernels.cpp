@@ -272,18 +272,17 @@ private:
             }
         } else if constexpr (G == Geometry::kSame2) {
             uint8_t v = TwoBitValue(level, A.At(x));
-            if (edge >= 0 && v != 0) v &= static_cast<uint8_t>(edge >> 6);
+            if (edge >= 0 && v != 0) v = WithDotLevel<2>(v, edge);
             clear = Put<2>(lineA + (x >> 2), x & 3, v);
         } else if constexpr (G == Geometry::kSame4) {
             uint8_t v = FourBitValue(level, A.At(x));
-            if (edge >= 0 && v != 0) v &= static_cast<uint8_t>(edge >> 4);
+            if (edge >= 0 && v != 0) v = WithDotLevel<4>(v, edge);
             clear = Put<4>(lineA + (x >> 1), x & 1, v);
         } else {  // kDouble2
             uint8_t v[4] = {TwoBitValue(level, A.At(2 * x)), TwoBitValue(level, A.At(2 * x + 1)),
                             TwoBitValue(level, B.At(2 * x)), TwoBitValue(level, B.At(2 * x + 1))};
             if (Method == 3 && edge >= 0) {
-                const int i = (edge * 3) >> 6;
-                for (int k = 0; k < 4; ++k) v[k] &= kDouble2Masks[k][i];
+                for (int k = 0; k < 4; ++k) v[k] &= DoubleDotMask(k, edge);
             }
             const int field = 2 * (x & 1);
             clear = Put<2>(lineA + (x >> 1), field, v[0]) | Put<2>(lineA + (x >> 1), field + 1, v[1]) |
@@ -353,10 +352,12 @@ Geometry GeometryOf(int32_t format, HalftoneScale scale, bool& known) {
     return Geometry::kSame1;
 }
 
-bool ScreenUsable(const ScreenSet& s, int index, Geometry g) {
+// The screen holds the thresholds the geometry reads, for `columns` output
+// columns, inside its buffer.
+bool ScreenUsable(const ScreenSet& s, int index, Geometry g, int32_t columns) {
     const PreparedScreen* screen = s.screens[index];
-    return screen != nullptr && s.columns[index] != nullptr && screen->HasThresholds() &&
-           screen->cellHeight > 0 && screen->levels >= NeededLevels(g);
+    return screen != nullptr && screen->levels >= NeededLevels(g) &&
+           ScreenReadsStayInside(*screen, s.columns[index], columns);
 }
 
 // The GRAY8PO8 screening kernels: the object byte read whole, no edge
@@ -388,8 +389,9 @@ int32_t HalftoneMono(BandDescriptor* out, const BandDescriptor* in, const CIEMSe
     const Geometry g = GeometryOf(out->format, scale, known);
     if (scale == HalftoneScale::kNone || !known) return 0;
     if (!BandHoldsItsLinesAndContext(*in) || !BandHoldsItsLinesAndContext(*out)) return 0;
-    if (!ScreenUsable(*screens, 0, g)) return 0;
-    if (Ex && (!ScreenUsable(*screens, 1, g) ||
+    const int32_t columns = IsTwoWide(g) ? 2 * std::min(in->width, out->width / 2) : std::min(in->width, out->width);
+    if (!ScreenUsable(*screens, 0, g, columns)) return 0;
+    if (Ex && (!ScreenUsable(*screens, 1, g, columns) ||
                !ObjectPlaneInsideBand(*in, screens->objectPlane, in->contextAbove, in->contextBelow))) {
         return 0;
     }

@@ -49,6 +49,12 @@ inline constexpr uint8_t WholeByteObjectClass(uint8_t objectByte) {
                               : kObjectClassDefault;
 }
 
+// The class of the screening kernels that take the default screens for
+// every class: 255 for type 0x3F, else 0.
+inline constexpr uint8_t BlankOnlyObjectClass(uint8_t objectByte) {
+    return ScreenObjectClass(objectByte) == kObjectClassBlank ? kObjectClassBlank : kObjectClassDefault;
+}
+
 // How a screening kernel reads the object byte.
 using ObjectClassRule = uint8_t (*)(uint8_t objectByte);
 

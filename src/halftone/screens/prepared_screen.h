@@ -33,4 +33,9 @@ struct PreparedScreen {
 // Output depth of a halftoned format; 0 for a format that is no halftone.
 int32_t HalftoneOutputBits(int32_t format);
 
+// True when the screen has thresholds, every row of its cell lies inside its
+// buffer in the pixel-interleaved layout of its levels, and the first
+// `count` entries of `columns` name whole pixels inside a row.
+bool ScreenReadsStayInside(const PreparedScreen& screen, const uint16_t* columns, int32_t count);
+
 }  // namespace tvra

@@ -14,20 +14,21 @@ struct BuiltKernel {
 
 using K = HalftoneKernelClass;
 
-// Add a row when a kernel lands. Not built yet: the multi-level colour
-// kernels without object plane or with edge enhancement (KCMY2X4, KCMY4X4 of
-// slots 4 and 6) and the SSE2 kernels. The SSE2 class inherits the scalar
-// chunky colour slots; their bi-level kernels read 1-bit screens, which both
-// classes prepare alike, while its multi-level screens lie in a layout the
-// scalar kernels refuse, so the scalar class serves those conversions.
+// Add a row when a kernel lands. Not built yet: the SSE2 kernels. The SSE2
+// class inherits the scalar chunky colour slots; their bi-level kernels read
+// 1-bit screens, which both classes prepare alike, while its multi-level
+// screens lie in a layout the scalar kernels refuse, so the scalar class
+// serves those conversions.
 constexpr BuiltKernel kBuiltKernels[] = {
     {K::kScalar, kSlotGray8, kBlack1},      {K::kScalar, kSlotGray8, kBlack2},
     {K::kScalar, kSlotGray8, kBlack4},      {K::kScalar, kSlotGray8Po8, kBlack1},
     {K::kScalar, kSlotGray8Po8, kBlack2},   {K::kScalar, kSlotGray8Po8, kBlack4},
     {K::kScalar, kSlotGray8Pe8, kBlack1},   {K::kScalar, kSlotGray8Pe8, kBlack2},
     {K::kScalar, kSlotGray8Pe8, kBlack4},   {K::kScalar, kSlotCmyk32, kKcmy1x4},
+    {K::kScalar, kSlotCmyk32, kKcmy2x4},    {K::kScalar, kSlotCmyk32, kKcmy4x4},
     {K::kScalar, kSlotCmyk32Po8, kKcmy1x4}, {K::kScalar, kSlotCmyk32Po8, kKcmy2x4},
     {K::kScalar, kSlotCmyk32Po8, kKcmy4x4}, {K::kScalar, kSlotCmyk32Pe8, kKcmy1x4},
+    {K::kScalar, kSlotCmyk32Pe8, kKcmy2x4}, {K::kScalar, kSlotCmyk32Pe8, kKcmy4x4},
     {K::kSse2, kSlotCmyk32, kKcmy1x4},      {K::kSse2, kSlotCmyk32Po8, kKcmy1x4},
     {K::kSse2, kSlotCmyk32Pe8, kKcmy1x4},
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "halftone/halftone_fixtures.h"
+#include "halftone/kernels/object_band_fixture.h"
 #include "halftone/screens/screen_preparation.h"
 #include "halftone/setup/dither_objects.h"
 #include "halftone/setup/halftoning_service.h"
@@ -17,111 +18,9 @@
 namespace tvra {
 namespace {
 
-// A band of `channels` bytes per pixel followed by its object plane, as the
-// slot hands it on (no context lines).
-struct ObjectBand {
-    ObjectBand(int32_t format, int32_t channels, int32_t w, int32_t h)
-        : width(w), lines(h), channels(channels),
-          bytes(static_cast<size_t>(w) * h * (channels + 1), 255), tags(static_cast<size_t>(h), 4) {
-        d.format = format;
-        d.width = w;
-        d.lines = h;
-        d.bytesPerLine = w * channels;
-        d.bufferSize = static_cast<int32_t>(bytes.size());
-        d.data = bytes.data();
-        d.lineTags = tags.data();
-        std::fill(Objects(), Objects() + static_cast<size_t>(w) * h, 0);
-    }
-    uint8_t* Objects() { return bytes.data() + static_cast<size_t>(width) * lines * channels; }
-    uint8_t* Pixel(int32_t x, int32_t y) { return bytes.data() + (static_cast<size_t>(y) * width + x) * channels; }
-    void Random(uint32_t seed) {
-        std::mt19937 random(seed);
-        for (size_t i = 0; i < static_cast<size_t>(width) * lines * channels; ++i) {
-            bytes[i] = static_cast<uint8_t>(random() % 4 == 0 ? 255 : random());
-        }
-    }
-    void Fill(std::initializer_list<uint8_t> pixel) {
-        for (int32_t y = 0; y < lines; ++y)
-            for (int32_t x = 0; x < width; ++x) std::copy(pixel.begin(), pixel.end(), Pixel(x, y));
-    }
-    // The band's lines [first, first + count) as a band of their own.
-    ObjectBand Lines(int32_t first, int32_t count) {
-        ObjectBand part(d.format, channels, width, count);
-        std::copy_n(Pixel(0, first), static_cast<size_t>(width) * count * channels, part.bytes.begin());
-        std::copy_n(Objects() + static_cast<size_t>(first) * width, static_cast<size_t>(width) * count, part.Objects());
-        return part;
-    }
-    int32_t width, lines, channels;
-    std::vector<uint8_t> bytes;
-    std::vector<uint8_t> tags;
-    BandDescriptor d{};
-};
-
-struct Output {
-    Output(int32_t format, int32_t w, int32_t h, int32_t planes) {
-        d.format = format;
-        d.width = w;
-        d.lines = h;
-        d.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(w, format));
-        d.bufferSize = d.bytesPerLine * h * planes;
-        bytes.assign(static_cast<size_t>(d.bufferSize), 0xFF);
-        d.data = bytes.data();
-        d.side = &side;
-    }
-    // Plane p's line y.
-    const uint8_t* Line(int p, int32_t y) const {
-        return bytes.data() + (static_cast<size_t>(p) * d.lines + y) * d.bytesPerLine;
-    }
-    std::vector<uint8_t> bytes;
-    BandDescriptor d{};
-    BandSideRecord side{};
-};
-
-// Prepared screens of one output depth in the scalar layout: the built-in
-// screen as default, its thresholds mirrored (255 - t) as alternate.
-class ObjectScreening : public ::testing::Test {
-protected:
-    ObjectScreening() { dither.PointTo(service.iemTables); }
-
-    void Screens(int32_t screenFormat) {
-        for (int i = 0; i < kScreenCount; ++i) {
-            ASSERT_EQ(BuildDefaultScreen(&service.screens[i], screenFormat, service.Layout()), 1);
-            if (i % 2 == 1) {
-                PreparedScreen& s = service.screens[i];
-                for (size_t b = 0; b < s.size; ++b) s.thresholds[b] = static_cast<uint8_t>(255 - s.thresholds[b]);
-            }
-        }
-    }
-    // A one-pixel cell holding `thresholds` for every screen.
-    void OnePixelScreens(int32_t screenFormat, std::vector<uint8_t> thresholds) {
-        const uint16_t levels = static_cast<uint16_t>(thresholds.size());
-        thresholds.push_back(0);
-        const std::vector<uint8_t> table = test::ScreenTableData(1, 1, levels, thresholds);
-        for (int i = 0; i < kScreenCount; ++i) {
-            ASSERT_EQ(PrepareScreenForFormat(&service.screens[i], table, screenFormat, service.Layout()), 1);
-        }
-    }
-
-    // Runs `entry`; `swapped` hands each colorant's alternate screen in place
-    // of its default.
-    int32_t Run(HalftoneKernelEntry entry, Output& out, ObjectBand& in, int32_t firstLine,
-                bool swapped = false, const CIEMService* withDither = nullptr) {
-        ScreenSet screens;
-        for (int i = 0; i < kScreenCount; ++i) {
-            const int from = swapped ? i ^ 1 : i;
-            screens.screens[i] = &service.screens[from];
-            screens.columns[i] = service.GetColumnIndex(from, out.d.width);
-        }
-        screens.objectPlane = in.Objects();
-        HalftoneSettings s = settings;
-        s.firstLine = firstLine;
-        return entry(&out.d, &in.d, withDither, &s, &screens);
-    }
-
-    CHalftoningService service;
-    CMultiLevelColorDitherFourObj dither;
-    HalftoneSettings settings;
-};
+using ObjectScreening = test::ObjectBandTest;
+using test::ObjectBand;
+using test::Output;
 
 struct Shape {
     int32_t format, screenFormat, outWidth, outLines;  // output size for an 40 x 12 input
@@ -382,6 +281,20 @@ TEST_F(ObjectScreening, ScreensOfTheOtherLayoutAreRefused) {
         screens.objectPlane = in.Objects();
         Output out(format, 16, 4, 4);
         EXPECT_EQ(HalftoneColorMultiScreen(&out.d, &in.d, nullptr, &settings, &screens), 0) << format;
+        EXPECT_EQ(out.bytes, std::vector<uint8_t>(out.bytes.size(), 0xFF));
+    }
+    ObjectBand gray(kGray8Po8, 1, 16, 4);
+    for (int32_t format : {kBlack2, kBlack4}) {
+        ScreenSet screens;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(BuildDefaultScreen(&sse2.screens[i], format, sse2.Layout()), 1);
+            screens.screens[i] = &sse2.screens[i];
+            screens.columns[i] = sse2.GetColumnIndex(i, 16);
+        }
+        screens.objectPlane = gray.Objects();
+        std::fill(gray.bytes.begin(), gray.bytes.begin() + 64, 0);
+        Output out(format, 16, 4, 1);
+        EXPECT_EQ(HalftoneMonoScreen(&out.d, &gray.d, nullptr, &settings, &screens), 0) << format;
         EXPECT_EQ(out.bytes, std::vector<uint8_t>(out.bytes.size(), 0xFF));
     }
 }

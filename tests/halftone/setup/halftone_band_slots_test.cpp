@@ -328,7 +328,7 @@ TEST(HalftoneKernelCoverage, TheTableListsExactlyTheKernelsThatScreen) {
             }
         }
     }
-    EXPECT_EQ(listed, 17);
+    EXPECT_EQ(listed, 21);
 }
 
 // The input each kernel class asks for; the SSE2 kernels screen planar bands.
@@ -365,7 +365,12 @@ TEST(HalftoneKernelCoverage, InputOfEachKernelClass) {
     const HalftoneKernelChoice chunky =
         ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, false, kCmyk32, kKcmy1x4);
     EXPECT_EQ(chunky.kernels, HalftoneKernelClass::kSse2);
-    EXPECT_FALSE(ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, false, kRgb24, kKcmy4x4).served);
+    // Multi-level colour: the scalar class, whose screens its kernels read.
+    const HalftoneKernelChoice fourBit =
+        ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, false, kCmyk32, kKcmy4x4);
+    EXPECT_TRUE(fourBit.served);
+    EXPECT_EQ(fourBit.kernels, HalftoneKernelClass::kScalar);
+    EXPECT_EQ(fourBit.inputFormat, kCmyk32);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "halftone/kernels/mono_kernel_fixture.h"
+#include "halftone/kernels/object_band_fixture.h"
 #include "tvra.h"
 
 namespace tvra {
@@ -138,6 +139,140 @@ TEST_F(HalftoneMode3, GrayPagesComeOutAsScreenedRaster) {
     }
 }
 
+// A CMYK page with object plane, 40 x 48, and its bands through processing
+// mode 3: each plane's lines in page order as the calls return them.
+class ColourMode3 : public test::ObjectBandTest {
+protected:
+    static constexpr int32_t kWidth = 40, kLines = 48;
+
+    ColourMode3() : page(kCmyk32Pe8, 4, kWidth, kLines) {
+        for (int32_t y = 0; y < kLines; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const bool stroke = x % 10 < 3 && y % 12 < 8;
+                const uint8_t pixel[4] = {static_cast<uint8_t>(stroke ? 255 : 6 * x), static_cast<uint8_t>(5 * y),
+                                          static_cast<uint8_t>(100 + x + y), static_cast<uint8_t>(stroke ? 0 : 230)};
+                std::copy(pixel, pixel + 4, page.Pixel(x, y));
+                page.Objects()[y * kWidth + x] = static_cast<uint8_t>(stroke ? 0x01 : (x + y) % 13 == 0 ? 0x3F : 0);
+            }
+        }
+    }
+
+    // widthFactor and linesFactor / linesDivisor: the output band's size.
+    std::vector<uint8_t> ThroughTheLibrary(const std::string& creation, const std::string& conversion,
+                                           int32_t input, int32_t format, int32_t bandLines,
+                                           int32_t widthFactor = 1, int32_t linesFactor = 1,
+                                           int32_t linesDivisor = 1) {
+        HandleInfo handleInfo{};
+        void* handle = TVRA_CreateHandle(creation.c_str(), &handleInfo);
+        EXPECT_NE(handle, nullptr);
+        ConversionInfo info{};
+        EXPECT_EQ(TVRA_InitializeConversion(handle, conversion.c_str(), &info), 1) << conversion;
+        std::vector<std::vector<uint8_t>> planes(4);
+        const bool objects = input != kCmyk32;
+        for (int32_t first = 0; first < kLines; first += bandLines) {
+            std::vector<uint8_t> band(page.Pixel(0, first), page.Pixel(0, first + bandLines));
+            if (objects) {
+                band.insert(band.end(), page.Objects() + first * kWidth, page.Objects() + (first + bandLines) * kWidth);
+            }
+            std::vector<uint8_t> tags(static_cast<size_t>(bandLines), 4);
+            BandDescriptor in{};
+            in.format = input;
+            in.width = kWidth;
+            in.lines = bandLines;
+            in.bytesPerLine = 4 * kWidth;
+            in.bufferSize = static_cast<int32_t>(band.size());
+            in.data = band.data();
+            in.lineTags = tags.data();
+            BandDescriptor out =
+                test::Output(format, widthFactor * kWidth, bandLines * linesFactor / linesDivisor, 4).d;
+            out.data = nullptr;
+            out.side = nullptr;
+            if (TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &in, &out) != 0) {
+                for (int p = 0; p < 4; ++p) {
+                    const uint8_t* from = out.data + int64_t{p} * out.lines * out.bytesPerLine;
+                    planes[p].insert(planes[p].end(), from, from + int64_t{out.lines} * out.bytesPerLine);
+                }
+            }
+        }
+        TVRA_ReleaseHandle(handle);
+        std::vector<uint8_t> raster;
+        for (const auto& plane : planes) raster.insert(raster.end(), plane.begin(), plane.end());
+        return raster;
+    }
+
+    test::ObjectBand page;
+};
+
+// Screening: the raster of the kernel on the whole page with the built-in
+// screens.
+TEST_F(ColourMode3, ScreeningMatchesTheKernelWithTheBuiltInScreens) {
+    struct Case {
+        const char* conversion;
+        int32_t input, format;
+        HalftoneKernelEntry entry;
+    };
+    const Case cases[] = {
+        {"ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY2X4,N_SOURCEHEIGHT=48", kCmyk32, kKcmy2x4, &HalftoneColorMultiNo},
+        {"ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY4X4,N_SOURCEHEIGHT=48", kCmyk32, kKcmy4x4, &HalftoneColorMultiNo},
+        {"ID_INPUTFORMAT=CMYK32PO8,ID_OUTPUTFORMAT=KCMY2X4,N_SOURCEHEIGHT=48", kCmyk32Po8, kKcmy2x4,
+         &HalftoneColorMultiScreen},
+        {"ID_INPUTFORMAT=CMYK32PO8,ID_OUTPUTFORMAT=KCMY4X4,N_SOURCEHEIGHT=48", kCmyk32Po8, kKcmy4x4,
+         &HalftoneColorMultiScreen},
+        {"ID_INPUTFORMAT=CMYK32PO8,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=48", kCmyk32Po8, kKcmy1x4,
+         &HalftoneColorBiScreen},
+    };
+    for (const Case& c : cases) {
+        Screens(c.format, false);
+        settings = HalftoneSettings{};
+        test::ObjectBand whole = page;
+        whole.d.format = c.input;
+        test::Output expected(c.format, kWidth, kLines, 4);
+        ASSERT_EQ(Run(c.entry, expected, whole, 0, false, &dither), 1);
+        EXPECT_EQ(ThroughTheLibrary("", c.conversion, c.input, c.format, 16), expected.bytes) << c.conversion;
+    }
+}
+
+// With edge enhancement, and at the HalfHeight and doubled ratios, every
+// page line comes out once, whatever the band height.
+TEST_F(ColourMode3, PagesComeOutTheSameInAnyBandHeight) {
+    struct Case {
+        const char* creation;
+        const char* conversion;
+        int32_t input, format, widthFactor, linesFactor, linesDivisor;
+    };
+    const Case cases[] = {
+        {"ID_EDGEENHANCE=NORMAL", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY2X4", kCmyk32, kKcmy2x4, 1, 1, 1},
+        {"ID_EDGEENHANCE=MAXIMUM,ID_TRAPPING=MEDIUM", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY4X4", kCmyk32,
+         kKcmy4x4, 1, 1, 1},
+        {"ID_PATTERNOPT=ON", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY2X4", kCmyk32, kKcmy2x4, 1, 1, 1},
+        {"ID_EDGEENHANCE=NORMAL",
+         "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY2X4,ID_RESOLUTION=6X6X1,N_SRCXR=300,N_SRCYR=300", kCmyk32,
+         kKcmy2x4, 2, 2, 1},
+        {"ID_EDGEENHANCE=NORMAL",
+         "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY2X4,ID_RESOLUTION=12X6X2L,N_SRCXR=1200,N_SRCYR=1200", kCmyk32,
+         kKcmy2x4, 1, 1, 2},
+        {"", "ID_INPUTFORMAT=CMYK32PO8,ID_OUTPUTFORMAT=KCMY2X4,ID_RESOLUTION=12X6X2L,N_SRCXR=1200,N_SRCYR=1200",
+         kCmyk32Po8, kKcmy2x4, 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string conversion = std::string(c.conversion) + ",N_SOURCEHEIGHT=48";
+        const std::vector<uint8_t> whole = ThroughTheLibrary(c.creation, conversion, c.input, c.format, 24,
+                                                             c.widthFactor, c.linesFactor, c.linesDivisor);
+        const int32_t stride = static_cast<int32_t>(GetBytesPerLine(c.widthFactor * kWidth, c.format));
+        ASSERT_EQ(whole.size(), static_cast<size_t>(4 * stride * kLines * c.linesFactor / c.linesDivisor))
+            << c.creation << " " << c.conversion;
+        EXPECT_NE(whole, std::vector<uint8_t>(whole.size(), 0xFF)) << c.conversion;
+        EXPECT_EQ(ThroughTheLibrary(c.creation, conversion, c.input, c.format, 16, c.widthFactor, c.linesFactor,
+                                    c.linesDivisor),
+                  whole)
+            << c.creation << " " << c.conversion;
+        EXPECT_EQ(ThroughTheLibrary(c.creation, conversion, c.input, c.format, 12, c.widthFactor, c.linesFactor,
+                                    c.linesDivisor),
+                  whole)
+            << c.creation << " " << c.conversion;
+    }
+}
+
 }  // namespace
 }  // namespace tvra
 
@@ -148,44 +283,12 @@ using test::GrayBand;
 using test::GrayPage;
 using test::OutputBand;
 
-// What no built kernel serves is refused at set-up, and no band runs; the
-// handle takes a conversion that can run afterwards.
-TEST(HalftonePipeline, ConversionsWithoutABuiltKernelAreRefused) {
-    struct Case {
-        const char* creation;
-        const char* conversion;
-    };
-    const Case cases[] = {
-        {"", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY2X4"},
-        {"", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY4X4"},
-        {"ID_SIMD=ON", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY2X4"},
-        {"ID_TRAPPING=MAXIMUM,ID_SIMD=ON", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY4X4"},
-    };
-    const GrayPage page(8, 4, 0);
-    GrayBand band(page, 0, 4, 0, false);
-    for (const Case& c : cases) {
-        HandleInfo handleInfo{};
-        void* handle = TVRA_CreateHandle(c.creation, &handleInfo);
-        ASSERT_NE(handle, nullptr);
-        ConversionInfo info{};
-        ASSERT_EQ(TVRA_InitializeConversion(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1", &info), 1);
-        EXPECT_EQ(TVRA_InitializeConversion(handle, c.conversion, &info), 0) << c.creation << " " << c.conversion;
-        // Asked again, it is refused again.
-        EXPECT_EQ(TVRA_InitializeConversion(handle, c.conversion, &info), 0) << c.conversion;
-        BandDescriptor out = OutputBand(kBlack1, 8, 4).d;
-        out.data = nullptr;
-        EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &band.d, &out), 0) << c.conversion;
-        ASSERT_EQ(TVRA_InitializeConversion(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1", &info), 1);
-        EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &band.d, &out), 1) << c.conversion;
-        EXPECT_EQ(TVRA_ReleaseHandle(handle), 1);
-    }
-}
-
 // ID_SIMD=ON runs the scalar kernels where no SSE2 kernel is built: the same
 // raster as without it.
 TEST(HalftonePipeline, SimdGivesTheScalarRaster) {
     constexpr int32_t kWidth = 44, kLines = 36;
-    std::vector<uint8_t> gray(kWidth * kLines), cmyk(kWidth * kLines * 4), rgb(kWidth * kLines * 3);
+    std::vector<uint8_t> gray(kWidth * kLines), cmyk(kWidth * kLines * 4), rgb(kWidth * kLines * 3),
+        bgro(kWidth * kLines * 4);
     for (int32_t y = 0; y < kLines; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
             const int32_t i = y * kWidth + x;
@@ -196,6 +299,8 @@ TEST(HalftonePipeline, SimdGivesTheScalarRaster) {
                                   static_cast<uint8_t>(stroke ? 0 : y > 20 ? 120 : 240)};
             std::copy(c, c + 4, cmyk.begin() + 4 * i);
             std::copy(c, c + 3, rgb.begin() + 3 * i);
+            const uint8_t o[4] = {c[2], c[1], c[0], static_cast<uint8_t>(stroke ? 0x01 : x % 7 == 0 ? 0xFF : 0)};
+            std::copy(o, o + 4, bgro.begin() + 4 * i);
         }
     }
     struct Case {
@@ -213,6 +318,19 @@ TEST(HalftonePipeline, SimdGivesTheScalarRaster) {
          &cmyk, kKcmy1x4, 4},
         {"ID_TRAPPING=MAXIMUM", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=36", kRgb24, 3, &rgb, kKcmy1x4, 4},
         {"", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4,N_SOURCEHEIGHT=36", kRgb24, 3, &rgb, kKcmy1x4, 4},
+        // Multi-level colour and the object-plane screening families.
+        {"ID_EDGEENHANCE=NORMAL", "ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY2X4,N_SOURCEHEIGHT=36", kCmyk32, 4,
+         &cmyk, kKcmy2x4, 4},
+        {"ID_TRAPPING=MEDIUM,ID_PATTERNOPT=ON", "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY4X4,N_SOURCEHEIGHT=36",
+         kRgb24, 3, &rgb, kKcmy4x4, 4},
+        {"", "ID_INPUTFORMAT=BGRO32,ID_OUTPUTFORMAT=KCMY2X4,ID_HALFTONELPI=NORMAL,N_SOURCEHEIGHT=36", kBgro32, 4,
+         &bgro, kKcmy2x4, 4},
+        {"ID_EDGEENHANCE=MAXIMUM", "ID_INPUTFORMAT=BGRE32,ID_OUTPUTFORMAT=KCMY4X4,N_SOURCEHEIGHT=36", kBgre32, 4,
+         &bgro, kKcmy4x4, 4},
+        {"", "ID_INPUTFORMAT=BGRO32,ID_OUTPUTFORMAT=BLACK2,ID_HALFTONELPI=NORMAL,N_SOURCEHEIGHT=36", kBgro32, 4,
+         &bgro, kBlack2, 1},
+        {"", "ID_INPUTFORMAT=BGRO32,ID_OUTPUTFORMAT=KCMY1X4,ID_HALFTONELPI=NORMAL,N_SOURCEHEIGHT=36", kBgro32, 4,
+         &bgro, kKcmy1x4, 4},
     };
     for (const Case& c : cases) {
         const std::string simd = std::string(c.creation) + (c.creation[0] != 0 ? "," : "") + "ID_SIMD=ON";

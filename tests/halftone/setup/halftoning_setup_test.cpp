@@ -33,8 +33,8 @@ TEST_F(HalftoneServiceTest, EachFormatPairRunsItsSetupAndAsksForItsInput) {
         {kBlack4, kBgre32, 0, 0, kGray8Pe8, kGray8Pe8},
         {kKcmy1x4, kRgb24, 0, 0, kCmyk32, kCmyk32},
         {kKcmy1x4, kCmyk32, 0, 0, kCmyk32, kCmyk32, true},
-        {kKcmy2x4, kCmyk32, 0, 0, kRefused, kRefused},
-        {kKcmy4x4, kRgb24, 0, 0, kRefused, kRefused},
+        {kKcmy2x4, kCmyk32, 0, 0, kCmyk32, kCmyk32},
+        {kKcmy4x4, kRgb24, 0, 0, kCmyk32, kCmyk32},
         {kKcmy1x4, kBgro32, 1, 3, kCmyk32, kCmyk32, true},
         {kKcmy1x4, kBgro32, 1, 0, kCmyk32Po8, kCmyk32Po8, true},  // CMYK32PO8 screening
         {kKcmy4x4, kCmyk32Po8, 0, 0, kCmyk32Po8, kCmyk32Po8},
@@ -253,11 +253,10 @@ TEST_F(HalftoneServiceTest, TwoBitOutputAt12x6x2LUsesOneBitScreens) {
     ASSERT_EQ(Initialize(kBlack2, kGray8), 1);
     EXPECT_EQ(stage.outputFormat, kBlack2);
     EXPECT_EQ(Service().screens[0].levels, 1);
-    // Colour 2-bit output has no built kernel: refused before any screen loads.
-    source.fetches.clear();
-    EXPECT_EQ(Initialize(kKcmy2x4, kRgb24), 0);
-    EXPECT_EQ(stage.refused, 1);
-    EXPECT_TRUE(source.fetches.empty());
+    // Colour 2-bit output is served by the scalar class, with 1-bit screens too.
+    ASSERT_EQ(Initialize(kKcmy2x4, kRgb24), 1);
+    EXPECT_EQ(Service().Kernels(), HalftoneKernelClass::kScalar);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(Service().screens[DefaultScreenIndex(c)].levels, 1) << c;
 }
 
 TEST_F(HalftoneServiceTest, CommandsOutsideTheStageAndThePageNotice) {

@@ -1,9 +1,11 @@
-// The nine band encoders as one body over the pixel layout and the chroma
-// sampling. Full MCUs and edge MCUs run the same loops with different
-// bounds; positions outside the band keep what the previous MCU left.
+// The nine band encoders as one body over the pixel layout, the chroma
+// sampling and the form of colour conversion (tables, or SSE2 on full MCUs;
+// both give the same samples). Edge MCUs fill only their inside positions;
+// every other position keeps what the previous MCU left.
 #include <algorithm>
 #include <cstring>
 
+#include "output/compress/jpeg/jpeg_colour_sse2.h"
 #include "output/compress/jpeg/jpeg_file.h"
 
 namespace tvra {
@@ -29,7 +31,7 @@ using BgrxLayout = ColourLayout<4, 2, 1, 0>;
 
 }  // namespace
 
-template <class Layout, bool Subsampled>
+template <class Layout, bool Subsampled, bool Sse2>
 struct JpegBandEncoder {
     static constexpr int kMcu = Subsampled ? 16 : 8;
 
@@ -65,15 +67,23 @@ private:
             }
             state.carried = file.EncodeBlock(false, state.grayBlock, &state.previousDc[0], state.carried);
         } else if constexpr (Subsampled) {
-            FillLuma420(file, pixels, bytesPerLine, rows, columns);
-            FillChroma420(file, pixels, bytesPerLine, rows, columns);
+            if (Sse2 && rows == kMcu && columns == kMcu) {
+                Fill420Sse2(file, pixels, bytesPerLine);
+            } else {
+                FillLuma420(file, pixels, bytesPerLine, rows, columns);
+                FillChroma420(file, pixels, bytesPerLine, rows, columns);
+            }
             for (int block = 0; block < 4; ++block) {
                 state.carried = file.EncodeBlock(false, file.blocks_[CJPEGFile::kLuma420 + block],
                                                  &state.previousDc[0], state.carried);
             }
             CodeChroma(file, state);
         } else {
-            Fill444(file, pixels, bytesPerLine, rows, columns);
+            if (Sse2 && rows == kMcu && columns == kMcu) {
+                Fill444Sse2(file, pixels, bytesPerLine);
+            } else {
+                Fill444(file, pixels, bytesPerLine, rows, columns);
+            }
             state.carried = file.EncodeBlock(false, file.blocks_[CJPEGFile::kLuma], &state.previousDc[0],
                                              state.carried);
             CodeChroma(file, state);
@@ -141,21 +151,105 @@ private:
             }
         }
     }
+
+    // A row of kMcu pixels as R, G and B in 16-bit lanes.
+    struct PlanarRow {
+        __m128i red[kMcu / 8];
+        __m128i green[kMcu / 8];
+        __m128i blue[kMcu / 8];
+    };
+
+    // Four pixels, one a 32-bit lane with the pixel's first byte lowest. A
+    // three-byte pixel is read with the next pixel's first byte, the last
+    // of the four from one byte before it, so nothing past them is read.
+    static __m128i LoadFourPixels(const uint8_t* p) {
+        if constexpr (Layout::kBytes == 4) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        } else {
+            uint32_t words[4];
+            std::memcpy(&words[0], p, 4);
+            std::memcpy(&words[1], p + 3, 4);
+            std::memcpy(&words[2], p + 6, 4);
+            std::memcpy(&words[3], p + 8, 4);
+            return _mm_setr_epi32(static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]),
+                                  static_cast<int32_t>(words[2]), static_cast<int32_t>(words[3] >> 8));
+        }
+    }
+
+    template <int Byte>
+    static __m128i Channel(__m128i first, __m128i second) {
+        const __m128i mask = _mm_set1_epi32(0xFF);
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 8 * Byte), mask),
+                               _mm_and_si128(_mm_srli_epi32(second, 8 * Byte), mask));
+    }
+
+    static PlanarRow LoadRow(const uint8_t* p) {
+        PlanarRow row;
+        for (int half = 0; half < kMcu / 8; ++half, p += 8 * Layout::kBytes) {
+            const __m128i first = LoadFourPixels(p), second = LoadFourPixels(p + 4 * Layout::kBytes);
+            row.red[half] = Channel<Layout::kRed>(first, second);
+            row.green[half] = Channel<Layout::kGreen>(first, second);
+            row.blue[half] = Channel<Layout::kBlue>(first, second);
+        }
+        return row;
+    }
+
+    static void Fill444Sse2(CJPEGFile& file, const uint8_t* pixels, int64_t bytesPerLine) {
+        for (int r = 0; r < 8; ++r) {
+            const PlanarRow row = LoadRow(pixels + r * bytesPerLine);
+            __m128i cb, cr;
+            jpeg_sse2::StoreBytes(file.blocks_[CJPEGFile::kLuma] + r * 8,
+                                  jpeg_sse2::Luma(row.red[0], row.green[0], row.blue[0]));
+            jpeg_sse2::Chroma(row.red[0], row.green[0], row.blue[0], &cb, &cr);
+            jpeg_sse2::StoreBytes(file.blocks_[CJPEGFile::kCb] + r * 8, cb);
+            jpeg_sse2::StoreBytes(file.blocks_[CJPEGFile::kCr] + r * 8, cr);
+        }
+    }
+
+    static void Fill420Sse2(CJPEGFile& file, const uint8_t* pixels, int64_t bytesPerLine) {
+        for (int r = 0; r < 16; r += 2) {
+            const PlanarRow upper = LoadRow(pixels + r * bytesPerLine);
+            const PlanarRow lower = LoadRow(pixels + (r + 1) * bytesPerLine);
+            uint8_t(*luma)[64] = file.blocks_ + CJPEGFile::kLuma420 + (r >= 8 ? 2 : 0);
+            for (int half = 0; half < 2; ++half) {
+                jpeg_sse2::StoreBytes(luma[half] + (r % 8) * 8,
+                                      jpeg_sse2::Luma(upper.red[half], upper.green[half], upper.blue[half]));
+                jpeg_sse2::StoreBytes(luma[half] + (r % 8 + 1) * 8,
+                                      jpeg_sse2::Luma(lower.red[half], lower.green[half], lower.blue[half]));
+            }
+            const __m128i red = jpeg_sse2::GroupMeans(upper.red[0], upper.red[1], lower.red[0], lower.red[1]);
+            const __m128i green = jpeg_sse2::GroupMeans(upper.green[0], upper.green[1], lower.green[0], lower.green[1]);
+            const __m128i blue = jpeg_sse2::GroupMeans(upper.blue[0], upper.blue[1], lower.blue[0], lower.blue[1]);
+            __m128i cb, cr;
+            jpeg_sse2::Chroma(red, green, blue, &cb, &cr);
+            jpeg_sse2::StoreBytes(file.blocks_[CJPEGFile::kCb] + (r / 2) * 8, cb);
+            jpeg_sse2::StoreBytes(file.blocks_[CJPEGFile::kCr] + (r / 2) * 8, cr);
+        }
+    }
 };
 
-CJPEGFile::BandEncoderFunction CJPEGFile::ChooseBandEncoder(JpegBandVariant variant) {
+namespace {
+
+template <bool Sse2>
+CJPEGFile::BandEncoderFunction BandEncoderOf(JpegBandVariant variant) {
     switch (variant) {
-        case kJpegVariantGray: return JpegBandEncoder<GrayLayout, false>::Encode;
-        case kJpegVariantRGB420: return JpegBandEncoder<RgbLayout, true>::Encode;
-        case kJpegVariantRGB444: return JpegBandEncoder<RgbLayout, false>::Encode;
-        case kJpegVariantBGR420: return JpegBandEncoder<BgrLayout, true>::Encode;
-        case kJpegVariantBGR444: return JpegBandEncoder<BgrLayout, false>::Encode;
-        case kJpegVariantXRGB420: return JpegBandEncoder<XrgbLayout, true>::Encode;
-        case kJpegVariantXRGB444: return JpegBandEncoder<XrgbLayout, false>::Encode;
-        case kJpegVariantBGRX420: return JpegBandEncoder<BgrxLayout, true>::Encode;
-        case kJpegVariantBGRX444: return JpegBandEncoder<BgrxLayout, false>::Encode;
+        case kJpegVariantGray: return JpegBandEncoder<GrayLayout, false, Sse2>::Encode;
+        case kJpegVariantRGB420: return JpegBandEncoder<RgbLayout, true, Sse2>::Encode;
+        case kJpegVariantRGB444: return JpegBandEncoder<RgbLayout, false, Sse2>::Encode;
+        case kJpegVariantBGR420: return JpegBandEncoder<BgrLayout, true, Sse2>::Encode;
+        case kJpegVariantBGR444: return JpegBandEncoder<BgrLayout, false, Sse2>::Encode;
+        case kJpegVariantXRGB420: return JpegBandEncoder<XrgbLayout, true, Sse2>::Encode;
+        case kJpegVariantXRGB444: return JpegBandEncoder<XrgbLayout, false, Sse2>::Encode;
+        case kJpegVariantBGRX420: return JpegBandEncoder<BgrxLayout, true, Sse2>::Encode;
+        case kJpegVariantBGRX444: return JpegBandEncoder<BgrxLayout, false, Sse2>::Encode;
         default: return nullptr;
     }
+}
+
+}  // namespace
+
+CJPEGFile::BandEncoderFunction CJPEGFile::ChooseBandEncoder(JpegBandVariant variant, bool sse2) {
+    return sse2 ? BandEncoderOf<true>(variant) : BandEncoderOf<false>(variant);
 }
 
 }  // namespace tvra

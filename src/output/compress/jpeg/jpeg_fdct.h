@@ -20,4 +20,10 @@ void ForwardDctQuantizeScalar(int16_t* coefficients, const uint8_t* samples, con
 void ForwardDctQuantizeSse2(int16_t* coefficients, const uint8_t* samples, const uint32_t* reciprocals);
 ForwardDctQuantizeFunction ChooseForwardDctQuantize();
 
+// The SSE2 form reads its reciprocals as 16-bit pairs (R >> 2, R & 3) in
+// 32-bit words; an encoder that codes many blocks with one table prepares
+// them once and calls the packed form.
+void PackSse2Reciprocals(const uint32_t* reciprocals, uint32_t* packed);
+void ForwardDctQuantizeSse2Packed(int16_t* coefficients, const uint8_t* samples, const uint32_t* packed);
+
 }  // namespace tvra

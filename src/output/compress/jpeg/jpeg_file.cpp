@@ -1,10 +1,12 @@
 #include "output/compress/jpeg/jpeg_file.h"
 
 #include <cstring>
+#include <utility>
 
 #include "output/compress/jpeg/jpeg_bit_writer.h"
 #include "output/compress/jpeg/jpeg_block_coder.h"
 #include "output/compress/jpeg/jpeg_tables.h"
+#include "platform/cpu_features.h"
 
 namespace tvra {
 
@@ -44,7 +46,8 @@ int32_t HuffmanTableBytes(const JpegHuffmanSpec& spec) { return 17 + spec.symbol
 }  // namespace
 
 CJPEGFile::CJPEGFile(JpegWriteCallback write, void* context)
-    : context_(context), write_(write), forwardDct_(ChooseForwardDctQuantize()) {
+    : context_(context), write_(write), sse2_(platform::ProcessorHasSse2()),
+      forwardDct_(sse2_ ? ForwardDctQuantizeSse2Packed : ForwardDctQuantizeScalar) {
     Reset();
 }
 
@@ -57,6 +60,8 @@ int CJPEGFile::Reset() {
     std::memset(mcuSamplePointers_, 0, sizeof mcuSamplePointers_);
     std::memset(luminanceReciprocals_, 0, sizeof luminanceReciprocals_);
     std::memset(chrominanceReciprocals_, 0, sizeof chrominanceReciprocals_);
+    std::memset(luminanceTable_, 0, sizeof luminanceTable_);
+    std::memset(chrominanceTable_, 0, sizeof chrominanceTable_);
     std::memset(colourTable_, 0, sizeof colourTable_);
     return 1;
 }
@@ -106,7 +111,7 @@ int32_t CJPEGFile::Begin(const JpegImageInfo* info, int32_t quality, int32_t ban
         }
     }
     variant_ = variant;
-    encodeBand_ = ChooseBandEncoder(variant);
+    encodeBand_ = ChooseBandEncoder(variant, sse2_);
     return variant;
 }
 
@@ -130,6 +135,14 @@ void CJPEGFile::SetQuantTables(int tableSet, bool colour) {
         if (colour) {
             const uint32_t chrominance = kJpegChrominanceQuant[tableSet][i];
             chrominanceReciprocals_[i] = (65536 + chrominance / 2) / chrominance;
+        }
+    }
+    for (auto [reciprocals, table] : {std::pair{luminanceReciprocals_, luminanceTable_},
+                                      std::pair{chrominanceReciprocals_, chrominanceTable_}}) {
+        if (sse2_) {
+            PackSse2Reciprocals(reciprocals, table);
+        } else {
+            std::memcpy(table, reciprocals, sizeof luminanceTable_);
         }
     }
 }
@@ -225,7 +238,7 @@ void CJPEGFile::FillMcuSamplePointers() {
 uint16_t CJPEGFile::EncodeBlock(bool chroma, const uint8_t* samples, int16_t* previousDc,
                                 uint16_t carried) {
     alignas(16) int16_t coefficients[64];
-    forwardDct_(coefficients, samples, chroma ? chrominanceReciprocals_ : luminanceReciprocals_);
+    forwardDct_(coefficients, samples, chroma ? chrominanceTable_ : luminanceTable_);
     uint8_t buffer[kJpegBlockBufferSize];
     int32_t count = 0;
     const uint16_t next = EncodeJpegBlock(kJpegHuffmanCodes[chroma ? kJpegChrominance : kJpegLuminance],

@@ -46,15 +46,17 @@ public:
     // low 16 bits.
     static uint16_t RestartInterval(uint32_t width, int32_t bandHeight, bool subsampled);
 
-private:
-    template <class Layout, bool Subsampled>
-    friend struct JpegBandEncoder;
-
     using BandEncoderFunction = void (*)(CJPEGFile& file, const uint8_t* data, int64_t bytesPerLine,
                                          int32_t lines);
 
-    // The band encoder of a variant (null for none); in the encoders' file.
-    static BandEncoderFunction ChooseBandEncoder(JpegBandVariant variant);
+private:
+    template <class Layout, bool Subsampled, bool Sse2>
+    friend struct JpegBandEncoder;
+
+
+    // The band encoder of a variant (null for none), with SSE2 colour
+    // conversion when `sse2`; in the encoders' file.
+    static BandEncoderFunction ChooseBandEncoder(JpegBandVariant variant, bool sse2);
 
     void WriteApp0();
     void SetQuantTables(int tableSet, bool colour);
@@ -75,6 +77,8 @@ private:
     void* context_;
     JpegWriteCallback write_;
     BandEncoderFunction encodeBand_ = nullptr;
+    // The forms that run, chosen once by the processor probe.
+    bool sse2_;
     ForwardDctQuantizeFunction forwardDct_;
 
     // Y of 4:4:4; Y top-left, top-right, bottom-left, bottom-right of 4:2:0;
@@ -86,6 +90,9 @@ private:
     uint8_t* mcuSamplePointers_[256];
     alignas(16) uint32_t luminanceReciprocals_[64];
     alignas(16) uint32_t chrominanceReciprocals_[64];
+    // What forwardDct_ reads: the reciprocals, or their SSE2 packing.
+    alignas(16) uint32_t luminanceTable_[64];
+    alignas(16) uint32_t chrominanceTable_[64];
     // RY, GY, BY, RCb, GCb, BCb (also the R term of Cr), GCr, BCr.
     enum ColourTerm { kRY, kGY, kBY, kRCb, kGCb, kBCb, kGCr, kBCr };
     int32_t colourTable_[8][256];

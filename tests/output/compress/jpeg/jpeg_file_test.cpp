@@ -6,7 +6,11 @@
 #include <map>
 #include <vector>
 
+#include "output/compress/jpeg/jpeg_bit_writer.h"
+#include "output/compress/jpeg/jpeg_block_coder.h"
+#include "output/compress/jpeg/jpeg_fdct.h"
 #include "output/compress/jpeg/jpeg_tables.h"
+#include "platform/cpu_features.h"
 
 namespace tvra {
 namespace {
@@ -262,6 +266,122 @@ TEST(JpegFileTest, FourByteLayoutsIgnoreTheirFourthByte) {
         for (const auto& [layout, band] : bands) {
             const int64_t pixelBytes = layout == kJpegLayoutRGB || layout == kJpegLayoutBGR ? 3 : 4;
             EXPECT_EQ(ScanOf(layout, quality, 17, band, 17 * pixelBytes, 9), expected) << layout;
+        }
+    }
+}
+
+// The colour band walk written out plainly: seven blocks that keep their
+// samples, each pixel's Y at its place in the MCU, chroma from the rounded
+// means of each 2 x 2 group with the outside pixels taking their inside
+// neighbour's value; then the block coder and the flush.
+std::vector<uint8_t> ExpectedColourScan(const std::vector<uint8_t>& rgb, int width, int lines, bool subsampled,
+                                        int tableSet) {
+    uint32_t reciprocals[2][64];
+    for (int i = 0; i < 64; ++i) {
+        reciprocals[0][i] = (65536u + kJpegLuminanceQuant[tableSet][i] / 2u) / kJpegLuminanceQuant[tableSet][i];
+        reciprocals[1][i] = (65536u + kJpegChrominanceQuant[tableSet][i] / 2u) / kJpegChrominanceQuant[tableSet][i];
+    }
+    const auto y = [](int r, int g, int b) { return (19595 * r + 38470 * g + 7471 * b + 32768) >> 16; };
+    const auto cb = [](int r, int g, int b) { return (-11059 * r - 21709 * g + 32768 * b + 8421375) >> 16; };
+    const auto cr = [](int r, int g, int b) { return (32768 * r - 27439 * g - 5329 * b + 8421375) >> 16; };
+    uint8_t luma[4][64] = {}, blue[64] = {}, red[64] = {};
+    std::vector<uint8_t> scan;
+    uint16_t carried = 0;
+    int16_t previous[3] = {0, 0, 0};
+    const auto code = [&](const uint8_t* block, int component) {
+        int16_t coefficients[64];
+        ForwardDctQuantizeScalar(coefficients, block, reciprocals[component == 0 ? 0 : 1]);
+        uint8_t buffer[kJpegBlockBufferSize];
+        int32_t count = 0;
+        carried = EncodeJpegBlock(kJpegHuffmanCodes[component == 0 ? 0 : 1], coefficients, previous[component],
+                                  carried, buffer, &count);
+        previous[component] = coefficients[0];
+        scan.insert(scan.end(), buffer, buffer + count);
+    };
+    const int mcu = subsampled ? 16 : 8;
+    const auto pixel = [&](int py, int px, int c) { return rgb[static_cast<size_t>((py * width + px) * 3 + c)]; };
+    for (int top = 0; top < lines; top += mcu) {
+        for (int left = 0; left < width; left += mcu) {
+            const int rows = std::min(mcu, lines - top), columns = std::min(mcu, width - left);
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    const int py = top + r, px = left + c;
+                    const int value = y(pixel(py, px, 0), pixel(py, px, 1), pixel(py, px, 2));
+                    luma[(r / 8) * 2 + c / 8][(r % 8) * 8 + c % 8] = static_cast<uint8_t>(value);
+                    if (!subsampled) {
+                        blue[r * 8 + c] = static_cast<uint8_t>(cb(pixel(py, px, 0), pixel(py, px, 1), pixel(py, px, 2)));
+                        red[r * 8 + c] = static_cast<uint8_t>(cr(pixel(py, px, 0), pixel(py, px, 1), pixel(py, px, 2)));
+                    }
+                }
+            }
+            if (subsampled) {
+                for (int m = 0; 2 * m < rows; ++m) {
+                    for (int n = 0; 2 * n < columns; ++n) {
+                        int mean[3];
+                        for (int ch = 0; ch < 3; ++ch) {
+                            int sum = 2;
+                            for (int dy = 0; dy < 2; ++dy) {
+                                for (int dx = 0; dx < 2; ++dx) {
+                                    // Outside: the other pixel of the row, else the one above.
+                                    const int r = 2 * m + dy < rows ? 2 * m + dy : 2 * m;
+                                    const int c = 2 * n + dx < columns ? 2 * n + dx : 2 * n;
+                                    sum += pixel(top + r, left + c, ch);
+                                }
+                            }
+                            mean[ch] = sum >> 2;
+                        }
+                        blue[m * 8 + n] = static_cast<uint8_t>(cb(mean[0], mean[1], mean[2]));
+                        red[m * 8 + n] = static_cast<uint8_t>(cr(mean[0], mean[1], mean[2]));
+                    }
+                }
+                for (int b = 0; b < 4; ++b) code(luma[b], 0);
+            } else {
+                code(luma[0], 0);
+            }
+            code(blue, 1);
+            code(red, 2);
+        }
+    }
+    uint8_t flush[2];
+    const int32_t count = JpegFlushBytes(carried, flush);
+    scan.insert(scan.end(), flush, flush + count);
+    return scan;
+}
+
+TEST(JpegFileTest, ColourBandWalkAndEdgeGroups) {
+    // 21 x 19 at 4:2:0: the last MCU column holds 5 columns (its third
+    // chroma column of groups one pixel wide), the last MCU row 3 lines.
+    for (const auto& [width, lines] : {std::pair{21, 19}, std::pair{32, 32}, std::pair{20, 11}, std::pair{1, 1}}) {
+        const auto rgb = Ramp(static_cast<size_t>(width) * lines * 3, 7);
+        for (const int32_t quality : {9, 10}) {
+            for (const bool sse2 : {false, true}) {
+                platform::ForceSse2ProbeResult(sse2);
+                EXPECT_EQ(ScanOf(kJpegLayoutRGB, quality, static_cast<uint32_t>(width), rgb, width * 3, lines),
+                          ExpectedColourScan(rgb, width, lines, quality % 2 == 1, 4))
+                    << width << "x" << lines << " q" << quality << " sse2 " << sse2;
+            }
+            platform::ResetSse2Probe();
+        }
+    }
+}
+
+TEST(JpegFileTest, PlainAndSse2FormsCodeAlike) {
+    // Noise and ramps, full MCUs and edge ones, every layout and sampling.
+    const JpegPixelLayout layouts[] = {kJpegLayoutGray, kJpegLayoutRGB, kJpegLayoutBGR, kJpegLayoutXRGB,
+                                       kJpegLayoutBGRX};
+    std::vector<uint8_t> band = Ramp(53 * 37 * 4, 11);
+    uint32_t state = 3;
+    for (size_t i = 0; i < band.size() / 2; ++i) band[i] = static_cast<uint8_t>((state = state * 69069u + 1u) >> 24);
+    for (const JpegPixelLayout layout : layouts) {
+        const int64_t pixelBytes = layout == kJpegLayoutGray ? 1 : (layout <= kJpegLayoutBGR ? 3 : 4);
+        for (const int32_t quality : {1, 2, 9, 10}) {
+            std::vector<uint8_t> forms[2];
+            for (const bool sse2 : {false, true}) {
+                platform::ForceSse2ProbeResult(sse2);
+                forms[sse2] = ScanOf(layout, quality, 53, band, 53 * pixelBytes, 37);
+            }
+            platform::ResetSse2Probe();
+            EXPECT_EQ(forms[0], forms[1]) << layout << " " << quality;
         }
     }
 }

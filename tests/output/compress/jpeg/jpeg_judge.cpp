@@ -1,5 +1,6 @@
 #include "output/compress/jpeg/jpeg_judge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -68,7 +69,7 @@ std::optional<DecodedJpeg> DecodeWithLibjpeg(const std::vector<uint8_t>& jpeg) {
 }
 
 std::vector<uint8_t> EncodeWithLibjpeg(const std::vector<uint8_t>& pixels, int width, int height,
-                                       int components, int tableSet, bool subsampled) {
+                                       int components, int tableSet, bool subsampled, int restartRows) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -94,12 +95,17 @@ std::vector<uint8_t> EncodeWithLibjpeg(const std::vector<uint8_t>& pixels, int w
         info.comp_info[1].h_samp_factor = info.comp_info[1].v_samp_factor = 1;
         info.comp_info[2].h_samp_factor = info.comp_info[2].v_samp_factor = 1;
     }
+    info.restart_in_rows = restartRows;
     info.dct_method = JDCT_ISLOW;
     jpeg_start_compress(&info, TRUE);
+    JSAMPROW rows[64];
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(pixels.data()) +
-                       static_cast<size_t>(info.next_scanline) * width * components;
-        jpeg_write_scanlines(&info, &row, 1);
+        const JDIMENSION count = std::min<JDIMENSION>(64, info.image_height - info.next_scanline);
+        for (JDIMENSION i = 0; i < count; ++i) {
+            rows[i] = const_cast<uint8_t*>(pixels.data()) +
+                      static_cast<size_t>(info.next_scanline + i) * width * components;
+        }
+        jpeg_write_scanlines(&info, rows, count);
     }
     jpeg_finish_compress(&info);
     std::vector<uint8_t> jpeg(buffer, buffer + size);

@@ -21,9 +21,10 @@ struct DecodedJpeg {
 std::optional<DecodedJpeg> DecodeWithLibjpeg(const std::vector<uint8_t>& jpeg);
 
 // libjpeg-turbo's own encoder on packed gray or RGB pixels with our tables of
-// `tableSet`, the luminance sampled 2x2 when `subsampled`.
+// `tableSet`, the luminance sampled 2x2 when `subsampled`, and a restart
+// marker every `restartRows` MCU rows (0: none).
 std::vector<uint8_t> EncodeWithLibjpeg(const std::vector<uint8_t>& pixels, int width, int height,
-                                       int components, int tableSet, bool subsampled);
+                                       int components, int tableSet, bool subsampled, int restartRows = 0);
 
 // PSNR in dB of `decoded` against `source` (equal sizes).
 double Psnr(const std::vector<uint8_t>& source, const std::vector<uint8_t>& decoded);

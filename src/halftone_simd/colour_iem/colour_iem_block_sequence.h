@@ -1,0 +1,179 @@
+// The order in which a colour kernel runs the edge steps on one 16-pixel
+// block, for edge methods 1 to 3, with and without object plane. A kernel
+// fills the line's context (ColorIemLineFill), then per block calls
+// BeforeScreening, screens the block's levels when it returns true, and
+// calls AfterScreening with the block's output cells (method 3 reworks them
+// there). Steps is the step set (SSE2ColorIemStepSet, or the tests'
+// per-pixel models); the sequence itself exists once.
+//
+// Trapping 1 to 3 needs the trapping steps, which are not built yet:
+// LineWork reports such a line as kNeedsTrapping and the kernel must refuse
+// the band. Method 2 runs trapping 0 and 1 (the marked-pixel road).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "halftone_simd/colour_iem/colour_iem_pixel_steps.h"
+#include "halftone_simd/colour_iem/sse2_colour_iem.h"
+
+namespace tvra {
+
+class CIEMService;
+
+// What the kernel screens into: 1-bit (and HalfHeight), or 2- or 4-bit
+// codes at the input's size (method 3: the 2-bit Double family).
+enum class ColorIemOutput { kBiLevel, kTwoBit, kFourBit };
+
+enum class ColorIemLineWork {
+    kEdgeWork,
+    kNoEdgeWork,      // trapping outside 0 to 3: the line is screened plainly
+    kNeedsTrapping,   // the method's trapping road is not built
+};
+
+// Calls step(i) for every set bit i of mask, lowest first.
+template <typename Step>
+inline void ForEachPixel(uint32_t mask, Step&& step) {
+    for (mask &= 0xFFFF; mask != 0; mask &= mask - 1) step(__builtin_ctz(mask));
+}
+
+template <bool kObject, ColorIemOutput kOutput, int kMethod, typename Steps>
+class ColorIemBlockSequence {
+    static_assert(kMethod >= 1 && kMethod <= 3);
+    static_assert(kMethod != 3 || kOutput != ColorIemOutput::kFourBit, "method 3 has no 4-bit family");
+    static constexpr bool kMulti = kOutput != ColorIemOutput::kBiLevel;
+    static constexpr uint8_t kMultiLevelFill = kOutput == ColorIemOutput::kFourBit ? 0x0F : 0x03;
+    static constexpr uint32_t kAllPixels = 0xFFFF;
+
+public:
+    ColorIemBlockSequence(const CIEMService& dither, int32_t remapEnable, int32_t patternOpt)
+        : dither_(dither), remap_(remapEnable != 0), patternOpt_(patternOpt == 1) {}
+
+    static ColorIemLineWork LineWork(int32_t trapping) {
+        if (trapping < 0 || trapping > 3) return ColorIemLineWork::kNoEdgeWork;
+        const bool built = trapping == 0 || (kMethod == 2 && trapping == 1);
+        return built ? ColorIemLineWork::kEdgeWork : ColorIemLineWork::kNeedsTrapping;
+    }
+
+    // The head and the method's steps up to screening; false: the block is
+    // skipped and its output stays as it is.
+    bool BeforeScreening(ColorIemContext& context, int32_t blockX, ColorIemBlock& block, ColorIemBlockArrays& arrays) {
+        context.blockX = blockX;
+        block = ColorIemBlock{};
+        std::memset(arrays.levels, 0xFF, sizeof arrays.levels);
+        // The code and flag arrays are ready from the start: method 2 may go
+        // straight to the pattern step, which writes flags.
+        std::memset(arrays.codes, 0, sizeof arrays.codes);
+        std::memset(arrays.flags, 0, sizeof arrays.flags);
+        for (int p = 0; p < kColorIemPlanes; ++p) {
+            block.levels[p] = arrays.levels[p];
+            context.patternCodes[p] = arrays.codes[p];
+            block.pixelFlags[p] = arrays.flags[p];
+        }
+        const uint32_t* types = context.objectTypeMask;
+        const uint32_t s = Steps::Setup(context, dither_, block);
+        if (s == 0) {
+            // Without object plane a method-2 block of white still takes the
+            // pattern step over all its pixels.
+            if (kMethod == 2 && !kObject && patternOpt_) {
+                Steps::Method2Step(context, dither_, kAllPixels, block);
+                return true;
+            }
+            return false;
+        }
+        if (remap_) {
+            const uint32_t r = (kObject ? (types[6] | types[1]) : 0) ^ s ^ block.edgeMask;
+            ForEachPixel(r, [&](int i) { Steps::Remap(context, block, dither_, i); });
+        }
+        if constexpr (kMethod == 2) {
+            if (context.trapping == 0 && context.edgeEnhance == 0 && !patternOpt_) return true;
+            if (block.edgeMask == 0 && context.trapping != 3) {
+                PatternStep(context, block, s);
+                return true;
+            }
+        } else if (block.edgeMask == 0) {
+            return true;
+        }
+        if constexpr (kObject) {
+            for (uint32_t& alt : block.altScreenMask) alt = types[2] | types[4];
+        }
+        if constexpr (kMethod == 2) block.edgeMask = s;
+        Steps::PatternCodes(context, dither_, block);
+
+        if constexpr (kMethod == 1) {
+            CorrectMarkedPixels(context, block, block.pass1Mask != 0);
+            if constexpr (kMulti) {
+                if (block.pass1Mask != 0 && context.planeDisabled[kPlaneY] == 0) {
+                    Steps::WriteBackMulti(context, dither_, block);
+                }
+                block.edgeMask &= block.pass1Mask | block.pass2Mask;
+                LevelPixels(context, block, arrays);
+            } else if (block.pass1Mask != 0) {
+                Steps::WriteBack(context, block, dither_);
+            }
+        } else if constexpr (kMethod == 2) {
+            const int32_t e = context.edgeEnhance;
+            CorrectMarkedPixels(context, block, e != 0 && block.pass1Mask != 0);
+            if (block.pass1Mask != 0) {
+                if (kMulti ? e == 127 : e != 0) {
+                    Steps::WriteBack(context, block, dither_);
+                } else if (kMulti && e != 0 && context.planeDisabled[kPlaneY] == 0) {
+                    Steps::WriteBackMulti(context, dither_, block);
+                }
+            }
+            if constexpr (kMulti) block.edgeMask &= block.pass1Mask | block.pass2Mask;
+            PatternStep(context, block, s);
+            if constexpr (kMulti) LevelPixels(context, block, arrays);
+        } else {
+            CorrectMarkedPixels(context, block, block.pass1Mask != 0);
+            if constexpr (kObject) {
+                if ((block.edgeMask & types[1]) != 0) Steps::Method3StepEx(context, dither_, block);
+                if (context.planeDisabled[kPlaneY] == 0) {
+                    Steps::Method3Step(block, dither_, context, block.edgeMask & ~(types[0] | types[1]));
+                }
+                block.edgeMask &= block.pass1Mask;
+            } else if (context.planeDisabled[kPlaneY] == 0) {
+                Steps::Method3Step(block, dither_, context, block.edgeMask);
+            }
+        }
+        return true;
+    }
+
+    // Method 3: the cell rework of the screened block; nothing otherwise.
+    void AfterScreening(ColorIemContext& context, ColorIemBlock& block, const Iem3OutputRows& rows) {
+        if constexpr (kMethod == 3) {
+            const uint32_t* types = context.objectTypeMask;
+            const uint32_t mask = kObject ? block.edgeMask & ~(types[0] | types[1]) : block.edgeMask;
+            ForEachPixel(mask, [&](int k) { Steps::template CellPixel<kMulti>(k, block, dither_, context, rows); });
+        }
+    }
+
+private:
+    void CorrectMarkedPixels(ColorIemContext& context, ColorIemBlock& block, bool run) {
+        if (!run) return;
+        Steps::Classify(context, block);
+        ForEachPixel(block.pass1Mask, [&](int i) { Steps::CorrectMarkedPixel(dither_, context, block, i); });
+    }
+
+    void PatternStep(ColorIemContext& context, ColorIemBlock& block, uint32_t s) {
+        if (!patternOpt_) return;
+        const uint32_t* types = context.objectTypeMask;
+        Steps::Method2Step(context, dither_, kObject ? s & ~(types[2] | types[4]) : kAllPixels, block);
+    }
+
+    // The forced multi-level codes, for edge levels 1 and 2.
+    void LevelPixels(ColorIemContext& context, ColorIemBlock& block, ColorIemBlockArrays& arrays) {
+        const int32_t e = context.edgeEnhance;
+        if (block.edgeMask == 0 || (e != 1 && e != 2)) return;
+        std::memset(arrays.multiLevel, kMultiLevelFill, sizeof arrays.multiLevel);
+        for (int k = 0; k < 3; ++k) block.multiLevelOut[k] = arrays.multiLevel[k];
+        constexpr int kBits = kOutput == ColorIemOutput::kFourBit ? 4 : 2;
+        ForEachPixel(block.edgeMask, [&](int i) { Steps::template LevelPixel<kBits>(i, context, block, dither_); });
+    }
+
+    const CIEMService& dither_;
+    bool remap_;
+    bool patternOpt_;
+};
+
+}  // namespace tvra

@@ -1,0 +1,76 @@
+#include <emmintrin.h>
+
+#include "halftone/edge/colour_iem_table_bytes.h"
+#include "halftone/setup/dither_objects.h"
+#include "halftone/tables/iem_pattern_tables.h"
+#include "halftone_simd/colour_iem/sse2_colour_iem_steps.h"
+#include "halftone_simd/colour_iem/sse2_pattern_numbers.h"
+#include "halftone_simd/primitives/sse2_block_masks.h"
+
+namespace tvra {
+
+namespace {
+
+constexpr uint8_t kLinePatternNumber = 4;  // code 0xA3
+
+uint32_t NumberIn(__m128i n, std::initializer_list<uint8_t> numbers) {
+    uint32_t m = 0;
+    for (uint8_t v : numbers) m |= SSE2EqualMask(n, v);
+    return m;
+}
+
+// Pixels whose diagonal neighbour v is at most `margin` lighter than c.
+uint32_t Within(__m128i v, __m128i c, uint8_t margin) {
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(SSE2ExceedsBy(v, c, margin))) & 0xFFFF;
+}
+
+}  // namespace
+
+void SSE2ColorIemPatternCodes(ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
+    const uint32_t edge = block.edgeMask;
+    const uint8_t margin = dither.iemTable1[kT1DifferenceThreshold];
+    uint32_t edgeInSomePlane = 0;
+    uint32_t flatInEveryPlane = edge;
+    for (int p = 0; p < kColorIemPlanes; ++p) {
+        if (context.planeDisabled[p] != 0) continue;
+        const __m128i c = SSE2LoadRow(context, p, 0, 0);
+        __m128i n = SSE2PatternNumbersAt(context, p, c, 1);
+        const uint32_t flat = edge & SSE2FlatPatternMask(n);
+        uint32_t rest = edge & ~flat;
+        if (rest != 0) {
+            const uint32_t dot = rest & SSE2EqualMask(n, 0);
+            const uint32_t lighterAbove = rest & NumberIn(n, {3, 6, 39});
+            const uint32_t lighterBelow = rest & NumberIn(n, {1, 2, 37});
+            const uint32_t lighterRight = rest & NumberIn(n, {27, 31, 54});
+            const uint32_t lighterLeft = rest & NumberIn(n, {9, 13, 18});
+            const uint32_t grouped = dot | lighterAbove | lighterBelow | lighterRight | lighterLeft;
+            if (grouped != 0) {
+                const uint32_t al = Within(SSE2LoadRow(context, p, -1, -1), c, margin);
+                const uint32_t ar = Within(SSE2LoadRow(context, p, -1, 1), c, margin);
+                const uint32_t bl = Within(SSE2LoadRow(context, p, 1, -1), c, margin);
+                const uint32_t br = Within(SSE2LoadRow(context, p, 1, 1), c, margin);
+                const uint32_t allFour = grouped & al & ar & bl & br;
+                SSE2StoreByteMasked16(block.pixelFlags[p], 1, allFour);
+                rest &= ~allFour;
+                const uint32_t line = ~allFour & ((lighterAbove & ((al & ar) | ~(bl | br))) |
+                                                  (lighterBelow & ((bl & br) | ~(al | ar))) |
+                                                  (lighterRight & ((ar & br) | ~(al | bl))) |
+                                                  (lighterLeft & ((al & bl) | ~(ar | br))));
+                n = SSE2Select(SSE2ByteMask(allFour), _mm_set1_epi8(kFlatPatternNumber), n);
+                n = SSE2Select(SSE2ByteMask(line), _mm_set1_epi8(kLinePatternNumber), n);
+            }
+            if (rest != 0) {
+                alignas(16) uint8_t numbers[kColorIemBlockPixels];
+                _mm_store_si128(reinterpret_cast<__m128i*>(numbers), n);
+                uint8_t* codes = context.patternCodes[p];
+                for (int i = 0; i < kColorIemBlockPixels; ++i) codes[i] = IemPatternCodeTable[numbers[i]];
+            }
+        }
+        edgeInSomePlane |= rest;
+        flatInEveryPlane &= flat;
+    }
+    block.pass1Mask = edgeInSomePlane;
+    block.pass2Mask = flatInEveryPlane;
+}
+
+}  // namespace tvra

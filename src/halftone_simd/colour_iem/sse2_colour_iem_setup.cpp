@@ -1,0 +1,74 @@
+#include <emmintrin.h>
+
+#include "halftone/edge/colour_iem_table_bytes.h"
+#include "halftone/setup/dither_objects.h"
+#include "halftone_simd/colour_iem/sse2_block_reads.h"
+#include "halftone_simd/colour_iem/sse2_colour_iem_steps.h"
+
+namespace tvra {
+
+namespace {
+
+constexpr uint32_t kAllPixels = 0xFFFF;
+
+// Pixels whose nibble matches the nibble `distance` columns left and right
+// and `distance` lines above and below.
+uint32_t NibbleEqualAt(const ColorIemContext& context, int plane, __m128i centre, int distance) {
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i differs = _mm_xor_si128(centre, SSE2LoadRow(context, plane, 0, -distance));
+    differs = _mm_or_si128(differs, _mm_xor_si128(centre, SSE2LoadRow(context, plane, 0, distance)));
+    differs = _mm_or_si128(differs, _mm_xor_si128(centre, SSE2LoadRow(context, plane, -distance, 0)));
+    differs = _mm_or_si128(differs, _mm_xor_si128(centre, SSE2LoadRow(context, plane, distance, 0)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(differs, high), zero)));
+}
+
+// Steps 3 to 5 of both variants: copies the enabled planes' levels and
+// narrows N (near-equal), F (far-equal) and T (little black) from `start`.
+// Returns N AND (F OR T), the pixels inside a flat area.
+uint32_t CopyLevelsAndFindFlat(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block,
+                               uint32_t start, uint32_t* white) {
+    uint32_t n = start, f = start, t = start;
+    uint32_t w = kAllPixels;
+    const uint8_t kThreshold = dither.iemTable1[kT1BlackThreshold + context.trapping];
+    for (int p = 0; p < kColorIemPlanes; ++p) {
+        if (context.planeDisabled[p] != 0) continue;
+        const __m128i centre = SSE2LoadRow(context, p, 0, 0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(block.levels[p]), centre);
+        w &= SSE2EqualMask(centre, 0xFF);
+        if (p == kPlaneK) {
+            t = start & static_cast<uint32_t>(_mm_movemask_epi8(
+                            SSE2GreaterU8(centre, _mm_set1_epi8(static_cast<char>(kThreshold)))));
+        }
+        if (n == 0) continue;
+        n &= NibbleEqualAt(context, p, centre, 1);
+        if (n != 0 && f != 0) f &= NibbleEqualAt(context, p, centre, 2);
+    }
+    *white = w;
+    return n & (f | t);
+}
+
+}  // namespace
+
+uint32_t SSE2ColorIemSetupBlockEx(ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
+    const uint32_t blank =
+        SSE2ClassifyObjectTypes16(context.ObjectRow(0) + context.blockX, context.objectTypeMask);
+    const uint32_t m = ~blank & kAllPixels;
+    if (m == 0) return 0;
+    uint32_t white;
+    const uint32_t flat = CopyLevelsAndFindFlat(context, dither, block, m, &white);
+    block.edgeMask = m & ~flat;
+    return m;
+}
+
+uint32_t SSE2ColorIemSetupBlockNo(ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
+    uint32_t white;
+    const uint32_t flat = CopyLevelsAndFindFlat(context, dither, block, kAllPixels, &white);
+    const uint32_t m = ~white & kAllPixels;
+    context.objectTypeMask[0] = white;
+    context.objectTypeMask[1] = m;
+    block.edgeMask = m & ~flat;
+    return m;
+}
+
+}  // namespace tvra

@@ -1,0 +1,53 @@
+// PDF documents of one JPEG image per page: every band of a page becomes one
+// restart interval of the page's image, which the filter appends inside the
+// page's image stream.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "output/compress/compressor.h"
+#include "output/compress/pdf_document.h"
+#include "output/filter_abstract.h"
+#include "output/filters/document_band_order.h"
+
+namespace tvra {
+
+class FilterPDF : public FilterAbstract {
+public:
+    FilterPDF();
+    ~FilterPDF() override;
+
+    void GetBandGeometry(PageRecord* page) override;
+    bool StartJob(int32_t xDpi, int32_t yDpi, const JobHeaderInfo* info) override;
+    bool EndJob(PageRecord* page) override;
+    bool StartPage(PageRecord* page) override;
+    bool EndPage(PageRecord* page) override;
+    bool WriteBand(PageRecord* page, BandBlock* block) override;
+
+    int32_t GetPageOverheadBytes() override { return pageOverheadBytes_; }
+    int32_t GetPageDataBytes() override { return pageDataBytes_; }
+    int32_t GetPageTotalBytes() override { return pageTotalBytes_; }
+    void SetPageOverheadBytes(int32_t bytes) override { pageOverheadBytes_ = bytes; }
+    void SetPageDataBytes(int32_t bytes) override { pageDataBytes_ = bytes; }
+    void SetPageTotalBytes(int32_t bytes) override { pageTotalBytes_ = bytes; }
+
+    // The paper entry and printable size at the raster resolution.
+    int32_t GetPaperInfo(PageRecord* page, int32_t* width, int32_t* height);
+
+private:
+    // Appends the compressor's output; its size.
+    int32_t WriteCompressorOutput();
+    // Carries a lost object of the document over to the command.
+    void TakeDocumentFailure();
+
+    std::unique_ptr<ICompressor> compressor_;
+    int32_t scheme_;
+    int32_t pageTotalBytes_ = 0;
+    int32_t pageOverheadBytes_ = 0;
+    int32_t pageDataBytes_ = 0;
+    std::unique_ptr<PdfDocument> document_;
+    DocumentBandOrder bandOrder_;
+};
+
+}  // namespace tvra

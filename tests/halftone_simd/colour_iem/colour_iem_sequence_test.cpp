@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+
+#include "halftone_simd/colour_iem/colour_iem_band_fixture.h"
+#include "halftone_simd/colour_iem/colour_iem_block_sequence.h"
+#include "halftone_simd/colour_iem/colour_iem_reference.h"
+#include "halftone_simd/colour_iem/sse2_colour_iem_step_set.h"
+
+namespace tvra {
+namespace {
+
+using testing::ColourIemBand;
+using testing::ColourIemTablesFixture;
+using testing::MakeColourIemBand;
+
+// The block-wide steps by their per-pixel models; the per-pixel steps are
+// scalar in both sets.
+template <bool kObject>
+struct ReferenceStepSet : SSE2ColorIemStepSet<kObject> {
+    static uint32_t Setup(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return reference::SetupBlock(kObject, c, d, b);
+    }
+    static void PatternCodes(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        reference::PatternCodes(c, d, b);
+    }
+    static void Classify(ColorIemContext& c, ColorIemBlock& b) { reference::Classify(c, b); }
+    static void WriteBack(ColorIemContext& c, ColorIemBlock& b, const CIEMService& d) {
+        reference::WriteBack(kObject, true, c, d, b);
+    }
+    static void WriteBackMulti(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        reference::WriteBack(kObject, false, c, d, b);
+    }
+    static void Method2Step(ColorIemContext& c, const CIEMService& d, uint32_t mask, ColorIemBlock& b) {
+        reference::Method2Step(c, d, mask, b);
+    }
+    static void Method3StepEx(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        reference::Method3StepEx(c, d, b);
+    }
+    static void Method3Step(ColorIemBlock& b, const CIEMService& d, ColorIemContext& c, uint32_t mask) {
+        reference::Method3Step(b, d, c, mask);
+    }
+};
+
+// The records of a block without their pointers, which differ per side.
+void ExpectSameBlock(const ColorIemBlock& got, const ColorIemBlock& want) {
+    ColorIemBlock a = got, b = want;
+    for (ColorIemBlock* r : {&a, &b}) {
+        for (auto& p : r->levels) p = nullptr;
+        for (auto& p : r->pixelFlags) p = nullptr;
+        for (auto& p : r->multiLevelOut) p = p == nullptr ? nullptr : reinterpret_cast<uint8_t*>(1);
+    }
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
+struct SequenceCase {
+    int32_t width;
+    int32_t lines;
+    int32_t context;
+    int32_t extraBytes;
+};
+const SequenceCase kSequenceCases[] = {{16, 5, 0, 0}, {17, 4, 1, 3}, {31, 4, 2, 1}, {40, 6, 3, 2}, {4960, 2, 3, 1}};
+
+// A table 4 whose thresholds let secondaries through and whose maps are
+// random.
+void RemapTable(std::mt19937& rng, IemTables& tables) {
+    uint8_t* t = tables.table4.data();
+    t[0] = 1;
+    for (int n = 1; n <= 28; ++n) t[n] = static_cast<uint8_t>(rng() % 256);
+    t[5] = t[6] = t[7] = 128;
+    t[9] = t[10] = t[11] = t[12] = 160;
+    t[13] = t[14] = t[15] = t[16] = 200;
+    for (int n = 17; n <= 28; ++n) t[n] = static_cast<uint8_t>(rng() % 3);
+    for (size_t n = 29; n < tables.table4.size(); ++n) t[n] = static_cast<uint8_t>(rng());
+}
+
+template <bool kObject, ColorIemOutput kOutput, int kMethod>
+void RunSequence(const SequenceCase& sc, uint32_t seed) {
+    std::mt19937 rng(seed);
+    const ColourIemBand band = MakeColourIemBand(rng, sc.width, sc.lines, sc.context, sc.context, sc.extraBytes, 75);
+    ColourIemTablesFixture tables(rng);
+    RemapTable(rng, tables.tables);
+    static const int32_t kEdgeLevels[] = {0, 1, 2, 127, 3, -1, INT32_MAX};
+    HalftoneSettings settings;
+    settings.edgeEnhance = kEdgeLevels[rng() % std::size(kEdgeLevels)];
+    settings.trapping = kMethod == 2 ? static_cast<int32_t>(rng() % 2) : 0;
+    settings.patternOpt = static_cast<int32_t>(rng() % 2);
+    settings.remapEnable = static_cast<int32_t>(rng() % 2);
+    BandSideRecord side;
+    side.kEmpty = rng() % 5 == 0;
+    side.cEmpty = rng() % 5 == 0;
+    side.yEmpty = rng() % 5 == 0;
+    const ColorIemFillOptions options{kMethod == 2, kMethod == 2 && settings.patternOpt != 0, true};
+    const ColorIemBandSettings bandSettings = ColorIemSettingsOf(settings, &side, options);
+    ColorIemLineFill fill;
+    ColorIemWindowStorage storage;
+    ASSERT_TRUE(fill.Init(band.Planar(kObject), bandSettings, options, storage));
+
+    using Sse2 = ColorIemBlockSequence<kObject, kOutput, kMethod, SSE2ColorIemStepSet<kObject>>;
+    using Model = ColorIemBlockSequence<kObject, kOutput, kMethod, ReferenceStepSet<kObject>>;
+    Sse2 sse2(tables.dither, bandSettings.remapEnable, settings.patternOpt);
+    Model model(tables.dither, bandSettings.remapEnable, settings.patternOpt);
+    ASSERT_EQ(Sse2::LineWork(bandSettings.trapping), ColorIemLineWork::kEdgeWork);
+
+    ColorIemContext gotContext, wantContext;
+    ColorIemBlock got, want;
+    ColorIemBlockArrays gotArrays, wantArrays;
+    for (int32_t y = 0; y < sc.lines; ++y) {
+        fill.Fill(y, gotContext);
+        fill.Fill(y, wantContext);
+        for (int32_t x = 0; x + kColorIemBlockPixels <= sc.width; x += kColorIemBlockPixels) {
+            SCOPED_TRACE(::testing::Message() << "line " << y << " block " << x);
+            std::memset(&gotArrays, 0xA5, sizeof gotArrays);
+            std::memset(&wantArrays, 0xA5, sizeof wantArrays);
+            const bool screen = sse2.BeforeScreening(gotContext, x, got, gotArrays);
+            ASSERT_EQ(screen, model.BeforeScreening(wantContext, x, want, wantArrays));
+            ExpectSameBlock(got, want);
+            EXPECT_EQ(std::memcmp(&gotArrays, &wantArrays, sizeof gotArrays), 0);
+            EXPECT_EQ(std::memcmp(gotContext.objectTypeMask, wantContext.objectTypeMask,
+                                  sizeof gotContext.objectTypeMask),
+                      0);
+            if (kMethod == 3 && screen) {
+                // Screened cells stand in as random bytes, the same on both sides.
+                uint8_t cells[2][2][3][8];
+                for (auto& b : cells[0]) {
+                    for (auto& row : b) {
+                        for (auto& v : row) v = static_cast<uint8_t>(rng());
+                    }
+                }
+                std::memcpy(cells[1], cells[0], sizeof cells[0]);
+                Iem3OutputRows rows[2];
+                for (int s = 0; s < 2; ++s) {
+                    for (int k = 0; k < 3; ++k) {
+                        rows[s].upper[k] = cells[s][0][k];
+                        rows[s].lower[k] = cells[s][1][k];
+                    }
+                }
+                sse2.AfterScreening(gotContext, got, rows[0]);
+                model.AfterScreening(wantContext, want, rows[1]);
+                EXPECT_EQ(std::memcmp(cells[0], cells[1], sizeof cells[0]), 0);
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+template <bool kObject, ColorIemOutput kOutput, int kMethod>
+void RunSequenceCases(uint32_t seed) {
+    for (const SequenceCase& sc : kSequenceCases) {
+        for (int n = 0; n < 4; ++n) {
+            RunSequence<kObject, kOutput, kMethod>(sc, seed++);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+template <bool kObject>
+void RunEveryFamily(uint32_t seed) {
+    RunSequenceCases<kObject, ColorIemOutput::kBiLevel, 1>(seed);
+    RunSequenceCases<kObject, ColorIemOutput::kTwoBit, 1>(seed + 100);
+    RunSequenceCases<kObject, ColorIemOutput::kFourBit, 1>(seed + 200);
+    RunSequenceCases<kObject, ColorIemOutput::kBiLevel, 2>(seed + 300);
+    RunSequenceCases<kObject, ColorIemOutput::kTwoBit, 2>(seed + 400);
+    RunSequenceCases<kObject, ColorIemOutput::kFourBit, 2>(seed + 500);
+    RunSequenceCases<kObject, ColorIemOutput::kBiLevel, 3>(seed + 600);
+    RunSequenceCases<kObject, ColorIemOutput::kTwoBit, 3>(seed + 700);
+}
+
+TEST(ColorIemBlockSequence, SSE2StepsMatchTheModelsWithObjectPlane) { RunEveryFamily<true>(1000); }
+TEST(ColorIemBlockSequence, SSE2StepsMatchTheModelsWithoutObjectPlane) { RunEveryFamily<false>(2000); }
+
+TEST(ColorIemBlockSequence, TrappingRoadsThatAreNotBuiltAreReported) {
+    using Method1 = ColorIemBlockSequence<true, ColorIemOutput::kBiLevel, 1, SSE2ColorIemStepSet<true>>;
+    using Method2 = ColorIemBlockSequence<false, ColorIemOutput::kTwoBit, 2, SSE2ColorIemStepSet<false>>;
+    using Method3 = ColorIemBlockSequence<true, ColorIemOutput::kTwoBit, 3, SSE2ColorIemStepSet<true>>;
+    EXPECT_EQ(Method1::LineWork(0), ColorIemLineWork::kEdgeWork);
+    EXPECT_EQ(Method1::LineWork(1), ColorIemLineWork::kNeedsTrapping);
+    EXPECT_EQ(Method2::LineWork(1), ColorIemLineWork::kEdgeWork);
+    EXPECT_EQ(Method2::LineWork(2), ColorIemLineWork::kNeedsTrapping);
+    EXPECT_EQ(Method3::LineWork(3), ColorIemLineWork::kNeedsTrapping);
+    for (int32_t trapping : {4, -1, INT32_MAX, INT32_MIN}) {
+        EXPECT_EQ(Method1::LineWork(trapping), ColorIemLineWork::kNoEdgeWork);
+        EXPECT_EQ(Method2::LineWork(trapping), ColorIemLineWork::kNoEdgeWork);
+    }
+}
+
+}  // namespace
+}  // namespace tvra

@@ -1,0 +1,326 @@
+// PDF and PCLm jobs through the exports, judged by qpdf, poppler, mupdf and
+// djpeg.
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "output/documents/document_judges.h"
+#include "output/mode_four_job.h"
+#include "platform/clock.h"
+
+namespace tvra {
+namespace {
+
+using testing::Bytes;
+using testing::TestImage;
+
+constexpr int32_t kPdf = 10;
+constexpr int32_t kPclm = 20;
+constexpr int32_t kSmallPaper = 191;  // 825 x 1800 in 1/300 inch
+
+struct JobCase {
+    int32_t emulation;
+    int32_t components;  // 1 GRAY8, 3 RGB24
+    int32_t dpi;
+    int32_t pages;
+    int32_t paperCode;
+};
+
+std::string Name(const JobCase& c) {
+    return std::string(c.emulation == kPdf ? "pdf" : "pclm") + (c.components == 1 ? "_gray_" : "_rgb_") +
+           std::to_string(c.dpi) + "dpi_" + std::to_string(c.pages) + "p_paper" + std::to_string(c.paperCode);
+}
+
+struct JobResult {
+    bool ran = false;
+    Bytes stream;
+    std::vector<TestImage> pages;  // the band area of every page as sent
+    int32_t lastEndJobCapacity = 0;
+};
+
+// Runs a job whose bands cut a test image of the page's band area.
+JobResult RunJob(const JobCase& c, bool exactBuffers) {
+    const bool gray = c.components == 1;
+    testing::ModeFourJob job(c.emulation, gray ? "GRAY8" : "RGB24", gray ? 10 : 20, c.dpi);
+    JobResult result;
+    if (!job.Ready()) return result;
+    job.copies = 1;
+    job.paperCode = c.paperCode;
+    job.exactBuffers = exactBuffers;
+    auto bandCount = [&](const BandDescriptor& told) {
+        const int32_t lines = job.bandAreaLines;
+        result.pages.push_back(testing::MakeTestImage(told.width, lines, c.components,
+                                                      static_cast<int32_t>(result.pages.size())));
+        return told.lines > 0 ? (lines + told.lines - 1) / told.lines : 0;
+    };
+    auto makeBand = [&](int32_t, int32_t n, const BandDescriptor& told) {
+        const TestImage& page = result.pages.back();
+        const size_t row = static_cast<size_t>(page.width) * c.components;
+        Bytes data(static_cast<size_t>(told.bytesPerLine) * told.lines, 0xFF);
+        for (int32_t line = 0; line < told.lines; ++line) {
+            const int32_t y = n * told.lines + line;
+            if (y >= page.height) break;
+            std::copy_n(page.pixels.begin() + static_cast<ptrdiff_t>(row * y), row,
+                        data.begin() + static_cast<ptrdiff_t>(told.bytesPerLine) * line);
+        }
+        return data;
+    };
+    result.ran = job.Run(c.pages, bandCount, makeBand);
+    result.stream = job.Stream();
+    result.lastEndJobCapacity = job.lastEndJobCapacity;
+    return result;
+}
+
+// Top-left pixel of the band area on the rendered page.
+std::pair<int32_t, int32_t> ImagePlace(const JobCase& c, const TestImage& rendered, const TestImage& image) {
+    // Both documents place the image by its margins (equal on the paper
+    // table's pages) in whole points; the jobs here use resolutions at
+    // which the margins are whole points.
+    const int32_t dx = (rendered.width - image.width) / 2 * 72 / c.dpi;
+    const int32_t dy = (rendered.height - image.height) / 2 * 72 / c.dpi;
+    return {dx * c.dpi / 72, rendered.height - image.height - dy * c.dpi / 72};
+}
+
+// Objects holding the JPEG images of the first page.
+std::vector<int32_t> FirstPageImages(const JobCase& c, const TestImage& page) {
+    if (c.emulation == kPdf) return {6};
+    const int32_t strips = (page.height + 127) / 128;
+    return {5, 5 + 2 * (strips - 1)};
+}
+
+class DocumentJobTest : public ::testing::TestWithParam<JobCase> {
+protected:
+    void SetUp() override { platform::SetClockForTesting(1781518830, 19800); }
+    void TearDown() override { platform::ResetClock(); }
+};
+
+TEST_P(DocumentJobTest, ReadersShowThePagesSent) {
+    const JobCase& c = GetParam();
+    const JobResult job = RunJob(c, false);
+    ASSERT_TRUE(job.ran);
+    const auto folder = testing::DocumentFolder();
+    const auto pdf = testing::WriteFile(folder / "job.pdf", job.stream);
+    EXPECT_EQ(testing::QpdfFault(pdf), "");
+    std::string fault;
+    EXPECT_GT(testing::CheckXrefOffsets(job.stream, fault), 0) << fault;
+    const testing::CommandResult info = testing::RunCommand("pdfinfo '" + pdf.string() + "'");
+    EXPECT_NE(info.output.find("Pages:           " + std::to_string(c.pages) + "\n"), std::string::npos)
+        << info.output;
+    const std::string text(job.stream.begin(), job.stream.end());
+    if (c.emulation == kPclm) {
+        int32_t opened = 0, closed = 0;
+        for (size_t at = text.find(" BDC "); at != std::string::npos; at = text.find(" BDC ", at + 1)) ++opened;
+        for (size_t at = text.find("\nEMC\n"); at != std::string::npos; at = text.find("\nEMC\n", at + 1)) ++closed;
+        EXPECT_EQ(opened, closed);
+        EXPECT_GT(opened, 0);
+    }
+    for (const int32_t object : FirstPageImages(c, job.pages[0])) {
+        const auto jpeg = folder / ("object-" + std::to_string(object) + ".jpg");
+        ASSERT_EQ(testing::RunCommand("qpdf --show-object=" + std::to_string(object) + " --raw-stream-data '" +
+                                      pdf.string() + "' > '" + jpeg.string() + "'")
+                      .exitCode,
+                  0);
+        const testing::CommandResult decoded = testing::RunCommand("djpeg '" + jpeg.string() + "' > /dev/null");
+        EXPECT_EQ(decoded.exitCode, 0);
+        EXPECT_EQ(decoded.output, "") << "object " << object;
+    }
+    const bool gray = c.components == 1;
+    for (int32_t page = 0; page < c.pages; ++page) {
+        const TestImage& image = job.pages[static_cast<size_t>(page)];
+        for (const bool poppler : {true, false}) {
+            const TestImage rendered = poppler ? testing::RenderWithPoppler(pdf, page + 1, c.dpi, gray)
+                                               : testing::RenderWithMupdf(pdf, page + 1, c.dpi, gray);
+            ASSERT_GT(rendered.width, 0);
+            const auto [left, top] = ImagePlace(c, rendered, image);
+            EXPECT_GE(testing::RegionPsnr(rendered, image, left, top), 35.0)
+                << (poppler ? "poppler" : "mupdf") << " page " << page;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, DocumentJobTest,
+                         ::testing::Values(JobCase{kPdf, 1, 150, 1, 9}, JobCase{kPdf, 3, 150, 3, 9},
+                                           JobCase{kPclm, 1, 150, 3, 9}, JobCase{kPclm, 3, 150, 1, 9},
+                                           JobCase{kPclm, 3, 300, 1, kSmallPaper}),
+                         [](const auto& info) { return Name(info.param); });
+
+// Buffers of exactly the written-back sizes take every command.
+class DocumentBufferTest : public ::testing::TestWithParam<JobCase> {};
+
+TEST_P(DocumentBufferTest, WrittenBackCapacitiesSuffice) {
+    const JobCase& c = GetParam();
+    const JobResult job = RunJob(c, true);
+    ASSERT_TRUE(job.ran) << Name(c);
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "job.pdf", job.stream);
+    EXPECT_EQ(testing::QpdfFault(pdf), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, DocumentBufferTest,
+                         ::testing::Values(JobCase{kPdf, 1, 300, 2, kSmallPaper}, JobCase{kPdf, 3, 600, 1, kSmallPaper},
+                                           JobCase{kPdf, 1, 1200, 1, kSmallPaper},
+                                           JobCase{kPclm, 1, 300, 2, kSmallPaper},
+                                           JobCase{kPclm, 3, 600, 1, kSmallPaper},
+                                           JobCase{kPclm, 1, 1200, 2, kSmallPaper}),
+                         [](const auto& info) { return Name(info.param); });
+
+TEST(DocumentJobReserveTest, PdfEndJobReserveGrowsByPage) {
+    const JobResult job = RunJob(JobCase{kPdf, 1, 100, 3, kSmallPaper}, false);
+    ASSERT_TRUE(job.ran);
+    EXPECT_EQ(job.lastEndJobCapacity, 842);
+}
+
+TEST(DocumentJobLocaleTest, CommaDecimalLocaleChangesNoByte) {
+    platform::SetClockForTesting(1781518830, 0);
+    const JobCase c{kPdf, 3, 100, 1, kSmallPaper};
+    const JobResult plain = RunJob(c, false);
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        platform::ResetClock();
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    }
+    const JobResult comma = RunJob(c, false);
+    std::setlocale(LC_ALL, previous.c_str());
+    platform::ResetClock();
+    ASSERT_TRUE(plain.ran);
+    EXPECT_EQ(comma.stream, plain.stream);
+}
+
+// A job driven command by command: one page of `bands` bands, each band
+// handed to filter `filterOf(n)` of `filters`.
+struct ManualJob {
+    ManualJob(int32_t emulation, int32_t filters) : job(emulation, "GRAY8", 10, 150) {
+        job.copies = 1;
+        JobRecord record{};
+        record.filterCount = filters;
+        started = job.Ready() && job.Command(TVRA_OUTPUT_START_JOB, &record) == 1;
+        job.GrowBuffer(record.startPageCapacity);
+        setup.paperCode = kSmallPaper;
+        setup.xResolution = setup.yResolution = 150;
+        setup.copies = 1;
+        started = started && job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told) == 1;
+        job.GrowBuffer(setup.bandBufferSize);
+        page = testing::MakeTestImage(told.width, setup.bandAreaLines, 1);
+    }
+    int32_t Bands() const { return (setup.bandAreaLines + told.lines - 1) / told.lines; }
+    int32_t Band(int32_t n, int32_t filter = 0, int32_t capacity = 0) {
+        Bytes data(static_cast<size_t>(told.bufferSize), 0xFF);
+        for (int32_t line = 0; line < told.lines && n * told.lines + line < page.height; ++line) {
+            if (n < 0) break;
+            std::copy_n(page.pixels.begin() + static_cast<ptrdiff_t>(page.width) * (n * told.lines + line),
+                        page.width, data.begin() + static_cast<ptrdiff_t>(told.bytesPerLine) * line);
+        }
+        BandDescriptor band = told;
+        band.data = data.data();
+        band.filterIndex = filter;
+        band.bandNumber = n;
+        band.firstLine = n * told.lines;
+        band.driverLineTags = nullptr;
+        return job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band, capacity);
+    }
+    bool End() {
+        EndPageRecord end{};
+        job.GrowBuffer(4096);
+        return job.Command(TVRA_OUTPUT_END_PAGE, &end) == 1 && job.Command(TVRA_OUTPUT_END_JOB, nullptr) == 1;
+    }
+
+    testing::ModeFourJob job;
+    bool started = false;
+    PageSetup setup{};
+    BandDescriptor told{};
+    TestImage page;
+};
+
+class DocumentFilterCountTest : public ::testing::TestWithParam<int32_t> {};
+
+// Two filters sharing the page, bands alternating between them, give the
+// document one filter writes.
+TEST_P(DocumentFilterCountTest, TwoFiltersWriteTheSameDocument) {
+    platform::SetClockForTesting(1781518830, 0);
+    std::vector<Bytes> streams;
+    for (const int32_t filters : {1, 2}) {
+        ManualJob job(GetParam(), filters);
+        ASSERT_TRUE(job.started);
+        for (int32_t n = 0; n < job.Bands(); ++n) ASSERT_EQ(job.Band(n, n % filters), 1) << n;
+        ASSERT_TRUE(job.End());
+        streams.push_back(job.job.Stream());
+    }
+    platform::ResetClock();
+    EXPECT_EQ(streams[1], streams[0]);
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "two.pdf", streams[1]);
+    EXPECT_EQ(testing::QpdfFault(pdf), "");
+}
+
+// Bands out of their places are refused and write nothing; the document
+// stays whole.
+TEST_P(DocumentFilterCountTest, BandsOutOfPlaceAreRefused) {
+    ManualJob job(GetParam(), 1);
+    ASSERT_TRUE(job.started);
+    const int32_t bands = job.Bands();
+    ASSERT_GE(bands, 3);
+    ASSERT_EQ(job.Band(0), 1);
+    EXPECT_EQ(job.Band(0), 0) << "again";
+    EXPECT_EQ(job.job.lastLength, 0);
+    EXPECT_EQ(job.Band(-1), 0) << "before the page";
+    EXPECT_EQ(job.Band(bands), 0) << "past the page";
+    EXPECT_EQ(job.Band(1, 0, 64), 0) << "small buffer";
+    ASSERT_EQ(job.Band(1), 1);
+    ASSERT_EQ(job.Band(2), 1);
+    EXPECT_EQ(job.Band(1), 0) << "above the last band";
+    for (int32_t n = 3; n < bands; ++n) ASSERT_EQ(job.Band(n), 1);
+    ASSERT_TRUE(job.End());
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "job.pdf", job.job.Stream());
+    EXPECT_EQ(testing::QpdfFault(pdf), "");
+    const TestImage rendered = testing::RenderWithMupdf(pdf, 1, 150, true);
+    const JobCase c{GetParam(), 1, 150, 1, kSmallPaper};
+    const auto [left, top] = ImagePlace(c, rendered, job.page);
+    EXPECT_GE(testing::RegionPsnr(rendered, job.page, left, top), 35.0);
+}
+
+// Formats the JPEG images cannot take leave the stage out; 32-bit B, G, R, x
+// bands give an RGB document.
+TEST(DocumentFormatTest, OnlyGrayRgbAndBgrxAreTaken) {
+    for (const int32_t emulation : {kPdf, kPclm}) {
+        for (const auto& [name, id] : {std::pair{"KCMY1X4", 40}, {"BGR24", 21}, {"CMYK32", 30}}) {
+            testing::ModeFourJob refused(emulation, name, id, 150);
+            JobRecord record{};
+            EXPECT_EQ(refused.Command(TVRA_OUTPUT_START_JOB, &record), 0) << emulation << " " << name;
+        }
+        testing::ModeFourJob job(emulation, "BGRO32", 22, 150);
+        ASSERT_TRUE(job.Ready()) << emulation;
+        job.copies = 1;
+        job.paperCode = kSmallPaper;
+        std::vector<TestImage> pages;
+        auto bandCount = [&](const BandDescriptor& told) {
+            pages.push_back(testing::MakeTestImage(told.width, job.bandAreaLines, 3));
+            return (job.bandAreaLines + told.lines - 1) / told.lines;
+        };
+        auto makeBand = [&](int32_t, int32_t n, const BandDescriptor& told) {
+            const TestImage& page = pages.back();
+            Bytes data(static_cast<size_t>(told.bytesPerLine) * told.lines, 0xFF);
+            for (int32_t line = 0; line < told.lines && n * told.lines + line < page.height; ++line) {
+                for (int32_t x = 0; x < page.width; ++x) {
+                    const uint8_t* rgb = &page.pixels[(static_cast<size_t>(n * told.lines + line) * page.width + x) * 3];
+                    uint8_t* bgrx = &data[static_cast<size_t>(told.bytesPerLine) * line + 4 * static_cast<size_t>(x)];
+                    bgrx[0] = rgb[2];
+                    bgrx[1] = rgb[1];
+                    bgrx[2] = rgb[0];
+                }
+            }
+            return data;
+        };
+        ASSERT_TRUE(job.Run(1, bandCount, makeBand)) << emulation;
+        const auto pdf = testing::WriteFile(testing::DocumentFolder() / (std::to_string(emulation) + ".pdf"),
+                                            job.Stream());
+        EXPECT_EQ(testing::QpdfFault(pdf), "");
+        const TestImage rendered = testing::RenderWithMupdf(pdf, 1, 150, false);
+        const JobCase c{emulation, 3, 150, 1, kSmallPaper};
+        const auto [left, top] = ImagePlace(c, rendered, pages[0]);
+        EXPECT_GE(testing::RegionPsnr(rendered, pages[0], left, top), 35.0) << emulation;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulations, DocumentFilterCountTest, ::testing::Values(kPdf, kPclm),
+                         [](const auto& info) { return info.param == kPdf ? "pdf" : "pclm"; });
+
+}  // namespace
+}  // namespace tvra
