@@ -124,7 +124,7 @@ TEST(FilterFactoryTest, BuildsOnlyTheFiltersThatExist) {
         EXPECT_EQ(filter->BytesWritten(), 0);
         EXPECT_TRUE(IsFilterAvailable(id));
     }
-    EXPECT_FALSE(IsFilterAvailable(100));  // a layout this build lacks
+    EXPECT_FALSE(IsFilterAvailable(6));  // a language this build lacks
 }
 
 }  // namespace
