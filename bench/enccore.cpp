@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "band_set_bench.h"
 #include "output/compress/band_fixtures.h"
 #include "output/compress/buffered_compressor.h"
 #include "output/compress/compression_scheme.h"
@@ -24,17 +25,13 @@ constexpr int32_t kWidth = 4960;  // A4 at 600 dpi
 constexpr int32_t kLines = 128;
 constexpr int32_t kBands = 8;
 
-struct BandSet {
-    int32_t components;
-    std::vector<std::vector<uint8_t>> bands;
-    size_t bytes() const { return bands.size() * bands.front().size(); }
-};
+using tvra::bench::BandSet;
 
 // A page's bands of one kind; RGB interleaves three bands of the kind.
 template <int32_t Components, std::vector<uint8_t> (*Make)(int32_t, int32_t, uint32_t)>
 const BandSet& Bands() {
     static const BandSet set = [] {
-        BandSet s{Components, {}};
+        BandSet s{kWidth * Components, {}};
         for (uint32_t i = 0; i < kBands; ++i) {
             std::vector<std::vector<uint8_t>> planes;
             for (int32_t c = 0; c < Components; ++c) planes.push_back(Make(kWidth, kLines, i * 3 + c));
@@ -51,24 +48,17 @@ const BandSet& Bands() {
 
 template <typename CodeBand>
 void Run(benchmark::State& state, const BandSet& set, CodeBand code) {
-    size_t coded = 0;
-    for (auto _ : state) {
-        coded = 0;
-        for (const std::vector<uint8_t>& band : set.bands) coded += code(band);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * set.bytes()));
-    state.counters["ratio"] = static_cast<double>(set.bytes()) / static_cast<double>(coded);
+    tvra::bench::RunBandSet(state, set, [&](const std::vector<uint8_t>& band, int32_t) { return code(band); });
 }
 
 void EncCore(benchmark::State& state, const BandSet& set) {
     auto compressor = tvra::BufferedCompressor::Create(tvra::kSchemeEncCore, 1);
     Run(state, set, [&](const std::vector<uint8_t>& band) {
-        if (compressor->Compress(band.data(), kWidth, kLines, kWidth * set.components) != tvra::kSchemeEncCore) {
+        if (compressor->Compress(band.data(), kWidth, kLines, kWidth * (set.bytesPerLine / kWidth)) != tvra::kSchemeEncCore) {
             state.SkipWithError("EncCore failed");
         }
         size_t size = 0;
-        for (int32_t p = 0; p < set.components; ++p) size += static_cast<size_t>(compressor->GetPlaneSize(p));
+        for (int32_t p = 0; p < (set.bytesPerLine / kWidth); ++p) size += static_cast<size_t>(compressor->GetPlaneSize(p));
         return size;
     });
 }
@@ -90,8 +80,8 @@ void CharLs(benchmark::State& state, const BandSet& set) {
     Run(state, set, [&](const std::vector<uint8_t>& band) {
         try {
             charls::jpegls_encoder encoder;
-            encoder.frame_info({kWidth, kLines, 8, set.components})
-                .interleave_mode(set.components > 1 ? charls::interleave_mode::sample : charls::interleave_mode::none);
+            encoder.frame_info({kWidth, kLines, 8, (set.bytesPerLine / kWidth)})
+                .interleave_mode((set.bytesPerLine / kWidth) > 1 ? charls::interleave_mode::sample : charls::interleave_mode::none);
             encoder.destination(out);
             return encoder.encode(band);
         } catch (const std::exception& error) {
