@@ -138,6 +138,10 @@ bool FilterTOLVA::WriteBand(PageRecord* page, BandBlock* block) {
         ReportFailure();  // the band's buffer does not hold the band
         return false;
     }
+    if (block->width > 0xFFFF || block->lines > 0xFFFF || block->bandNumber < 0 || block->bandNumber > 0xFFFF) {
+        ReportFailure();  // more than the record's 16-bit fields can state
+        return false;
+    }
     const size_t bytes = static_cast<size_t>(n);
     if (IsBlankBand({block->data, bytes})) return true;
     if (compressor_ == nullptr || page->bandHeight <= 0) {

@@ -80,8 +80,8 @@ void FilterORBX::WriteOrbxPageExtension(const PageRecord& page) {
 
 bool FilterORBX::WriteMultiPartBand(const PageRecord& page, const BandBlock& block, int32_t bandCount) {
     const PartLayout layout = PartsOf(block.format);
-    if (block.width <= 0) {
-        ReportFailure();
+    if (block.width <= 0 || block.width > 0xFFFF) {
+        ReportFailure();  // no pixels, or more than the record can state
         return true;
     }
     for (int32_t p = 0; p < block.planes; ++p) {

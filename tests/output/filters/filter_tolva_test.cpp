@@ -191,6 +191,12 @@ TEST(FilterTolvaTest, BandOutsideItsBufferFailsUnwritten) {
     EXPECT_FALSE(tolva.filter.WriteBand(&tolva.page, &block));
     EXPECT_TRUE(tolva.out.Bytes().empty());
     EXPECT_EQ(band, Bytes(100, 0x00));
+    // Wider than the record's 16-bit width.
+    Bytes wide(8200 * 2, 0x00);
+    BandBlock tooWide = testing::MakeBandBlock(wide, 65600, 2, 8200, 1, 1);
+    tolva.out.Begin();
+    EXPECT_FALSE(tolva.filter.WriteBand(&tolva.page, &tooWide));
+    EXPECT_TRUE(tolva.out.Bytes().empty());
 }
 
 // Whole jobs through the exports: two pages of halftone-like bands with a
