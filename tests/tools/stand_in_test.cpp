@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -194,6 +196,34 @@ TEST(StandInTest, SendsWhiteBandsForARawSource) {
     written.resize(std::fread(written.data(), 1, written.size(), file));
     std::fclose(file);
     EXPECT_EQ(written, "P5\n640 800\n255\n" + std::string(640 * 800, '\x40'));
+}
+
+// Contrast enhancement in mode 4, of a gray page and of the RGB sample page
+// screened to KCMY1X4: the stand-in sends the page image the conversion's
+// line step asks for, and the job differs from the one without enhancement.
+TEST(StandInTest, SendsAPageImageForContrastEnhancement) {
+    for (const char* convert : {" --convert ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=GRAY8,N_XRES=600,N_YRES=600"
+                                " --mode 4 --emulation 30 --output ",
+                                " --mode 4 --emulation 160 --output "}) {
+        SCOPED_TRACE(convert);
+        tvra::testing::TempDir dir;
+        const StandInRun enhanced = RunStandIn("--create S_LIBPREFIXNAME=\\\"TV\\\",ID_RGBIP=IBCE" +
+                                               std::string(convert) + dir.File("ibce.prn"));
+        EXPECT_EQ(enhanced.status, 0) << enhanced.output;
+        EXPECT_NE(enhanced.output.find("contrast line step:  16"), std::string::npos) << enhanced.output;
+        EXPECT_NE(enhanced.output.find("page image:  40 x 50, one pixel per 16 x 16"), std::string::npos)
+            << enhanced.output;
+        EXPECT_NE(enhanced.output.find("0 of the library's calls returned 0"), std::string::npos) << enhanced.output;
+        const StandInRun plain =
+            RunStandIn("--create S_LIBPREFIXNAME=\\\"TV\\\"" + std::string(convert) + dir.File("plain.prn"));
+        EXPECT_EQ(plain.status, 0) << plain.output;
+        EXPECT_EQ(plain.output.find("page image"), std::string::npos) << plain.output;
+        std::ifstream a(dir.File("ibce.prn"), std::ios::binary), b(dir.File("plain.prn"), std::ios::binary);
+        const std::string ibceJob((std::istreambuf_iterator<char>(a)), {});
+        const std::string plainJob((std::istreambuf_iterator<char>(b)), {});
+        EXPECT_FALSE(ibceJob.empty());
+        EXPECT_NE(ibceJob, plainJob);
+    }
 }
 
 }  // namespace

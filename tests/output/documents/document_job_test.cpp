@@ -6,6 +6,7 @@
 
 #include "output/documents/document_judges.h"
 #include "output/mode_four_job.h"
+#include "output/oracle/stream_oracle.h"
 #include "platform/clock.h"
 
 namespace tvra {
@@ -274,6 +275,25 @@ TEST_P(DocumentFilterCountTest, BandsOutOfPlaceAreRefused) {
     const JobCase c{GetParam(), 1, 150, 1, kSmallPaper};
     const auto [left, top] = ImagePlace(c, rendered, job.page);
     EXPECT_GE(testing::RegionPsnr(rendered, job.page, left, top), 35.0);
+}
+
+// The place of a band is the page's, not one filter's: a band below one
+// that another filter of the page wrote is refused, and the document stays
+// whole.
+TEST_P(DocumentFilterCountTest, FiltersSharingAPageKeepTheBandOrder) {
+    ManualJob job(GetParam(), 2);
+    ASSERT_TRUE(job.started);
+    const int32_t bands = job.Bands();
+    ASSERT_GE(bands, 3);
+    ASSERT_EQ(job.Band(1, 0), 1);
+    EXPECT_EQ(job.Band(0, 1), 0) << "below the other filter's band";
+    EXPECT_EQ(job.job.lastLength, 0);
+    for (int32_t n = 2; n < bands; ++n) ASSERT_EQ(job.Band(n, n % 2), 1) << n;
+    ASSERT_TRUE(job.End());
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "shared.pdf", job.job.Stream());
+    EXPECT_EQ(testing::QpdfFault(pdf), "");
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(GetParam(), job.job.Stream());
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
 }
 
 // Formats the JPEG images cannot take leave the stage out; 32-bit B, G, R, x

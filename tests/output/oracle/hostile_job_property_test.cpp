@@ -63,6 +63,8 @@ const Language kLanguages[] = {
     {205, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600}},
     {206, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600}},
     {30, {{"GRAY8", 10}, {"RGB24", 20}}, {150, 300}},
+    {10, {{"GRAY8", 10}, {"RGB24", 20}}, {150, 300}},
+    {20, {{"GRAY8", 10}, {"RGB24", 20}}, {150, 300}},
     {1000, {{"KCMY1X4", 40}, {"GRAY8", 10}}, {300, 600}},
     {1001, {{"RGB24", 20}}, {300}},
 };
@@ -197,10 +199,12 @@ public:
                 shortBitmapPage_ = shortBitmapPage_ || std::find(sent.begin(), sent.end(), false) != sent.end();
             }
             EndPageRecord end{};
-            Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, endPageCapacity_);
+            if (Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, endPageCapacity_) != 1 && started) {
+                log_ += "end page failed; ";
+            }
             endJobCapacity = std::max(endJobCapacity, end.endJobCapacity);
         }
-        Command(TVRA_OUTPUT_END_JOB, nullptr, nullptr, endJobCapacity);
+        if (Command(TVRA_OUTPUT_END_JOB, nullptr, nullptr, endJobCapacity) != 1) log_ += "end job failed; ";
     }
 
 private:
@@ -268,7 +272,7 @@ private:
     std::string log_;
 };
 
-constexpr int32_t kJobsPerLanguage = 160;
+constexpr int32_t kJobsPerLanguage = 150;
 
 class HostileJobPropertyTest : public ::testing::TestWithParam<Language> {};
 

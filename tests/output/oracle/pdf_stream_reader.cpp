@@ -1,5 +1,7 @@
 // The reader of the PDF (10) and PCLm (20) documents: the header line, a
-// cross-reference table whose every entry points at its own object, a
+// cross-reference table whose every entry points at its own object (its
+// subsections may skip objects never placed, such as the strip of a band the
+// driver did not send), a
 // trailer whose /Size counts the table, startxref pointing at the table, a
 // page tree whose /Count is the number of page objects, and streams whose
 // /Length (direct or through an object) ends exactly before "endstream". A
@@ -53,10 +55,13 @@ StreamVerdict ReadCrossReference(Text text, CrossReference* table) {
         if (text.substr(at, 7) == "trailer") break;
         const std::optional<int64_t> first = NumberAt(text, at, &at);
         const std::optional<int64_t> count = NumberAt(text, at, &at);
-        if (!first || !count || *first != static_cast<int64_t>(table->offsets.size()) || *count < 1 ||
-            *count > 1'000'000) {
+        // Subsections run upwards; the numbers between them are objects that
+        // were never placed.
+        if (!first || !count || *first < static_cast<int64_t>(table->offsets.size()) || *count < 1 ||
+            *first > 1'000'000 || *count > 1'000'000) {
             return StreamVerdict::Malformed("bad cross-reference subsection head");
         }
+        table->offsets.resize(static_cast<size_t>(*first), -1);
         while (at < text.size() && (text[at] == ' ' || text[at] == '\r' || text[at] == '\n')) ++at;
         if (text.size() - at < static_cast<size_t>(*count) * kEntryBytes) {
             return StreamVerdict::Malformed("cross-reference table runs past the stream");
