@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "band_set_bench.h"
 #include "output/compress/band_fixtures.h"
 #include "output/compress/buffered_compressor.h"
 #include "output/compress/compression_scheme.h"
@@ -25,11 +26,7 @@ using tvra::BufferedCompressor;
 constexpr int32_t kLines = 128;
 constexpr int32_t kBands = 8;
 
-struct BandSet {
-    int32_t bytesPerLine;
-    std::vector<std::vector<uint8_t>> bands;
-    size_t bytes() const { return bands.size() * bands.front().size(); }
-};
+using tvra::bench::BandSet;
 
 // A page's bands of one kind: A4 at 600 dpi, 4960 pixels a line, 128-line
 // bands, each band built from its own seed.
@@ -43,20 +40,9 @@ const BandSet& Bands() {
     return set;
 }
 
-// Codes every band of the set once per iteration; returns the coded bytes of
-// the last iteration.
 template <typename CodeBand>
 void Run(benchmark::State& state, const BandSet& set, CodeBand code) {
-    size_t coded = 0;
-    for (auto _ : state) {
-        coded = 0;
-        for (size_t i = 0; i < set.bands.size(); ++i) {
-            coded += code(set.bands[i], static_cast<int32_t>(i));
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * set.bytes()));
-    state.counters["ratio"] = static_cast<double>(set.bytes()) / static_cast<double>(coded);
+    tvra::bench::RunBandSet(state, set, code);
 }
 
 // The band scheme as the ORBX filter drives it over a page: one compressor,

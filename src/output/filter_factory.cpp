@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "output/compress/compression_scheme.h"
+
 #include "output/filters/filter_orbx.h"
 #include "output/filters/filter_orbx_packet.h"
 #include "output/filters/filter_pcl6.h"
@@ -10,6 +12,7 @@
 #include "output/filters/filter_pwg.h"
 #include "output/filters/filter_raw.h"
 #include "output/filters/filter_raw_bopobj.h"
+#include "output/filters/filter_tolva.h"
 
 namespace tvra {
 namespace {
@@ -28,6 +31,9 @@ std::unique_ptr<FilterAbstract> CreateFilter(int32_t emulationId) {
         case 10: return Make<FilterPDF>();
         case 20: return Make<FilterPCLm>();
         case 30: return Make<FilterPWG>(kPwgEncoderSelector);
+        case 100: return Make<FilterTOLVA>(kSchemePackBitsLine);
+        case 105: return Make<FilterTOLVA>(kSchemeAutoLineOrRun);
+        case 110: return Make<FilterTOLVA>(kSchemeAutoExtOrRun);
         case 201: return Make<FilterORBXPacket>();
         case 1000: return Make<FilterRAW>(false);  // RAW
         case 1001: return Make<FilterRAW>(true);   // RAW_BITMAP

@@ -117,14 +117,13 @@ TEST(FilterAbstractTest, BandPlanesAreCutToTheBuffer) {
     EXPECT_TRUE(block.Plane(0).empty());
 }
 
-TEST(FilterFactoryTest, BuildsOnlyTheFiltersThatExist) {
-    for (int32_t id : {1000, 1001}) {
+TEST(FilterFactoryTest, BuildsTheFilterOfEveryLanguage) {
+    for (int32_t id : {2, 6, 10, 20, 30, 100, 201, 300, 1000, 1001, 1002}) {
         auto filter = CreateFilter(id);
         ASSERT_NE(filter, nullptr) << id;
         EXPECT_EQ(filter->BytesWritten(), 0);
         EXPECT_TRUE(IsFilterAvailable(id));
     }
-    EXPECT_FALSE(IsFilterAvailable(100));  // a layout this build lacks
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "output/compress/bit_run_codec.h"
 #include "output/compress/compression_scheme.h"
 #include "output/compress/delta_row.h"
+#include "output/compress/enccore/enccore_band.h"
 #include "output/compress/lz_band_format.h"
 #include "output/compress/lzw12_codec.h"
 #include "output/compress/packbits_lines.h"
@@ -49,13 +50,9 @@ BufferedCompressor::BufferedCompressor(int32_t scheme, int32_t mode) : scheme_(s
 }
 
 bool BufferedCompressor::IsSchemeAvailable(int32_t scheme) {
-    switch (scheme) {
-        // Schemes of the table whose codecs are not part of this build.
-        case kSchemeEncCore:
-            return false;
-        default:
-            return true;
-    }
+    // Every scheme of the table has its codec in this build.
+    (void)scheme;
+    return true;
 }
 
 std::unique_ptr<BufferedCompressor> BufferedCompressor::Create(int32_t scheme, int32_t mode) {
@@ -68,6 +65,7 @@ std::unique_ptr<BufferedCompressor> BufferedCompressor::Create(int32_t scheme, i
 bool BufferedCompressor::Reset() {
     output_.length = 0;
     output_.planeSizes.fill(0);
+    output_.partBytes = 0;
     output_.overflow = false;
     return true;
 }
@@ -170,7 +168,8 @@ bool BufferedCompressor::Finish() {
     return true;
 }
 
-bool BufferedCompressor::SizeCompressorBuffers(int32_t bytesPerLine, int32_t lines, int32_t scheme) {
+bool BufferedCompressor::SizeCompressorBuffers(int32_t bytesPerLine, int32_t lines, int32_t scheme,
+                                               int32_t width) {
     const int64_t band = static_cast<int64_t>(bytesPerLine) * lines;
     int64_t outputNeed = 2 * band;
     int64_t workNeed = 0;
@@ -200,6 +199,11 @@ bool BufferedCompressor::SizeCompressorBuffers(int32_t bytesPerLine, int32_t lin
         case kSchemeJPEGDocument:
             outputNeed = 3 * band / 2;
             break;
+        case kSchemeEncCore: {
+            const auto layout = EncCoreLayoutOf(width, lines, bytesPerLine);
+            outputNeed = layout ? layout->total() : 0;
+            break;
+        }
         default:
             break;
     }
@@ -229,7 +233,7 @@ int32_t BufferedCompressor::Compress(const uint8_t* source, int32_t width, int32
             return kSchemeBlank;
         }
     }
-    if (!SizeCompressorBuffers(bytesPerLine, lines, scheme)) {
+    if (!SizeCompressorBuffers(bytesPerLine, lines, scheme, width)) {
         return kCompressFailed;
     }
     int32_t size = 0;
@@ -284,6 +288,15 @@ int32_t BufferedCompressor::Compress(const uint8_t* source, int32_t width, int32
             return CompressJpegImage(source, width, lines, bytesPerLine);
         case kSchemeJPEGDocument:
             return CompressJpegPageBand(source, width, lines, bytesPerLine);
+        case kSchemeEncCore: {
+            // One stream per component plane, in the plane areas; a band
+            // the coder cannot take fails rather than sending empty planes.
+            const auto layout = EncCoreLayoutOf(width, lines, bytesPerLine);
+            if (!layout || !EncCoreCodeBand(source, width, lines, bytesPerLine, *layout, output_)) {
+                return kCompressFailed;
+            }
+            return kSchemeEncCore;
+        }
         default:
             if (band > 0) {
                 std::memcpy(output_.data, source, static_cast<size_t>(band));

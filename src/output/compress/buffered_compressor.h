@@ -17,8 +17,8 @@ namespace tvra {
 
 class BufferedCompressor final : public ICompressor {
 public:
-    // Null for a scheme of the table whose codec this library does not have;
-    // every other number (unknown ones copy the band as scheme 10) is served.
+    // Null only when the object cannot be had; every scheme of the table is
+    // served, unknown numbers copy the band as scheme 10.
     static std::unique_ptr<BufferedCompressor> Create(int32_t scheme, int32_t mode);
     static bool IsSchemeAvailable(int32_t scheme);
 
@@ -56,7 +56,7 @@ private:
 
     // Grows the buffers to what `scheme` needs for the band; false when a
     // needed buffer could not be had.
-    bool SizeCompressorBuffers(int32_t bytesPerLine, int32_t lines, int32_t scheme);
+    bool SizeCompressorBuffers(int32_t bytesPerLine, int32_t lines, int32_t scheme, int32_t width = 0);
 
     // Schemes 22 (a JPEG image per band) and 200 (one per page, a restart
     // interval per band); in jpeg/buffered_compressor_jpeg.cpp.

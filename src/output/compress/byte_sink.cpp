@@ -43,7 +43,8 @@ void PutBytes(const uint8_t* bytes, ByteSink* sink, int32_t count) {
 uint8_t* SinkOutputPart(const ByteSink& sink, int32_t index, int32_t count) {
     if (count == 0) return sink.data;
     if (sink.data == nullptr || count < 0 || index < 0 || index >= count) return nullptr;
-    return sink.data + static_cast<size_t>(sink.capacity / count) * static_cast<size_t>(index);
+    const int32_t part = sink.partBytes > 0 ? sink.partBytes : sink.capacity / count;
+    return sink.data + static_cast<size_t>(part) * static_cast<size_t>(index);
 }
 
 int32_t SinkPlaneSize(const ByteSink& sink, int32_t plane) {

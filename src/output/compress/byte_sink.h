@@ -13,6 +13,9 @@ struct ByteSink {
     int32_t length = 0;                  // bytes written so far
     std::array<int32_t, 4> planeSizes{};  // kept by the compressors, untouched here
     int32_t capacity = 0;                // 0: no buffer, the sink writes nothing
+    // Above 0: the output is laid out in parts of this many bytes (the
+    // plane areas of scheme 23) rather than in shares of the capacity.
+    int32_t partBytes = 0;
     // Set when a write would have passed the capacity; that write is dropped,
     // so a coder's output is known to be incomplete.
     bool overflow = false;
@@ -27,7 +30,8 @@ void PutByte(uint8_t value, ByteSink* sink);
 void PutBytes(const uint8_t* bytes, ByteSink* sink, int32_t count);
 
 // The start of part `index` when the capacity is divided into `count` equal
-// parts (the buffer itself for a count of 0; null outside the parts), and
+// parts, or of the parts the output was laid out in (the buffer itself for a
+// count of 0; null outside the parts), and
 // plane size `plane` (0 outside the four).
 uint8_t* SinkOutputPart(const ByteSink& sink, int32_t index, int32_t count);
 int32_t SinkPlaneSize(const ByteSink& sink, int32_t plane);

@@ -31,7 +31,10 @@ int32_t ChooseScheme(int32_t scheme, const uint8_t* band, int32_t lines, int32_t
     }
     const int64_t bandSize = int64_t{lines} * bytesPerLine;
     if (band == nullptr || lines <= 0 || bytesPerLine <= 0) return kSchemeUncompressed;
-    if (IsBlankBand({band, static_cast<size_t>(bandSize)})) return kSchemeBlank;
+    // Blank is a band the bit-run trial finds no run in: no 1 bits, or for
+    // the complemented runs no 0 bits.
+    const uint8_t paper = (bitRunMode & kBitRunComplement) != 0 ? 0xFF : 0x00;
+    if (IsBlankBand({band, static_cast<size_t>(bandSize)}, paper)) return kSchemeBlank;
     const int32_t packBits =
         extended ? CompressPackBitsExtLines(nullptr, 0, lines, band, bytesPerLine, kPackBitsMeasure)
                  : CompressPackBitsLines(nullptr, 0, lines, band, bytesPerLine, kPackBitsMeasure);

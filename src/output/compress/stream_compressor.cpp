@@ -6,6 +6,7 @@
 
 #include "output/compress/compression_scheme.h"
 #include "output/compress/delta_row.h"
+#include "output/compress/enccore/enccore_band.h"
 #include "output/compress/packbits_padded.h"
 
 namespace tvra {
@@ -61,6 +62,7 @@ bool StreamCompressor::Init(int32_t width, int32_t height, int32_t outputSize) {
             return !output_.overflow;
         }
         case kSchemePackBitsPadded:
+        case kSchemeEncCore:
             return true;
         case kSchemeDeltaRow: {
             // A seed row for the page's width; a band may grow it.
@@ -76,6 +78,16 @@ bool StreamCompressor::Init(int32_t width, int32_t height, int32_t outputSize) {
 
 int32_t StreamCompressor::Compress(const uint8_t* source, int32_t width, int32_t lines,
                                    int32_t bytesPerLine) {
+    if (scheme_ == kSchemeEncCore) {
+        // A band the coder cannot take fails, with no planes left over.
+        Reset();
+        const auto layout = EncCoreLayoutOf(width, lines, bytesPerLine);
+        if (!layout || !EnsureStreamOutput(layout->total()) ||
+            !EncCoreCodeBand(source, width, lines, bytesPerLine, *layout, output_)) {
+            return kCompressFailed;
+        }
+        return scheme_;
+    }
     if (source == nullptr || width <= 0 || lines <= 0 || bytesPerLine <= 0) return scheme_;
     const int64_t band = int64_t{bytesPerLine} * lines;
     switch (scheme_) {
@@ -146,6 +158,7 @@ bool StreamCompressor::Finish() {
 bool StreamCompressor::Reset() {
     output_.length = 0;
     output_.planeSizes.fill(0);
+    output_.partBytes = 0;
     return true;
 }
 

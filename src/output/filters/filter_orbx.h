@@ -3,7 +3,7 @@
 // byte sum, coverage records and an end-of-page record; per job a trailer.
 // The class is defined by record kind: orbx_emulations.cpp (the emulation
 // table), orbx_job_records.cpp, orbx_page_records.cpp, orbx_band_records.cpp
-// and orbx_end_of_page.cpp.
+// orbx_multipart_records.cpp and orbx_end_of_page.cpp.
 #pragma once
 
 #include <cstdint>
@@ -51,15 +51,21 @@ protected:
     void WriteOrbxJbigHeaderRecord(std::span<const uint8_t> bih);
 
     void WriteOrbxPageStart(const PageRecord& page);
+    // Record mode 3: the page's resolutions and flags after its page record.
+    void WriteOrbxPageExtension(const PageRecord& page);
 
 private:
     void RebuildCoverage(const PageRecord& page);
     void CountCoverage(const PageRecord& page, const BandBlock& block, int32_t plane,
                        std::span<const uint8_t> bytes, bool blank);
     void WriteCoverageReport(const PageRecord& page, std::unique_ptr<OrbxCoverageRecord>& record);
-    // Writes one plane's header (full or segment), data and sum.
-    void WritePlaneRecord(const BandBlock& block, int32_t bandCount, int32_t plane, int32_t code,
+    // Writes one plane's header (full or segment), data and sum; the colour
+    // id is the part's component code in record mode 3.
+    void WritePlaneRecord(const BandBlock& block, int32_t bandCount, int32_t colourId, int32_t code,
                           std::span<const uint8_t> data, bool segment);
+    // Record mode 3: a record per byte component that is not blank
+    // (orbx_multipart_records.cpp).
+    bool WriteMultiPartBand(const PageRecord& page, const BandBlock& block, int32_t bandCount);
 
     OrbxConfig config_;
     std::unique_ptr<OrbxCoverageSample> coverageA_;

@@ -44,12 +44,12 @@ void FilterORBX::CountCoverage(const PageRecord& page, const BandBlock& block, i
     }
 }
 
-void FilterORBX::WritePlaneRecord(const BandBlock& block, int32_t bandCount, int32_t plane,
+void FilterORBX::WritePlaneRecord(const BandBlock& block, int32_t bandCount, int32_t colourIdOrCode,
                                   int32_t code, std::span<const uint8_t> data, bool segment) {
     const bool longForm = bandCount > kShortFormBands;
     const bool withSum = !(config_.recordMode == kOrbxRecordPlain && config_.generation == 0);
     const auto length = static_cast<uint32_t>(data.size() + (withSum ? 4 : 0));
-    const auto colourId = static_cast<uint32_t>(kOrbxColourIds[static_cast<size_t>(plane)]);
+    const auto colourId = static_cast<uint32_t>(colourIdOrCode);
     RecordHead head;
     if (!segment) {
         if (longForm) {
@@ -64,7 +64,9 @@ void FilterORBX::WritePlaneRecord(const BandBlock& block, int32_t bandCount, int
             head.Put16(static_cast<uint32_t>(block.width));
             head.Put16(static_cast<uint32_t>(block.lines));
         } else {
-            head.Put16(static_cast<uint32_t>(block.rowBytes));
+            // Multi-part records state the width in pixels.
+            head.Put16(static_cast<uint32_t>(config_.recordMode == kOrbxRecordMultiPart ? block.width
+                                                                                        : block.rowBytes));
             head.Put16(static_cast<uint32_t>(block.lines));
             head.Put8(colourId);
         }
@@ -91,6 +93,7 @@ bool FilterORBX::WriteBand(PageRecord* page, BandBlock* block) {
         return true;
     }
     const int32_t bandCount = BandCount(*page);
+    if (config_.recordMode == kOrbxRecordMultiPart) return WriteMultiPartBand(*page, *block, bandCount);
     bool anyWritten = false;
     for (int32_t p = 0; p < block->planes; ++p) {
         const std::span<const uint8_t> plane = block->Plane(p);
@@ -136,7 +139,8 @@ bool FilterORBX::WriteBand(PageRecord* page, BandBlock* block) {
             scheme = kOrbxCodeJbigWithoutHeader;
         }
         const bool segment = config_.recordMode == kOrbxRecordSegmented && anyWritten;
-        WritePlaneRecord(*block, bandCount, p, MapCompressionCode(scheme), data, segment);
+        WritePlaneRecord(*block, bandCount, kOrbxColourIds[static_cast<size_t>(p)], MapCompressionCode(scheme),
+                         data, segment);
         anyWritten = true;
     }
     if (config_.recordMode == kOrbxRecordSegmented && anyWritten) {

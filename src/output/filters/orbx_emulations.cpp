@@ -39,9 +39,7 @@ std::optional<OrbxConfig> OrbxConfigFor(int32_t emulationId) {
 }
 
 bool FilterORBX::IsSupported(const OrbxConfig& config) {
-    // The multi-part layout serves only the multi-plane encoder's streams.
-    return BufferedCompressor::IsSchemeAvailable(config.scheme) &&
-           config.recordMode != kOrbxRecordMultiPart;
+    return BufferedCompressor::IsSchemeAvailable(config.scheme);
 }
 
 std::unique_ptr<FilterAbstract> CreateOrbxFilter(int32_t emulationId) {

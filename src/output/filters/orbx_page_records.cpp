@@ -99,6 +99,7 @@ bool FilterORBX::StartPage(PageRecord* page) {
         Write(kOrientationRecord, sizeof kOrientationRecord);
     }
     WriteOrbxPageStart(*page);
+    if (config_.recordMode == kOrbxRecordMultiPart) WriteOrbxPageExtension(*page);
     compressor_.reset();
     compressor_ = BufferedCompressor::Create(config_.scheme, 1);
     if (compressor_ == nullptr) {

@@ -137,6 +137,7 @@ int32_t Measure(const Bytes& band, int32_t bytesPerLine, bool extended) {
 
 TEST(SchemeChoiceTest, ChoosesTheSmallerTrialAndReportsOnlyInklessBandsBlank) {
     const Bytes blank(64 * 16, 0xFF);
+    const Bytes zeros(64 * 16, 0x00);  // no 1 bits: no ink where ink is the 1 bits
     Bytes dot = blank;
     dot[300] = 0x7F;  // a single dot: one short run
     const Bytes solid(8 * 2, 0x00);  // a narrow solid band
@@ -151,8 +152,10 @@ TEST(SchemeChoiceTest, ChoosesTheSmallerTrialAndReportsOnlyInklessBandsBlank) {
     };
     const Case cases[] = {
         {"no ink, inverted runs", kSchemeAutoExtOrInvRun, blank, 64, kSchemeBlank},
-        {"no ink, plain runs", kSchemeAutoExtOrRun, blank, 64, kSchemeBlank},
-        {"no ink, line PackBits", kSchemeAutoLineOrRun, blank, 64, kSchemeBlank},
+        {"no ink, plain runs", kSchemeAutoExtOrRun, zeros, 64, kSchemeBlank},
+        {"no ink, line PackBits", kSchemeAutoLineOrRun, zeros, 64, kSchemeBlank},
+        {"all 1 bits are ink for plain runs", kSchemeAutoExtOrRun, blank, 64, kSchemePackBitsExt},
+        {"all 1 bits are ink for line PackBits", kSchemeAutoLineOrRun, blank, 64, kSchemePackBitsLine},
         {"one dot is ink", kSchemeAutoExtOrInvRun, dot, 64, kSchemeBitRunInverted},
         {"narrow solid band is ink", kSchemeAutoExtOrInvRun, solid, 8, kSchemePackBitsExt},
         {"noise goes raw", kSchemeAutoLineOrRun, noise, 64, kSchemeUncompressed},
@@ -182,7 +185,7 @@ TEST(SchemeChoiceTest, FollowsTheMeasuredSizes) {
             const auto t2 = static_cast<uint32_t>(CompressBitRun(
                 nullptr, 0, band.data(), kBitRunMeasure | (inverted ? kBitRunComplement : 0), lines, bytesPerLine));
             int32_t expected;
-            if (band == Bytes(band.size(), 0xFF)) {
+            if (band == Bytes(band.size(), inverted ? 0xFF : 0x00)) {
                 expected = kSchemeBlank;
             } else if (t1 >= t2) {
                 expected = t2 < size ? (inverted ? kSchemeBitRunInverted : kSchemeBitRun) : kSchemeUncompressed;

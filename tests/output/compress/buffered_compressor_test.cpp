@@ -44,13 +44,9 @@ std::optional<std::vector<uint8_t>> Decode(int32_t scheme, ICompressor& compress
     }
 }
 
-TEST(BufferedCompressorTest, SchemesWithoutTheirCodecAreRefused) {
-    for (const int32_t scheme : {23}) {
-        EXPECT_FALSE(BufferedCompressor::IsSchemeAvailable(scheme)) << scheme;
-        EXPECT_EQ(BufferedCompressor::Create(scheme, 1), nullptr) << scheme;
-    }
+TEST(BufferedCompressorTest, EverySchemeIsServed) {
     for (const int32_t scheme :
-         {0, 5, 10, 13, 14, 17, 18, 19, 22, 24, 70, 71, 80, 81, 100, 101, 102, 103, 200, 250}) {
+         {0, 5, 10, 13, 14, 17, 18, 19, 22, 23, 24, 70, 71, 80, 81, 100, 101, 102, 103, 200, 250}) {
         EXPECT_TRUE(BufferedCompressor::IsSchemeAvailable(scheme)) << scheme;
         EXPECT_NE(BufferedCompressor::Create(scheme, 1), nullptr) << scheme;
     }
@@ -90,7 +86,10 @@ TEST(BufferedCompressorTest, RunLengthSchemesReadBack) {
             EXPECT_LE(compressor->GetSize(), compressor->outputCapacity()) << configured << " " << band.name;
             const auto decoded = Decode(scheme, *compressor, band.bytesPerLine, lines);
             if (scheme == kSchemeBlank) {
-                EXPECT_EQ(band.bytes, testing::SolidBand(band.bytes.size(), 0xFF)) << configured << " " << band.name;
+                // No runs for the choice's bit-run trial: no 0 bits for the
+                // complemented runs of 101, no 1 bits for the others.
+                const uint8_t paper = configured == kSchemeAutoExtOrInvRun ? 0xFF : 0x00;
+                EXPECT_EQ(band.bytes, testing::SolidBand(band.bytes.size(), paper)) << configured << " " << band.name;
                 continue;
             }
             EXPECT_EQ(decoded, band.bytes) << configured << " scheme " << scheme << " " << band.name;

@@ -40,13 +40,15 @@ private:
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 TEST(FilterOrbxTest, FactoryGivesOrbxToEveryEmulationWithoutALanguageOfItsOwn) {
-    for (const int32_t id : {0, 3, 130, 140, 141, 150, 151, 160, 161, 162, 163, 164, 165, 166, 200, 202, 203, 204, 205, 206, 230, 904}) {
+    for (const int32_t id : {0, 3, 130, 140, 141, 150, 151, 160, 161, 162, 163, 164, 165, 166, 200, 202, 203, 204, 205, 206, 230, 300, 904}) {
         auto filter = CreateFilter(id);
         ASSERT_NE(dynamic_cast<FilterORBX*>(filter.get()), nullptr) << id;
     }
-    // Schemes and layouts this build lacks, and languages of their own.
-    for (const int32_t id : {300, 100}) {
-        EXPECT_EQ(CreateFilter(id), nullptr) << id;
+    // Languages of their own.
+    for (const int32_t id : {2, 10, 20, 30, 100, 1000}) {
+        auto filter = CreateFilter(id);
+        ASSERT_NE(filter, nullptr) << id;
+        EXPECT_EQ(dynamic_cast<FilterORBX*>(filter.get()), nullptr) << id;
     }
     EXPECT_EQ(OrbxConfigFor(203)->scheme, OrbxConfigFor(202)->scheme);
     EXPECT_EQ(OrbxConfigFor(0)->generation, 1);

@@ -148,6 +148,8 @@ TEST(OrbxPrintJobTest, PageTallerThanTheBandAreaStaysInsideIt) {
         const std::optional<OrbxConfig> config = OrbxConfigFor(emulation);
         ASSERT_TRUE(config.has_value()) << emulation;
         if (!FilterORBX::IsSupported(*config)) continue;  // its coder is not built
+        // 300 takes contone bands (filter_orbx_multipart_test.cpp).
+        if (config->recordMode == kOrbxRecordMultiPart) continue;
         ++emulationsRun;
         testing::ModeFourJob job(emulation, "KCMY1X4", 40, 600);
         ASSERT_TRUE(job.Ready()) << emulation;

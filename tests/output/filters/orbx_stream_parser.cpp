@@ -220,6 +220,18 @@ std::optional<OrbxJobRead> ParseJob(const std::vector<uint8_t>& stream, int32_t 
                     const std::vector<uint8_t> rest = in.Take(16);
                     std::memcpy(page.pageRecord.data() + 1, rest.data(), 16);
                     DeclareBandArea(page);
+                    if (recordMode == 3) {
+                        Need(in, 17, "page extension");
+                        const std::vector<uint8_t> extension = in.Take(17);
+                        std::copy(extension.begin(), extension.end(), page.extension.begin());
+                        const bool zeros = std::all_of(extension.begin() + 10, extension.end(),
+                                                       [](uint8_t b) { return b == 0; });
+                        if (extension[0] != 0x15 || extension[1] != 0 || extension[2] != 0 || extension[3] != 0 ||
+                            extension[4] != 17 || extension[5] != generation || extension[6] == 0 ||
+                            extension[7] == 0 || extension[8] > 1 || extension[9] > 1 || !zeros) {
+                            throw Failure{"page extension"};
+                        }
+                    }
                     job.pages.push_back(page);
                     break;
                 }

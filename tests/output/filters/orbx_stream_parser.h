@@ -16,9 +16,9 @@ struct OrbxBandRecordRead {
     bool longForm = false;
     bool segment = false;   // a later plane of a segmented band record
     int32_t bandNumber = 0;
-    int32_t extent = 0;     // width in pixels (plain layout) or row bytes
+    int32_t extent = 0;     // width in pixels (plain and multi-part layouts) or row bytes
     int32_t lines = 0;
-    int32_t colourId = 0;   // 0 in the plain layout
+    int32_t colourId = 0;   // 0 in the plain layout; the component code in the multi-part one
     int32_t code = 0;
     std::vector<uint8_t> data;
 };
@@ -51,6 +51,7 @@ struct OrbxPacketRead {
 struct OrbxPageRead {
     bool turned = false;
     std::array<uint8_t, 17> pageRecord{};
+    std::array<uint8_t, 17> extension{};  // record mode 3: the page extension after the page record
     // What the page record declares, as a printer reads it: the band area
     // (the page less its margins of 50 dots at 300 dpi, at the device
     // resolution, to within the record's 300-dpi rounding), the band height
@@ -71,7 +72,8 @@ struct OrbxJobRead {
     std::vector<OrbxPageRead> pages;
 };
 
-// recordMode 0 (plain), 1 (segmented) or 2 (a record per plane); in the plain
+// recordMode 0 (plain), 1 (segmented), 2 (a record per plane) or 3 (a record
+// per byte component, each page record followed by its extension); in the plain
 // layout a generation of 0 has lengths without the sum and no sums. A band
 // record must lie inside its page's band area (number below the band count,
 // lines within the area) and take the long form exactly when the page has

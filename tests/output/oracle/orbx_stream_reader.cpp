@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "output/compress/compression_scheme.h"
+#include "output/compress/enccore/enccore_decoder.h"
 #include "output/compress/jbig_judges.h"
 #include "output/filters/filter_orbx.h"
 #include "output/filters/orbx_job_support.h"
@@ -38,6 +40,142 @@ std::string BandName(size_t page, const OrbxBandRecordRead& band) {
     return "page " + std::to_string(page) + " band " + std::to_string(band.bandNumber);
 }
 
+// Record mode 3: the parts of the driver's bands, one record per byte
+// channel with ink, each an EncCore stream of that channel.
+class MultiPartBands {
+public:
+    explicit MultiPartBands(const JobExpectation* expected) : expected_(expected) {}
+
+    std::string Take(size_t page, const OrbxBandRecordRead& part) {
+        const std::string name = BandName(page, part) + " part " + std::to_string(part.colourId);
+        if (part.code != kSchemeEncCore) return name + ": code " + std::to_string(part.code);
+        if (part.colourId < 4 || part.colourId > 8) return name + ": component code out of range";
+        std::string why;
+        const std::optional<EncCorePlaneRead> read = DecodeEncCorePlane(part.data, &why);
+        if (!read) return name + ": " + why;
+        if (read->width != static_cast<uint32_t>(part.extent) || read->lines != static_cast<uint32_t>(part.lines)) {
+            return name + ": stream of another size than its record";
+        }
+        if (expected_ == nullptr) return {};
+        const bool sameBand = current_ != nullptr && currentPage_ == page &&
+                              current_->bandNumber == part.bandNumber && (delivered_ & (1u << part.colourId)) == 0;
+        if (!sameBand) {
+            if (std::string left = Close(); !left.empty()) return left;
+            if (std::string opened = Open(page, part); !opened.empty()) return name + opened;
+        }
+        delivered_ |= 1u << part.colourId;
+        // Gray and the object byte have their places; red, green and blue
+        // come in the band's byte order, which its first colour part tells.
+        int32_t byte;
+        if (part.colourId == 4) {
+            byte = 0;
+        } else if (part.colourId == 8) {
+            byte = pixelBytes_ - 1;
+        } else {
+            if (order_ == 0) order_ = Channel(part.colourId - 5) == read->samples ? 1 : 2;
+            byte = order_ == 1 ? part.colourId - 5 : 7 - part.colourId;
+        }
+        if (byte < 0 || byte >= pixelBytes_ || Channel(byte) != read->samples) {
+            return name + ": decodes to other samples than the driver's channel";
+        }
+        taken_ |= 1u << byte;
+        return {};
+    }
+
+    // After the last record: every band with ink had its parts.
+    std::string Finish() {
+        if (std::string left = Close(); !left.empty()) return left;
+        if (expected_ == nullptr) return {};
+        for (; next_ < expected_->bands.size(); ++next_) {
+            if (Inked(expected_->bands[next_]) == kMustWrite) {
+                return "the driver's page " + std::to_string(expected_->bands[next_].page) + " band " +
+                       std::to_string(expected_->bands[next_].bandNumber) + " has no parts";
+            }
+        }
+        return {};
+    }
+
+private:
+    enum Ink { kNone, kMayWrite, kMustWrite };
+
+    // Ink in the colour channels must be written; ink only in the fourth
+    // byte of 4-byte pixels may be (the object byte of one format).
+    Ink Inked(const SentBand& band) const {
+        if (band.planes.empty()) return kMustWrite;
+        const int32_t width = width_;
+        const int32_t bytes = width > 0 ? band.rowBytes / width : 0;
+        if (bytes < 1) return IsBlankPlane(band.planes[0]) ? kNone : kMustWrite;
+        Ink ink = kNone;
+        for (int32_t c = 0; c < bytes; ++c) {
+            if (ChannelOf(band, c, bytes, width) != std::vector<uint8_t>(ChannelOf(band, c, bytes, width).size(), 0xFF)) {
+                if (bytes == 4 && c == 3) {
+                    if (ink == kNone) ink = kMayWrite;
+                } else {
+                    ink = kMustWrite;
+                }
+            }
+        }
+        return ink;
+    }
+    static std::vector<uint8_t> ChannelOf(const SentBand& band, int32_t c, int32_t bytes, int32_t width) {
+        std::vector<uint8_t> samples;
+        for (int32_t y = 0; y < band.lines; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                samples.push_back(band.planes[0][static_cast<size_t>(y) * band.rowBytes + x * bytes + c]);
+            }
+        }
+        return samples;
+    }
+    std::vector<uint8_t> Channel(int32_t c) const { return ChannelOf(*current_, c, pixelBytes_, width_); }
+
+    std::string Open(size_t page, const OrbxBandRecordRead& part) {
+        width_ = part.extent;
+        for (; next_ < expected_->bands.size(); ++next_) {
+            const SentBand& sent = expected_->bands[next_];
+            const Ink ink = Inked(sent);
+            const bool matches = sent.page == static_cast<int32_t>(page) && sent.bandNumber == part.bandNumber &&
+                                 sent.lines == part.lines;
+            if (ink != kNone && matches) break;
+            if (ink == kMustWrite) {
+                return ": not the band the driver sent (page " + std::to_string(sent.page) + " band " +
+                       std::to_string(sent.bandNumber) + ")";
+            }
+        }
+        if (next_ == expected_->bands.size()) return ": a band the driver did not send";
+        current_ = &expected_->bands[next_++];
+        currentPage_ = page;
+        pixelBytes_ = current_->rowBytes / width_;
+        delivered_ = taken_ = 0;
+        order_ = 0;
+        return {};
+    }
+    // The band just read must have had a part for every colour channel
+    // with ink.
+    std::string Close() {
+        if (current_ == nullptr) return {};
+        const SentBand& band = *current_;
+        current_ = nullptr;
+        for (int32_t c = 0; c < pixelBytes_ && c < 3; ++c) {
+            const std::vector<uint8_t> channel = ChannelOf(band, c, pixelBytes_, width_);
+            if ((taken_ & (1u << c)) == 0 && channel != std::vector<uint8_t>(channel.size(), 0xFF)) {
+                return "page " + std::to_string(band.page) + " band " + std::to_string(band.bandNumber) +
+                       ": channel " + std::to_string(c) + " has ink and no part";
+            }
+        }
+        return {};
+    }
+
+    const JobExpectation* expected_;
+    size_t next_ = 0;
+    const SentBand* current_ = nullptr;
+    size_t currentPage_ = 0;
+    int32_t width_ = 0;
+    int32_t pixelBytes_ = 1;
+    uint32_t delivered_ = 0;  // component codes of the current band's parts
+    uint32_t taken_ = 0;      // its byte channels
+    int32_t order_ = 0;       // 1 red, green, blue; 2 blue, green, red
+};
+
 StreamVerdict CheckOrbxJob(int32_t emulation, std::span<const uint8_t> stream,
                            const JobExpectation* expected) {
     const std::optional<OrbxConfig> config = OrbxConfigFor(emulation);
@@ -59,6 +197,7 @@ StreamVerdict CheckOrbxJob(int32_t emulation, std::span<const uint8_t> stream,
         }
     }
     size_t next = 0;
+    MultiPartBands parts(expected);
 
     for (size_t p = 0; p < job->pages.size(); ++p) {
         const OrbxPageRead& page = job->pages[p];
@@ -81,6 +220,10 @@ StreamVerdict CheckOrbxJob(int32_t emulation, std::span<const uint8_t> stream,
                 return StreamVerdict::Malformed(name + ": width differs from the page's other bands");
             }
             extent = band.extent;
+            if (config->recordMode == kOrbxRecordMultiPart) {
+                if (std::string why = parts.Take(p, band); !why.empty()) return StreamVerdict::Malformed(why);
+                continue;
+            }
             if (config->recordMode != kOrbxRecordPlain && (band.colourId < 1 || band.colourId > 4)) {
                 return StreamVerdict::Malformed(name + ": colour id " + std::to_string(band.colourId));
             }
@@ -114,6 +257,10 @@ StreamVerdict CheckOrbxJob(int32_t emulation, std::span<const uint8_t> stream,
             }
             ++next;
         }
+    }
+    if (config->recordMode == kOrbxRecordMultiPart) {
+        const std::string why = parts.Finish();
+        return why.empty() ? StreamVerdict::Fine() : StreamVerdict::Malformed(why);
     }
     if (expected != nullptr && next != planes.size()) {
         return StreamVerdict::Malformed(std::to_string(planes.size() - next) +
