@@ -1,6 +1,5 @@
 #include "usercolour/ucs_service_state.h"
 
-#include <cstring>
 #include <limits>
 
 namespace tvra {
@@ -10,13 +9,6 @@ UCSResult* AssignUCSResult(UCSServiceState& state, std::vector<uint8_t>&& bytes)
     state.resultBytes = std::move(bytes);
     state.result = {static_cast<int32_t>(state.resultBytes.size()), state.resultBytes.data()};
     return &state.result;
-}
-
-UCSResult* AssignUCSResult(UCSServiceState& state, const void* source, int64_t n) {
-    if (n < 1 || n > std::numeric_limits<int32_t>::max()) return nullptr;
-    std::vector<uint8_t> bytes(static_cast<size_t>(n), 0);
-    if (source != nullptr) std::memcpy(bytes.data(), source, bytes.size());
-    return AssignUCSResult(state, std::move(bytes));
 }
 
 int32_t HandOutUCSResult(UCSServiceState& state, std::vector<uint8_t>&& bytes, UCSResult* out) {

@@ -22,8 +22,6 @@ struct UCSServiceState {
 // Makes `bytes` the state's result; null (the result unchanged) when they
 // are empty or longer than a result size can say.
 UCSResult* AssignUCSResult(UCSServiceState& state, std::vector<uint8_t>&& bytes);
-// The same with a copy of n bytes from source (zeros for a null source).
-UCSResult* AssignUCSResult(UCSServiceState& state, const void* source, int64_t n);
 
 // Assigns the bytes and copies the result to the caller's record; the size,
 // or 0 when nothing was handed out.

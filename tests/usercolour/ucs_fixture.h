@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/filler_bytes.h"
+#include "tvra.h"
 #include "usercolour/ucs_table_set.h"
 
 namespace tvra::test {
@@ -59,6 +61,29 @@ inline std::vector<uint8_t> UcsFixtureFile(const std::vector<UcsFixtureEntry>& e
     writer.AddBlock(names, nameBlock);
     writer.AddBlock(attributes, attributeBlock);
     return writer.Write(order);
+}
+
+inline UcsFixtureEntry Table(uint32_t id, std::vector<uint8_t> key, std::vector<uint8_t> data) {
+    UcsFixtureEntry entry;
+    entry.id = id;
+    entry.key = std::move(key);
+    entry.data = std::move(data);
+    return entry;
+}
+
+// A request for the table of the id and key, from `image` when given.
+inline UCSRequest Request(uint32_t id, const uint8_t* key, int32_t keyLength,
+                          const std::vector<uint8_t>* image = nullptr) {
+    UCSRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.word[0].value = static_cast<int32_t>(id);
+    request.word[1].pointer = key;
+    request.word[2].value = keyLength;
+    if (image != nullptr) {
+        request.word[3].pointer = image->data();
+        request.word[4].value = static_cast<int32_t>(image->size());
+    }
+    return request;
 }
 
 inline UCSTableSet LoadedSet(const std::vector<uint8_t>& image) {

@@ -10,30 +10,10 @@
 namespace tvra::test {
 namespace {
 
-UcsFixtureEntry Table(uint32_t id, std::vector<uint8_t> key, std::vector<uint8_t> data) {
-    UcsFixtureEntry entry;
-    entry.id = id;
-    entry.key = std::move(key);
-    entry.data = std::move(data);
-    return entry;
-}
-
 // A table key: lead byte, resolution (byte 1), screen choice (byte 8).
 std::vector<uint8_t> Key(uint8_t lead, uint8_t resolution, uint8_t screen) {
     std::vector<uint8_t> key = {lead, resolution, 3, 4, 5, 6, 7, 8, screen, 10, 11, 12};
     return key;
-}
-
-UCSRequest PrinterRequest(uint32_t id, const uint8_t* key, const std::vector<uint8_t>* image) {
-    UCSRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.word[kUcsWordTableId].value = static_cast<int32_t>(id);
-    request.word[kUcsWordKey].pointer = key;
-    if (image != nullptr) {
-        request.word[kUcsWordImage].pointer = image->data();
-        request.word[kUcsWordImageSize].value = static_cast<int32_t>(image->size());
-    }
-    return request;
 }
 
 // Hex digits back to bytes; the lines' frame is checked on the way.
@@ -122,7 +102,7 @@ TEST_F(UcsPrinterFormsTest, TextCarriesTheBinaryImage) {
             const std::string creation = std::string("ID_UCSSERVICE=") + operation + ",S_UCSFULLNAME=\"" + path + "\"";
             void* handle = TVRA_CreateHandle(creation.c_str(), &info);
             ASSERT_NE(handle, nullptr);
-            UCSRequest r = PrinterRequest(5, request.data(), &image);
+            UCSRequest r = Request(5, request.data(), 0, &image);
             UCSResult result{};
             const int32_t size = TVRA_Process(handle, TVRA_MODE_SUBSERVICE, &r, &result);
             EXPECT_EQ(size, result.size) << operation;
@@ -131,9 +111,9 @@ TEST_F(UcsPrinterFormsTest, TextCarriesTheBinaryImage) {
                                        static_cast<const uint8_t*>(result.data) + result.size);
             if (std::strstr(operation, "MODIFY") != nullptr) bytes = DecodePjl(std::string(bytes.begin(), bytes.end()));
             outputs.push_back(bytes);
-            UCSRequest noKey = PrinterRequest(5, nullptr, &image);
+            UCSRequest noKey = Request(5, nullptr, 0, &image);
             EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_SUBSERVICE, &noKey, &result), 0);
-            UCSRequest absent = PrinterRequest(6, request.data(), &image);
+            UCSRequest absent = Request(6, request.data(), 0, &image);
             EXPECT_EQ(TVRA_Process(handle, TVRA_MODE_SUBSERVICE, &absent, &result), 0);
             EXPECT_EQ(result.size, size) << "the previous output stays";
             TVRA_ReleaseHandle(handle);
@@ -164,7 +144,7 @@ TEST_F(UcsPrinterFormsTest, ImageOverridesTheColourTableFile) {
         const std::vector<uint8_t> ucs =
             UcsFixtureFile({Table(5, Key(1, 6, 2), Ramp(36, 9)), Table(6, Key(1, 6, 2), Ramp(36, 8))}, 6, order);
         UCSServiceState state;
-        UCSRequest r = PrinterRequest(5, request.data(), &ucs);
+        UCSRequest r = Request(5, request.data(), 0, &ucs);
         UCSResult result{};
         ASSERT_GT(UCSMakePrinterImage(state, r, UCSSourceOfRequest(r), &result), 0);
         const std::string overridePath =

@@ -14,14 +14,6 @@
 namespace tvra::test {
 namespace {
 
-UcsFixtureEntry Table(uint32_t id, std::vector<uint8_t> key, std::vector<uint8_t> data) {
-    UcsFixtureEntry entry;
-    entry.id = id;
-    entry.key = std::move(key);
-    entry.data = std::move(data);
-    return entry;
-}
-
 // A parameter block holding `body` as bytes.
 std::vector<uint8_t> Part(const std::vector<uint8_t>& body) {
     CtsParameterBlock head;
@@ -50,19 +42,6 @@ class UcsHandle {
     }
     void* handle_ = nullptr;
 };
-
-UCSRequest Request(uint32_t id, const uint8_t* key, int32_t keyLength, const std::vector<uint8_t>* image = nullptr) {
-    UCSRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.word[kUcsWordTableId].value = static_cast<int32_t>(id);
-    request.word[kUcsWordKey].pointer = key;
-    request.word[kUcsWordKeyLength].value = keyLength;
-    if (image != nullptr) {
-        request.word[kUcsWordImage].pointer = image->data();
-        request.word[kUcsWordImageSize].value = static_cast<int32_t>(image->size());
-    }
-    return request;
-}
 
 std::vector<uint8_t> ResultBytes(const UCSResult& result) {
     const auto* data = static_cast<const uint8_t*>(result.data);

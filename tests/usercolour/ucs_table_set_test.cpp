@@ -8,14 +8,6 @@
 namespace tvra::test {
 namespace {
 
-UcsFixtureEntry Entry(uint32_t id, std::vector<uint8_t> key, std::vector<uint8_t> data) {
-    UcsFixtureEntry entry;
-    entry.id = id;
-    entry.key = std::move(key);
-    entry.data = std::move(data);
-    return entry;
-}
-
 class UcsTableSetTest : public FixedClockTest {};
 
 TEST_F(UcsTableSetTest, LaysOutOneEntryAtTheFormatsOffsets) {
@@ -24,7 +16,7 @@ TEST_F(UcsTableSetTest, LaysOutOneEntryAtTheFormatsOffsets) {
     };
     for (const Case& c : {Case{0, 0, 304, 314}, Case{2, 16, 318, 328}, Case{16, 16, 320, 330},
                           Case{0, 16, 304, 314}}) {
-        UcsFixtureEntry entry = Entry(5, {1}, Ramp(10, 3));
+        UcsFixtureEntry entry = Table(5, {1}, Ramp(10, 3));
         entry.alignBase = c.alignBase;
         entry.alignment = c.alignment;
         UCSTableSet set = LoadedSet(UcsFixtureFile({entry}, 6, CtsByteOrder::Native));
@@ -41,8 +33,8 @@ TEST_F(UcsTableSetTest, LaysOutOneEntryAtTheFormatsOffsets) {
 
 TEST_F(UcsTableSetTest, IdenticalEntriesShareTheirBytesUnlessMarked) {
     for (int marked = -1; marked <= 1; ++marked) {
-        std::vector<UcsFixtureEntry> entries = {Entry(5, {1}, Ramp(10, 3)), Entry(6, {2}, Ramp(10, 3)),
-                                                Entry(7, {}, Ramp(10, 4))};
+        std::vector<UcsFixtureEntry> entries = {Table(5, {1}, Ramp(10, 3)), Table(6, {2}, Ramp(10, 3)),
+                                                Table(7, {}, Ramp(10, 4))};
         if (marked >= 0) entries[marked].noShare = kUcsNoShareMark;
         UCSTableSet set = LoadedSet(UcsFixtureFile(entries, 6, CtsByteOrder::Native));
         ASSERT_EQ(set.Count(), 3u);
@@ -66,9 +58,9 @@ TEST_F(UcsTableSetTest, IdenticalEntriesShareTheirBytesUnlessMarked) {
 
 // The written image of a two-entry set, byte for byte.
 TEST_F(UcsTableSetTest, WritesTheExactImage) {
-    UcsFixtureEntry a = Entry(5, {1, 2}, Ramp(10, 3));
+    UcsFixtureEntry a = Table(5, {1, 2}, Ramp(10, 3));
     a.name = "a";
-    UcsFixtureEntry b = Entry(6, {3}, Ramp(6, 9));
+    UcsFixtureEntry b = Table(6, {3}, Ramp(6, 9));
     b.name = "b";
     UCSTableSet set = LoadedSet(UcsFixtureFile({a, b}, 6, CtsByteOrder::Native));
     const std::vector<uint8_t> image = WrittenImage(set);
@@ -114,7 +106,7 @@ TEST_F(UcsTableSetTest, EveryWrittenImageSumsToTheTarget) {
     for (CtsByteOrder order : {CtsByteOrder::Native, CtsByteOrder::Swapped}) {
         for (size_t length : {9u, 10u, 11u, 19686u}) {
             UCSTableSet set =
-                LoadedSet(UcsFixtureFile({Entry(1, {}, WordPayload({4, 2}, 4)), Entry(9, {}, Ramp(length, 1))}, 6, order));
+                LoadedSet(UcsFixtureFile({Table(1, {}, WordPayload({4, 2}, 4)), Table(9, {}, Ramp(length, 1))}, 6, order));
             const std::vector<uint8_t> image = WrittenImage(set);
             ASSERT_FALSE(image.empty());
             EXPECT_EQ(image.size() % 2, length % 2);
@@ -126,7 +118,7 @@ TEST_F(UcsTableSetTest, EveryWrittenImageSumsToTheTarget) {
 TEST_F(UcsTableSetTest, ReadsVersionTwoAsVersionSix) {
     const std::vector<uint8_t> key = Bytes({1, 2, 3, 4, 5, 6, 7, 8});
     UCSTableSet set = LoadedSet(UcsFixtureFile(
-        {Entry(5, key, Ramp(12, 1)), Entry(6, key, Ramp(7, 2)), Entry(30, {9}, Ramp(3, 3))}, 2,
+        {Table(5, key, Ramp(12, 1)), Table(6, key, Ramp(7, 2)), Table(30, {9}, Ramp(3, 3))}, 2,
         CtsByteOrder::Native));
     ASSERT_EQ(set.Count(), 3u);
     EXPECT_EQ(set.header->directoryKind, 0u);
@@ -150,10 +142,10 @@ TEST_F(UcsTableSetTest, SwappedFilesAreHeldNativeAndWrittenBackSwapped) {
     head.count16B = 2;
     head.count8A = 1;
     const std::vector<uint8_t> block = ParameterPayload(head, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    UcsFixtureEntry aligned = Entry(7, {}, block);
+    UcsFixtureEntry aligned = Table(7, {}, block);
     aligned.alignBase = 2;
     aligned.alignment = 16;
-    const std::vector<UcsFixtureEntry> entries = {Entry(1, {4}, curve), aligned};
+    const std::vector<UcsFixtureEntry> entries = {Table(1, {4}, curve), aligned};
     UCSTableSet native = LoadedSet(UcsFixtureFile(entries, 6, CtsByteOrder::Native));
     UCSTableSet swapped = LoadedSet(UcsFixtureFile(entries, 6, CtsByteOrder::Swapped));
     ASSERT_EQ(swapped.Count(), 2u);
@@ -174,7 +166,7 @@ TEST_F(UcsTableSetTest, SwappedFilesAreHeldNativeAndWrittenBackSwapped) {
 }
 
 TEST_F(UcsTableSetTest, RefusesBadFiles) {
-    const std::vector<uint8_t> good = UcsFixtureFile({Entry(5, {}, Ramp(10, 1))}, 6, CtsByteOrder::Native);
+    const std::vector<uint8_t> good = UcsFixtureFile({Table(5, {}, Ramp(10, 1))}, 6, CtsByteOrder::Native);
     auto patched = [&](size_t offset, uint32_t value, size_t width) {
         std::vector<uint8_t> bytes = good;
         if (width == 2) StoreLe16(bytes.data() + offset, value);
@@ -187,7 +179,7 @@ TEST_F(UcsTableSetTest, RefusesBadFiles) {
         std::vector<uint8_t> bytes;
     };
     std::vector<Case> cases = {
-        {"swapped version 2", UcsFixtureFile({Entry(5, {}, Ramp(10, 1))}, 2, CtsByteOrder::Swapped)},
+        {"swapped version 2", UcsFixtureFile({Table(5, {}, Ramp(10, 1))}, 2, CtsByteOrder::Swapped)},
         {"108 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 108)},
         {"count 0", patched(108, 0, 2)},
         {"other tag", patched(12, 0x41525654, 4)},
@@ -223,7 +215,7 @@ TEST_F(UcsTableSetTest, SwappedCountsBeyondTheirEntryAreLeftAlone) {
     head.count32A = 1000;
     std::vector<uint8_t> block = ParameterPayload(head, Bytes({1, 2, 3, 4}));
     const std::vector<uint8_t> lut = WordPayload({17, 4, 2}, 2);
-    UCSTableSet set = LoadedSet(UcsFixtureFile({Entry(7, {}, block), Entry(0, {}, lut)}, 6, CtsByteOrder::Swapped));
+    UCSTableSet set = LoadedSet(UcsFixtureFile({Table(7, {}, block), Table(0, {}, lut)}, 6, CtsByteOrder::Swapped));
     ASSERT_EQ(set.Count(), 2u);
     EXPECT_EQ(set.entryData[0].data, block);
     EXPECT_EQ(set.entryData[0].data.size(), block.size());
@@ -232,7 +224,7 @@ TEST_F(UcsTableSetTest, SwappedCountsBeyondTheirEntryAreLeftAlone) {
 
 TEST_F(UcsTableSetTest, ReplacingRoundsUpAndMovesLaterEntries) {
     UCSTableSet set = LoadedSet(UcsFixtureFile(
-        {Entry(5, {}, Ramp(8, 1)), Entry(6, {}, Ramp(4, 2)), Entry(7, {}, Ramp(4, 2))}, 6, CtsByteOrder::Native));
+        {Table(5, {}, Ramp(8, 1)), Table(6, {}, Ramp(4, 2)), Table(7, {}, Ramp(4, 2))}, 6, CtsByteOrder::Native));
     ASSERT_EQ(set.Count(), 3u);
     const std::vector<uint8_t> fresh = Ramp(19686, 5);
     const uint32_t first = 144 + 160 * 3;
@@ -257,7 +249,7 @@ TEST_F(UcsTableSetTest, FindsEntriesByIdAndKey) {
     for (size_t k = 0; k < longKey.size(); ++k) longKey[k] = static_cast<uint8_t>(k + 1);
     std::vector<uint8_t> twenty(longKey.begin(), longKey.begin() + 20);
     UCSTableSet set = LoadedSet(UcsFixtureFile(
-        {Entry(5, {1, 2}, Ramp(4, 1)), Entry(5, {1, 0, 3}, Ramp(4, 2)), Entry(6, twenty, Ramp(4, 3))}, 6,
+        {Table(5, {1, 2}, Ramp(4, 1)), Table(5, {1, 0, 3}, Ramp(4, 2)), Table(6, twenty, Ramp(4, 3))}, 6,
         CtsByteOrder::Native));
     const uint8_t k123[] = {1, 2, 3};
     const uint8_t k193[] = {1, 9, 3};
