@@ -99,6 +99,17 @@ void StampHeader(CtsFileHeader& header) {
     std::memcpy(header.timeStamp, text, sizeof header.timeStamp);
 }
 
+// Whether data held under both ids are the same bytes in the other byte
+// order too: shared bytes are converted by the first entry's id only.
+bool ConvertAlike(const std::vector<uint8_t>& data, uint32_t firstId, uint32_t secondId) {
+    if (firstId == secondId) return true;
+    std::vector<uint8_t> first = data;
+    std::vector<uint8_t> second = data;
+    SwapCtsTable(first.data(), firstId, first.size(), CtsSwapDirection::ToFile);
+    SwapCtsTable(second.data(), secondId, second.size(), CtsSwapDirection::ToFile);
+    return first == second;
+}
+
 }  // namespace
 
 uint32_t LoadUCSTableSet(UCSTableSet& set, const char* path) {
@@ -163,7 +174,10 @@ int32_t FindSharedUCSEntry(const UCSTableSet& set, size_t index) {
             RecordWord(other, kUcsAlignmentOffset) != RecordWord(attributes, kUcsAlignmentOffset)) {
             continue;
         }
-        if (set.entryData[j].data == data) return static_cast<int32_t>(j);
+        if (set.entryData[j].data == data && ConvertAlike(data, set.directory.entries[j].id,
+                                                          set.directory.entries[index].id)) {
+            return static_cast<int32_t>(j);
+        }
     }
     return -1;
 }

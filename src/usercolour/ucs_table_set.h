@@ -60,7 +60,8 @@ uint32_t LoadUCSTableSetBuff(const uint8_t* image, UCSTableSet& set, size_t size
 void ClearUCSTableSet(UCSTableSet& set);
 
 // Places the entries after the fixed part, sharing identical data where the
-// attributes allow it, and fills the header's offsets, id range, file length
+// attributes allow it and the data also read the same in the other byte
+// order under both ids, and fills the header's offsets, id range, file length
 // and four new filler bytes. The file length, or 0 (nothing changed) for a
 // set without header or entries, or one that would exceed 4 GiB.
 uint32_t LayoutUCSTableSet(UCSTableSet& set);

@@ -56,6 +56,22 @@ TEST_F(UcsTableSetTest, IdenticalEntriesShareTheirBytesUnlessMarked) {
     }
 }
 
+// Shared bytes are converted by the first entry's id alone, so entries whose
+// ids convert the data differently keep their own bytes.
+TEST_F(UcsTableSetTest, EntriesShareOnlyBytesThatConvertAlike) {
+    const std::vector<uint8_t> data = WordPayload({3, 2}, 3);
+    for (CtsByteOrder order : {CtsByteOrder::Native, CtsByteOrder::Swapped}) {
+        UCSTableSet set = LoadedSet(
+            UcsFixtureFile({Table(1, {}, data), Table(5, {}, data), Table(1, {7}, data)}, 6, order));
+        ASSERT_EQ(set.Count(), 3u);
+        EXPECT_EQ(set.entryData[1].ownData, 1);
+        EXPECT_EQ(set.entryData[2].sharedIndex, 0);
+        UCSTableSet again = LoadedSet(WrittenImage(set));
+        ASSERT_EQ(again.Count(), 3u);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(again.entryData[i].data, data) << i;
+    }
+}
+
 // The written image of a two-entry set, byte for byte.
 TEST_F(UcsTableSetTest, WritesTheExactImage) {
     UcsFixtureEntry a = Table(5, {1, 2}, Ramp(10, 3));
