@@ -17,6 +17,8 @@
 
 #include "colour/builtin_colour_tables.h"
 #include "colour/colour_conversion_state.h"
+#include "colour/ibce_colour_map.h"
+#include "colour/ibce_page_analysis.h"
 #include "colour/image_processing_converters.h"
 #include "colour/raw_source_converters.h"
 #include "colour/rgb_and_gray_converters.h"
@@ -228,6 +230,97 @@ void BM_ImageProcessing(benchmark::State& st, BandContextKernel kernel, int32_t 
     Report(st);
 }
 
+// The built-in CMYK table for the three object types.
+void FillDefaultTables(ColorConversionState& state) {
+    for (int t = 0; t < 3; ++t) {
+        LutSlot& s = state.luts[kLutCmykObject0 + t];
+        s.Reset(4);
+        s.data = AllocateAlignedBytes(kCmykLutBytes);
+        std::copy(DefaultCmykTable().begin(), DefaultCmykTable().end(), s.data.get());
+    }
+}
+
+// An A4 page image at step 16 (310 x 439) of the photo content, in RGB24
+// or gray.
+IbcePageImage PageImageOf(std::vector<uint8_t>& pixels, bool gray) {
+    constexpr int32_t kImageWidth = 310, kImageLines = 439;
+    const std::vector<uint8_t> photo = MakeRgb(kPhoto, kImageLines);
+    const int bytes = gray ? 1 : 3;
+    pixels.resize(size_t(kImageWidth) * kImageLines * bytes);
+    for (int y = 0; y < kImageLines; ++y) {
+        for (int x = 0; x < kImageWidth; ++x) {
+            const uint8_t* p = &photo[3 * (size_t(y) * kWidth + x * 16)];
+            uint8_t* q = &pixels[(size_t(y) * kImageWidth + x) * bytes];
+            if (gray) {
+                q[0] = uint8_t(Luminance(p[0], p[1], p[2]));
+            } else {
+                q[0] = p[0], q[1] = p[1], q[2] = p[2];
+            }
+        }
+    }
+    IbcePageImage image{};
+    image.format = gray ? kGray8 : kRgb24;
+    image.width = kImageWidth;
+    image.lines = kImageLines;
+    image.bytesPerLine = kImageWidth * bytes;
+    image.data = pixels.data();
+    return image;
+}
+
+// Contrast enhancement after the page analysis of an A4 photo page: kinds
+// 22 (RGB24 to RGB24), 24 (RGB24 to CMYK32), 25 (BGRE32 of photo objects to
+// CMYK32PE8) and 30 (gray).
+void BM_Enhancement(benchmark::State& st, BandContextKernel kernel, int32_t inFormat, int32_t outFormat,
+                    Content content, int32_t resolutionClass) {
+    ColorConversionState state;
+    FillDefaultTables(state);
+    state.rgbipMode = kRgbipIbce;
+    std::vector<uint8_t> pagePixels;
+    const IbcePageImage image = PageImageOf(pagePixels, inFormat == kGray8);
+    const int32_t step = resolutionClass == 3 ? 8 : 16;
+    if (inFormat == kGray8) {
+        AnalyzeIbcePageGray(state, &image, step);
+    } else {
+        AnalyzeIbcePageColor(state, &image, step);
+    }
+    std::vector<uint8_t> rgb = MakeRgb(content, kLines + 2 * kContextLines);
+    std::vector<uint8_t> input;
+    if (inFormat == kGray8) {
+        input.resize(rgb.size() / 3);
+        for (size_t i = 0; i < input.size(); ++i) input[i] = uint8_t(Luminance(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
+    } else if (inFormat == kBgre32) {
+        input.resize(rgb.size() / 3 * 4);
+        for (size_t i = 0; i < rgb.size() / 3; ++i) {
+            const bool white = (rgb[3 * i] & rgb[3 * i + 1] & rgb[3 * i + 2]) == 255;
+            input[4 * i] = rgb[3 * i + 2], input[4 * i + 1] = rgb[3 * i + 1], input[4 * i + 2] = rgb[3 * i];
+            input[4 * i + 3] = white ? 0xFF : 0xFE;
+        }
+    } else {
+        input = rgb;
+    }
+    const BandDescriptor in = ContextBand(inFormat, input);
+    std::vector<uint8_t> out, tags;
+    BandDescriptor band = MakeBand(outFormat, out, tags);
+    BandSideRecord side;
+    band.side = &side;
+    const ColourBandContext context{.pageLine = 1024, .resolutionClass = resolutionClass};
+    for (auto _ : st) {
+        std::fill(tags.begin(), tags.end(), 4);
+        benchmark::DoNotOptimize(kernel(in, band, state, context));
+        benchmark::ClobberMemory();
+    }
+    Report(st);
+}
+
+// The colour analysis and colour map of an A4 page image at step 16.
+void BM_PageAnalysis(benchmark::State& st) {
+    ColorConversionState state;
+    FillDefaultTables(state);
+    std::vector<uint8_t> pixels;
+    const IbcePageImage image = PageImageOf(pixels, false);
+    for (auto _ : st) benchmark::DoNotOptimize(AnalyzeIbcePageColor(state, &image, 16));
+}
+
 // The raw CMYK source: every band opens the file, checks its size and reads
 // its lines.
 void BM_RawCmykSource(benchmark::State& st) {
@@ -295,6 +388,20 @@ void RegisterAll() {
         const std::string n = kContentNames[c];
         benchmark::RegisterBenchmark(("Kind12Rgb24ToCmyk32/" + n).c_str(), BM_RgbToCmyk, &Rgb24ToCmyk32Fast, kCmyk32, c, true);
     }
+    for (Content c : {kPhoto, kSkin, kGraphics, kWhite}) {
+        for (int32_t resolutionClass : {1, 3}) {
+            const std::string n = std::string(kContentNames[c]) + (resolutionClass == 1 ? "/600" : "/300");
+            benchmark::RegisterBenchmark(("Kind22Rgb24ToRgb24/" + n).c_str(), BM_Enhancement, &EnhanceRgbToRgb, kRgb24,
+                                         kRgb24, c, resolutionClass);
+            benchmark::RegisterBenchmark(("Kind24Rgb24ToCmyk32/" + n).c_str(), BM_Enhancement,
+                                         &EnhanceRgb24ToCmyk32Fast, kRgb24, kCmyk32, c, resolutionClass);
+            benchmark::RegisterBenchmark(("Kind25Bgre32ToCmyk32Pe8/" + n).c_str(), BM_Enhancement,
+                                         &EnhanceBgre32ToCmyk32Pe8Fast, kBgre32, kCmyk32Pe8, c, resolutionClass);
+            benchmark::RegisterBenchmark(("Kind30Gray8/" + n).c_str(), BM_Enhancement, &EnhanceGrayIbce8, kGray8,
+                                         kGray8, c, resolutionClass);
+        }
+    }
+    benchmark::RegisterBenchmark("PageAnalysisAndColourMapA4", BM_PageAnalysis)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RawCmykSourceToCmyk32", BM_RawCmykSource);
 }
 

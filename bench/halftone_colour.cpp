@@ -19,6 +19,7 @@
 #include "halftone/setup/halftone_records.h"
 #include "halftone/tables/iem_tables.h"
 #include "halftone/setup/kernel_entries.h"
+#include "bi_level_screen_fixture.h"
 #include "halftone/screens/prepared_screen.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
@@ -29,24 +30,6 @@ namespace {
 constexpr int kNarrow = 2400;  // 4 inches at 600 dpi
 constexpr int kA4 = 4960;      // A4 at 600 dpi
 constexpr int kLines = 64;
-
-struct Screen16 {
-    PreparedScreen screen;
-    std::vector<uint16_t> columns;
-    Screen16(int shift, int outputWidth) {
-        screen.cellWidth = 16;
-        screen.cellHeight = 16;
-        screen.rowStride = 32;
-        screen.levels = 1;
-        screen.size = 32 * 16;
-        screen.thresholds = AllocateAlignedBytes(screen.size);
-        for (int r = 0; r < 16; ++r)
-            for (int i = 0; i < 32; ++i)
-                screen.thresholds[r * 32 + i] =
-                    static_cast<uint8_t>(((i % 16) * 16 + r * 7 + shift * 37) % 255 + 1);
-        for (int i = 0; i < outputWidth; ++i) columns.push_back(static_cast<uint16_t>(i % 16));
-    }
-};
 
 struct Fixture {
     std::vector<uint8_t> input;  // colour data, then the object plane

@@ -107,6 +107,25 @@ typedef struct PageGeometry {
     char mediaSizeName[32];    /* not necessarily zero-terminated */
 } PageGeometry;
 
+/* Contrast enhancement: the page reduced to one pixel per line step of the
+   conversion, handed over with the start-page command. */
+typedef struct IbcePageImage {
+    int32_t format;              /* GRAY8 or an RGB format */
+    int32_t width;
+    int32_t lines;
+    int32_t bytesPerLine;
+    int32_t reserved;
+    const uint8_t* data;         /* first byte of the first line */
+    uint8_t noBlockMapping;      /* non-zero: no block takes part in the tone mapping */
+    uint8_t noHueGains;          /* non-zero: the colour map leaves out the hue gains */
+    uint8_t noPageMeasures;      /* non-zero: no gray gain; the colour map leaves out the sector matrix */
+    uint8_t sharpenOff;
+    uint8_t smoothingOff;
+    uint8_t reserved2[3];
+    uint16_t tuningGiven;        /* non-zero: the four values below replace the tuning defaults */
+    uint16_t tuning[4];          /* strength base, mid limit, darken step, lighten step */
+} IbcePageImage;
+
 /* The driver's record of the start-page command of processing mode 4. */
 typedef struct PageSetup {
     int32_t paperCodeIsIndex;
@@ -126,7 +145,7 @@ typedef struct PageSetup {
                                     driver's bands; bands past it are refused */
     int32_t reserved[5];
     const PageGeometry* geometry; /* or null */
-    const void* pageImage;       /* contrast enhancement: the page at one pixel per step */
+    const IbcePageImage* pageImage; /* contrast enhancement: the page at one pixel per step, or null */
 } PageSetup;
 
 /* The driver's record of the end-page command of processing mode 4. */

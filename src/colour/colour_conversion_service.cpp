@@ -6,6 +6,8 @@
 #include "colour/colour_conversion_state.h"
 #include "colour/colour_kernel_dispatch.h"
 #include "colour/conversion_kind_selection.h"
+#include "colour/ibce_colour_map.h"
+#include "colour/ibce_page_analysis.h"
 #include "interface/conversion_options.h"
 #include "interface/service_entries.h"
 #include "tvra.h"
@@ -49,6 +51,27 @@ int32_t ProcessColorBand(void* input, void* output, ServiceContext* context) {
                              *static_cast<BandDescriptor*>(output), *state, band);
 }
 
+bool IsGrayOutput(int32_t format) {
+    switch (format) {
+        case 0: case 4: case 7: case 10: case 11: case 12: case 80: case 81: case 90: case 93: return true;
+        default: return false;
+    }
+}
+
+// Contrast enhancement analyses each page from the page image that comes
+// with the notice.
+int32_t StartColorPage(void* pageImage, ServiceContext* context) {
+    ColorConversionState* state = StateOf(context);
+    if (state == nullptr || pageImage == nullptr || context->stage == nullptr || context->options == nullptr ||
+        context->slot->options[1] != kRgbipIbce) {
+        return 0;
+    }
+    const auto* image = static_cast<const IbcePageImage*>(pageImage);
+    const int32_t step = context->stage->stageParam;
+    return IsGrayOutput(context->options->outputFormat) ? AnalyzeIbcePageGray(*state, image, step)
+                                                         : AnalyzeIbcePageColor(*state, image, step);
+}
+
 int32_t ReleaseColorConversion(ServiceContext* context) {
     ColorConversionState* state = StateOf(context);
     if (state != nullptr) {
@@ -68,8 +91,7 @@ int32_t ColorConversionService(int32_t command, void* a, void* b, ServiceContext
         case kCommandInitializeConversion: return InitializeService(context);
         case kCommandProcessBand: return ProcessColorBand(a, b, context);
         case kCommandRelease: return ReleaseColorConversion(context);
-        // Contrast enhancement, the one user of the page notice, is not built.
-        case kCommandStartPage: return 0;
+        case kCommandStartPage: return StartColorPage(a, context);
         default: return 0;
     }
 }

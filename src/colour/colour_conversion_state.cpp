@@ -5,6 +5,7 @@ namespace tvra {
 void ColorConversionState::Release() {
     for (LutSlot& slot : luts) slot.Clear();
     for (ToneCurvePtr& curve : curves) curve.reset();
+    ibceStatistics.reset();
 }
 
 }  // namespace tvra

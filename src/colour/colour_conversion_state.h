@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "colour/colour_kernel.h"
+#include "colour/ibce_statistics.h"
 #include "colour/lut_slot.h"
 
 namespace tvra {
@@ -35,6 +36,8 @@ struct ColorConversionState {
     // 5-7: CMYK tables of object types 0, 1, 2.
     std::array<LutSlot, 8> luts;
     std::array<ToneCurvePtr, 7> curves;
+    // The last page analysis of contrast enhancement, or none.
+    std::unique_ptr<IbceStatistics> ibceStatistics;
     int32_t conversionKind = 0;
     int32_t rgbipMode = 0;
     ChosenColourKernel kernel;  // chosen with the kind

@@ -18,7 +18,7 @@ using ColourKernel = int32_t (*)(const BandDescriptor& in, BandDescriptor& out,
 // What a band brings besides its pixels: where it lies on the page, the
 // resolution class of the job and the raw-source description.
 struct ColourBandContext {
-    int32_t pageLine = 0;  // page line of the band's first line, context lines included
+    int32_t pageLine = 0;  // the page line the band engine gives with the band
     int32_t resolutionClass = 0;
     const RawSourceInfo* rawSource = nullptr;
 };

@@ -89,7 +89,7 @@ int32_t Accept(ColourSetup& s, int32_t input, int32_t requested, Loader loader, 
 bool ConversionKindAvailable(int32_t kind) {
     switch (kind) {
         case 1: case 2: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 16: case 17:
-        case 18: case 19: case 20: case 21: case 27: case 28: case 29:
+        case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 27: case 28: case 29: case 30:
             return true;
         default:
             return false;
@@ -180,11 +180,6 @@ int32_t SelectDotCodeKind(ColourSetup& s) {
 int32_t InitializeColorConversion(ColourSetup& s) {
     const int32_t savedRgbip = s.group[1];
     if (savedRgbip == kRgbipSmoothing && s.options.docType != kDocPhoto) s.group[1] = kRgbipOff;
-    // The page-image step of contrast enhancement, told to the driver; only
-    // where the enhancement is built.
-    if (s.group[1] == kRgbipIbce && ConversionKindAvailable(22)) {
-        s.stage.stageParam = s.options.resolutionClass == kResolutionClass300 ? 8 : 16;
-    }
     const int32_t r = s.stage.requestedFormat;
     int32_t result;
     if (IsCmykOutput(r) && s.options.rgbColor == kRgbColorDotCode) {
@@ -194,6 +189,11 @@ int32_t InitializeColorConversion(ColourSetup& s) {
     } else {
         result = SelectConversionKind(s);
     }
+    // The page-image step of contrast enhancement, told to the driver when
+    // a contrast-enhancement kind converts the bands.
+    const int32_t kind = s.state.conversionKind;
+    const bool enhances = s.stage.enabled != 0 && ((kind >= 22 && kind <= 25) || kind == 30);
+    s.stage.stageParam = enhances ? (s.options.resolutionClass == kResolutionClass300 ? 8 : 16) : 0;
     s.group[1] = savedRgbip;
     return result;
 }

@@ -30,8 +30,7 @@ int32_t SelectConversionKind(ColourSetup& setup);
 int32_t SelectBlackOptionKind(ColourSetup& setup);
 int32_t SelectDotCodeKind(ColourSetup& setup);
 
-// Whether this build converts bands of the kind (the contrast-enhancement
-// kinds 22 to 25 and 30 are not built).
+// Whether this build converts bands of the kind.
 bool ConversionKindAvailable(int32_t kind);
 
 }  // namespace tvra

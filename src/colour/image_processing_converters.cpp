@@ -9,6 +9,8 @@
 #include "colour/cmyk_line.h"
 #include "colour/cmyk_table_cache.h"
 #include "colour/colour_band.h"
+#include "colour/ibce_tone_mapping.h"
+#include "colour/tetrahedral_interpolation.h"
 #include "colour/pixel_layout.h"
 #include "colour/rgb_to_cmyk_converters.h"
 #include "interface/pixel_format.h"
@@ -149,9 +151,10 @@ uint8_t Clamped(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255));
 
 // A darker pixel than its surround goes down by the full difference, a
 // lighter one up by half of it.
-int32_t Sharpened(const uint8_t* const* rows, const Window& w, int64_t at, int32_t centre) {
+template <int Count>
+[[gnu::always_inline]] inline int32_t Sharpened(const uint8_t* const* rows, const Window& w, int64_t at, int32_t centre) {
     int32_t sum = 0;
-    for (int k = 0; k < w.count; ++k) sum += rows[k][at];
+    for (int k = 0; k < Count; ++k) sum += rows[k][at];
     const int32_t difference = ((sum + w.rounding) >> w.shift) - centre;
     const int32_t factor = difference >= 0 ? 4 : 2;
     return Clamped(centre - ((factor * difference) >> 2));
@@ -159,7 +162,7 @@ int32_t Sharpened(const uint8_t* const* rows, const Window& w, int64_t at, int32
 
 // Samples within 15 levels of the centre are averaged in; the others count
 // as the centre.
-int32_t Smoothed(const uint8_t* const* rows, const Window& w, int64_t at, int32_t centre) {
+[[gnu::always_inline]] inline int32_t Smoothed(const uint8_t* const* rows, const Window& w, int64_t at, int32_t centre) {
     int32_t sum = 0;
     for (int k = 0; k < w.count; ++k) {
         const int32_t sample = rows[k][at];
@@ -241,6 +244,36 @@ struct GrayDestination {
     void EndBand(const ColourBand&) {}
 };
 
+// Contrast enhancement of gray: the block tone mapping and the page's gain,
+// with statistics whose mapping is on; without, the level as it is.
+struct MappedGrayDestination {
+    std::optional<IbceToneMapping> mapping;
+    int64_t pageLine = 0;
+    int32_t gain = 256;
+    uint8_t* line = nullptr;
+
+    MappedGrayDestination(const IbceStatistics* statistics, int32_t firstLine) : pageLine(firstLine) {
+        if (statistics != nullptr && statistics->mappingOff == 0) {
+            mapping.emplace(*statistics);
+            gain = statistics->grayGain;
+        }
+    }
+    bool BeginLine(const ColourBand& out, int32_t i) {
+        line = out.Line(i);
+        if (mapping) mapping->SetLine(pageLine + i);
+        return true;
+    }
+    void Object(int32_t, uint8_t) {}
+    bool Put(int32_t x, const int32_t* v, uint8_t) {
+        int32_t level = v[0];
+        if (mapping) level = std::min(255, (mapping->MapGray(x, level) * gain + 128) >> 8);
+        line[x] = static_cast<uint8_t>(level);
+        return true;
+    }
+    void EndLine(const ColourBand&, int32_t, bool) {}
+    void EndBand(const ColourBand&) {}
+};
+
 // Colour bytes at the layout's places; the E byte copied in the E form.
 // Other bytes of the pixel are not written.
 template <class Layout, bool CopyExtra>
@@ -313,10 +346,44 @@ struct CmykDestination {
     void EndBand(const ColourBand& out) { use.Record(out.side, false); }
 };
 
+// ---- Contrast enhancement of colour ----
+
+// The colour step after filtering: nothing, or the block tone mapping and,
+// for RGB output, the page's colour map.
+struct NoMapping {
+    void SetLine(int64_t) {}
+    void Apply(int32_t, int32_t (&)[3]) const {}
+};
+template <bool WithColourMap>
+struct BlockMapping {
+    IbceToneMapping tone;
+    const LutSlot* colourMap = nullptr;
+    void SetLine(int64_t y) { tone.SetLine(y); }
+    void Apply(int32_t x, int32_t (&v)[3]) const {
+        tone.MapColour(x, v);
+        if constexpr (WithColourMap) {
+            const uint8_t in[3] = {uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])};
+            uint8_t out[4];
+            InterpolateTetrahedral(*colourMap, in, out);
+            for (int c = 0; c < 3; ++c) v[c] = out[c];
+        }
+    }
+};
+
+// The page's statistics when the tone mapping is on for this band: with
+// contrast enhancement, statistics present and their mapping on.
+const IbceStatistics* MappingStatistics(const ColorConversionState& state) {
+    const IbceStatistics* s = state.ibceStatistics.get();
+    return state.rgbipMode == kRgbipIbce && s != nullptr && s->mappingOff == 0 ? s : nullptr;
+}
+
 // ---- The one body ----
 
-template <class SourceType, class Destination>
-int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destination& dst, const Filters& f) {
+// `SharpeningCount` is the sharpening window's count (0: no sharpening), a
+// constant so that its sum unrolls.
+template <int SharpeningCount, class SourceType, class Destination, class Mapping>
+int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destination& dst, const Filters& f,
+                   Mapping& mapping, int32_t pageLine) {
     const SourceType src = sourceRef;
     constexpr int kChannels = SourceType::kChannels;
     const int64_t bytes = src.layout.bytes;
@@ -327,6 +394,7 @@ int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destina
     int32_t written = 0;
     for (int32_t i = 0; i < v.lines; ++i) {
         if (!dst.BeginLine(v.out, i)) continue;
+        mapping.SetLine(int64_t{pageLine} + i);
         const int64_t line = int64_t{v.first} + i;
         for (int k = 0; k < f.sharpening.count; ++k) {
             sharpeningRows[k] = v.Row(line + f.sharpening.dy[k]) + f.sharpening.dx[k] * bytes;
@@ -353,12 +421,16 @@ int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destina
                         smoothed = true;
                     }
                 }
-                if (!smoothed && f.sharpening.count != 0) {
-                    for (int c = 0; c < kChannels; ++c) {
-                        value[c] = Sharpened(sharpeningRows, f.sharpening, at + channel[c], value[c]);
+                if constexpr (SharpeningCount != 0) {
+                    if (!smoothed) {
+                        for (int c = 0; c < kChannels; ++c) {
+                            value[c] = Sharpened<SharpeningCount>(sharpeningRows, f.sharpening, at + channel[c],
+                                                                  value[c]);
+                        }
                     }
                 }
             }
+            if constexpr (kChannels == 3) mapping.Apply(x, value);
             lineWritten |= dst.Put(x, value, e);
         }
         dst.EndLine(v.out, i, lineWritten);
@@ -368,12 +440,18 @@ int32_t FilterBand(const ProcessingView& v, const SourceType& sourceRef, Destina
     return written;
 }
 
-template <class SourceType, class Destination>
+template <class SourceType, class Destination, class Mapping = NoMapping>
 int32_t RunFilters(const BandDescriptor& in, BandDescriptor& out, const SourceType& src, Destination& dst,
-                   const std::optional<Filters>& filters) {
+                   const std::optional<Filters>& filters, Mapping mapping = {}, int32_t pageLine = 0) {
     ProcessingView view;
     if (!filters || !OpenView(in, out, view)) return 0;
-    return FilterBand(view, src, dst, *filters);
+    switch (filters->sharpening.count) {
+        case 0: return FilterBand<0>(view, src, dst, *filters, mapping, pageLine);
+        case 8: return FilterBand<8>(view, src, dst, *filters, mapping, pageLine);
+        case 16: return FilterBand<16>(view, src, dst, *filters, mapping, pageLine);
+        case 32: return FilterBand<32>(view, src, dst, *filters, mapping, pageLine);
+        default: return 0;
+    }
 }
 
 bool In(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
@@ -397,31 +475,68 @@ int32_t SharpenGrayBand(const BandDescriptor& in, BandDescriptor& out, const Col
                       SharpeningFilters(context.resolutionClass));
 }
 
+// Sharpening with the small window when the page's statistics allow it.
+template <class Layout>
+int32_t EnhanceGrayBand(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
+                        const ColourBandContext& context, int32_t inputFormat) {
+    if (in.format != inputFormat || out.format != kGray8) return 0;
+    std::optional<Filters> filters = SharpeningFilters(context.resolutionClass);
+    const IbceStatistics* statistics = state.ibceStatistics.get();
+    if (filters && (statistics == nullptr || statistics->sharpenOff != 0)) filters->sharpening = Window{};
+    MappedGrayDestination dst(statistics, context.pageLine);
+    return RunFilters(in, out, Source<Layout, 1, Blank::kColour, Photo::kAny>{}, dst, filters);
+}
+
+// With contrast enhancement the colours go through the block tone mapping
+// and the page's colour map, when the page has both.
 template <Blank BlankRule, Photo PhotoRule, bool CopyExtra, class InLayout, class OutLayout>
 int32_t RgbBand(const BandDescriptor& in, BandDescriptor& out, const InLayout& inLayout,
-                const OutLayout& outLayout, const std::optional<Filters>& filters) {
+                const OutLayout& outLayout, const std::optional<Filters>& filters,
+                const ColorConversionState* state = nullptr, int32_t pageLine = 0) {
     RgbDestination<OutLayout, CopyExtra> dst{outLayout};
-    return RunFilters(in, out, Source<InLayout, 3, BlankRule, PhotoRule>{inLayout}, dst, filters);
+    const Source<InLayout, 3, BlankRule, PhotoRule> source{inLayout};
+    const IbceStatistics* statistics = state != nullptr ? MappingStatistics(*state) : nullptr;
+    if (statistics != nullptr && state->luts[0].HasData()) {
+        return RunFilters(in, out, source, dst, filters, BlockMapping<true>{IbceToneMapping(*statistics), &state->luts[0]},
+                          pageLine);
+    }
+    return RunFilters(in, out, source, dst, filters);
 }
 
 template <Blank BlankRule, Photo PhotoRule, bool CopyExtra>
-int32_t GeneralRgbBand(const BandDescriptor& in, BandDescriptor& out, const std::optional<Filters>& filters) {
+int32_t GeneralRgbBand(const BandDescriptor& in, BandDescriptor& out, const std::optional<Filters>& filters,
+                       const ColorConversionState* state = nullptr, int32_t pageLine = 0) {
     const std::optional<RuntimeLayout> inLayout = LayoutOf(in.format);
     const std::optional<RuntimeLayout> outLayout = LayoutOf(out.format);
     if (!inLayout || !outLayout) return 0;
-    return RgbBand<BlankRule, PhotoRule, CopyExtra>(in, out, *inLayout, *outLayout, filters);
+    return RgbBand<BlankRule, PhotoRule, CopyExtra>(in, out, *inLayout, *outLayout, filters, state, pageLine);
 }
 
-const LutSlot* CmykTable(const ColorConversionState& state, int type) {
+// The table of an object type: with the tone mapping on, the page's
+// composed table where it has one.
+const LutSlot* CmykTable(const ColorConversionState& state, int type, bool mapped) {
+    const LutSlot& composed = state.luts[1 + type];
+    if (mapped && composed.HasData() && composed.channels == 4) return &composed;
     const LutSlot& slot = state.luts[kLutCmykObject0 + type];
     return slot.HasData() && slot.channels == 4 ? &slot : nullptr;
+}
+
+template <class SourceType, class Destination>
+int32_t RunMapped(const BandDescriptor& in, BandDescriptor& out, const SourceType& source, Destination& dst,
+                  const std::optional<Filters>& filters, const IbceStatistics* statistics, int32_t pageLine) {
+    if (statistics != nullptr) {
+        return RunFilters(in, out, source, dst, filters, BlockMapping<false>{IbceToneMapping(*statistics)}, pageLine);
+    }
+    return RunFilters(in, out, source, dst, filters);
 }
 
 template <class Line, bool ByExtra, class Layout>
 int32_t CmykBand(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
                  const ColourBandContext& context, const Layout& layout) {
-    const LutSlot* const slots[3] = {CmykTable(state, 0), ByExtra ? CmykTable(state, 1) : CmykTable(state, 0),
-                                     ByExtra ? CmykTable(state, 2) : CmykTable(state, 0)};
+    const IbceStatistics* statistics = MappingStatistics(state);
+    const bool mapped = statistics != nullptr;
+    const LutSlot* const slots[3] = {CmykTable(state, 0, mapped), CmykTable(state, ByExtra ? 1 : 0, mapped),
+                                     CmykTable(state, ByExtra ? 2 : 0, mapped)};
     if (slots[0] == nullptr || slots[1] == nullptr || slots[2] == nullptr) return 0;
     const CurveWords curves(state);
     constexpr Blank kBlank = ByExtra ? Blank::kExtraClass : Blank::kColour;
@@ -434,11 +549,11 @@ int32_t CmykBand(const BandDescriptor& in, BandDescriptor& out, const ColorConve
     if (slots[0]->IsStandardCmyk() && slots[1]->IsStandardCmyk() && slots[2]->IsStandardCmyk()) {
         const FastCmykLut luts[3] = {{slots[0]->data.get()}, {slots[1]->data.get()}, {slots[2]->data.get()}};
         CmykDestination<Line, ByExtra, FastCmykLut> dst(curves, luts, forcedK);
-        return RunFilters(in, out, source, dst, filters);
+        return RunMapped(in, out, source, dst, filters, statistics, context.pageLine);
     }
     const SlotCmykLut luts[3] = {{slots[0]}, {slots[1]}, {slots[2]}};
     CmykDestination<Line, ByExtra, SlotCmykLut> dst(curves, luts, forcedK);
-    return RunFilters(in, out, source, dst, filters);
+    return RunMapped(in, out, source, dst, filters, statistics, context.pageLine);
 }
 
 template <class Line, bool ByExtra>
@@ -463,6 +578,16 @@ int32_t SharpenGrayE16(const BandDescriptor& in, BandDescriptor& out, const Colo
     return SharpenGrayBand<GrayE16Layout>(in, out, context, kGrayE16);
 }
 
+int32_t EnhanceGrayIbce8(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
+                         const ColourBandContext& context) {
+    return EnhanceGrayBand<Gray8Layout>(in, out, state, context, kGray8);
+}
+
+int32_t EnhanceGrayIbceE16(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
+                           const ColourBandContext& context) {
+    return EnhanceGrayBand<GrayE16Layout>(in, out, state, context, kGrayE16);
+}
+
 int32_t SharpenRgb(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState&,
                    const ColourBandContext& context) {
     if (!IsRgbSource(in.format) || !IsRgbDestination(out.format)) return 0;
@@ -479,28 +604,30 @@ int32_t EnhanceBgro32ToRgb24Fast(const BandDescriptor& in, BandDescriptor& out, 
                                  const ColourBandContext& context) {
     if (in.format != kBgro32 || out.format != kRgb24) return 0;
     return RgbBand<Blank::kObject, Photo::kAny, false>(in, out, Bgrx32Layout{}, Rgb24Layout{},
-                                                       EnhanceFilters(context.resolutionClass, state));
+                                                       EnhanceFilters(context.resolutionClass, state), &state,
+                                                       context.pageLine);
 }
 
 int32_t EnhanceRgbToRgb(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
                         const ColourBandContext& context) {
     if (!IsRgbSource(in.format) || !IsRgbDestination(out.format)) return 0;
-    return GeneralRgbBand<Blank::kColour, Photo::kAny, false>(in, out,
-                                                              EnhanceFilters(context.resolutionClass, state));
+    return GeneralRgbBand<Blank::kColour, Photo::kAny, false>(
+        in, out, EnhanceFilters(context.resolutionClass, state), &state, context.pageLine);
 }
 
 int32_t EnhanceBgre32ToBgre32Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
                                   const ColourBandContext& context) {
     if (in.format != kBgre32 || out.format != kBgre32) return 0;
     return RgbBand<Blank::kExtra, Photo::kExtra, true>(in, out, Bgrx32Layout{}, Bgrx32Layout{},
-                                                       EnhanceFilters(context.resolutionClass, state));
+                                                       EnhanceFilters(context.resolutionClass, state), &state,
+                                                       context.pageLine);
 }
 
 int32_t EnhanceExtraToExtra(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
                             const ColourBandContext& context) {
     if (!IsExtraFormat(in.format) || !IsExtraFormat(out.format)) return 0;
-    return GeneralRgbBand<Blank::kExtra, Photo::kExtra, true>(in, out,
-                                                              EnhanceFilters(context.resolutionClass, state));
+    return GeneralRgbBand<Blank::kExtra, Photo::kExtra, true>(
+        in, out, EnhanceFilters(context.resolutionClass, state), &state, context.pageLine);
 }
 
 int32_t EnhanceRgb24ToCmyk32Fast(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
@@ -557,22 +684,30 @@ BandContextKernel SelectImageProcessingKernel(int32_t kind, int32_t in, int32_t 
             if (out != kGray8) return nullptr;
             if (in == kGray8) return &SharpenGray8;
             return in == kGrayE16 ? &SharpenGrayE16 : nullptr;
+        case 30:
+            if (out != kGray8) return nullptr;
+            if (in == kGray8) return &EnhanceGrayIbce8;
+            return in == kGrayE16 ? &EnhanceGrayIbceE16 : nullptr;
         case 28:
             return IsRgbSource(in) && IsRgbDestination(out) ? &SharpenRgb : nullptr;
         case 18:
+        case 22:
             if (!IsRgbSource(in) || !IsRgbDestination(out)) return nullptr;
             return in == kBgro32 && out == kRgb24 ? &EnhanceBgro32ToRgb24Fast : &EnhanceRgbToRgb;
         case 29:
             return IsExtraFormat(in) && IsExtraFormat(out) ? &SharpenExtraRgb : nullptr;
         case 19:
+        case 23:
             if (!IsExtraFormat(in) || !IsExtraFormat(out)) return nullptr;
             return in == kBgre32 && out == kBgre32 ? &EnhanceBgre32ToBgre32Fast : &EnhanceExtraToExtra;
         case 20:
+        case 24:
             if (!In(in, 20, 29)) return nullptr;
             if (out == kCmyk32) return in == kRgb24 ? &EnhanceRgb24ToCmyk32Fast : &EnhanceRgbToCmyk32;
             if (out == kKcmy8x4) return in == kRgb24 ? &EnhanceRgb24ToKcmy8x4Fast : &EnhanceRgbToKcmy8x4;
             return nullptr;
         case 21:
+        case 25:
             if (!IsExtraFormat(in)) return nullptr;
             if (out == kCmyk32Pe8) return in == kBgre32 ? &EnhanceBgre32ToCmyk32Pe8Fast : &EnhanceExtraToCmyk32Pe8;
             if (out == kKcmy8x4Pe8) {

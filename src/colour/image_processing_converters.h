@@ -28,6 +28,14 @@ int32_t SharpenRgb(const BandDescriptor& in, BandDescriptor& out, const ColorCon
 int32_t SharpenExtraRgb(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
                         const ColourBandContext& context);
 
+// Contrast enhancement of gray (GRAY8, or GRAYE16 read by its gray byte):
+// sharpening and the block tone mapping as the page's statistics allow;
+// without statistics every level is copied.
+int32_t EnhanceGrayIbce8(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
+                         const ColourBandContext& context);
+int32_t EnhanceGrayIbceE16(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state,
+                           const ColourBandContext& context);
+
 // Skin-tone smoothing (and, with contrast enhancement, sharpening with the
 // wide window) to RGB, E and CMYK output. The fast members fix the common
 // layouts and give the bytes of the general ones; the BGRO32 to RGB24 one

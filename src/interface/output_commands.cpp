@@ -155,7 +155,7 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
         if (descriptor.enabled == 0) continue;
         if (!SizeStageForPage(stage, width, lines + 2 * contextAfter, filters)) return 0;
         if (stage == kStageColour) {
-            serviceManager_.NotifyColourPage(const_cast<void*>(page->pageImage), &descriptor);
+            serviceManager_.NotifyColourPage(const_cast<IbcePageImage*>(page->pageImage), &descriptor);
         }
         contextAfter += descriptor.extraLines;
     }

@@ -58,6 +58,9 @@ struct PageRecord {
     std::array<uint8_t, 4> endOfPageBytes{0xFF, 0xFF, 0xFF, 0x00};
     int32_t endOfPageValue = 0xFFFF;
     void* pageContext = nullptr;
+    // Of the document filters (PDF, PCLm): the last band written into the
+    // page, by whichever filter of the page wrote it; -1 before any.
+    int32_t lastDocumentBand = -1;
 };
 
 void ResetPageRecord(PageRecord& page);

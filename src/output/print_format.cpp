@@ -7,6 +7,7 @@
 
 #include "interface/conversion_options.h"
 #include "output/filter_factory.h"
+#include "output/filters/document_formats.h"
 #include "output/format_negotiation.h"
 #include "output/job_comments.h"
 #include "output/paper_sizes.h"
@@ -84,7 +85,10 @@ int32_t CPrintFormat::InitializeConversion(const char* ctsPath, ConversionOption
     if (const auto flags = ReadPrintFormatParam(options, ctsPath)) pageFlags_ = *flags;
     const std::optional<StageFormats> formats =
         NegotiateStageFormats(emulationId_, stage.pipelineInput, stage.requestedFormat);
-    if (formats && IsFilterAvailable(emulationId_)) {
+    // A document codes its bands as JPEG images: other formats would give
+    // a document of wrong colours or no image.
+    const bool taken = formats && (!IsDocumentEmulation(emulationId_) || DocumentTakesFormat(formats->output));
+    if (taken && IsFilterAvailable(emulationId_)) {
         stage.enabled = 1;
         stage.inputFormat = formats->input;
         stage.outputFormat = formats->output;
@@ -182,6 +186,11 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
         endJobReserve_ = kPclmEndJobReserve;
     } else if (emulationId_ == kEmulationPwg) {
         job.startPageCapacity = kPwgStartPageCapacity;
+    } else if (emulationId_ == kEmulationOrbxPacket) {
+        // The end of a page writes the last packet of every plane.
+        const int64_t planes = options != nullptr ? std::clamp(options->outputPlanes, 1, 4) : 4;
+        job.endPageCapacity =
+            ClampTo32(kEndPageCapacity + (int64_t{page_.packetCapacity} + 128) * planes);
     }
     jobStarted_ = Finish(0, buffer) == 1;
     return jobStarted_ ? 1 : 0;
@@ -306,10 +315,12 @@ int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& b
         block.bandBytes[2] = cells[3];
     }
 
-    // A page of PWG raster or of a bitmap is one run of lines that the first
-    // filter counts and closes: every filter's bands are written by it.
-    const bool onePageOfLines = emulationId_ == kEmulationPwg || emulationId_ == kEmulationRawBitmap;
-    const int32_t index = onePageOfLines ? 0 : static_cast<int32_t>(band.filterIndex);
+    // A page of PWG raster or of a bitmap is one run of lines, and a page of
+    // packets one coded image per plane, that the first filter counts and
+    // closes: every filter's bands are written by it.
+    const bool oneRunPerPage = emulationId_ == kEmulationPwg || emulationId_ == kEmulationRawBitmap ||
+                               emulationId_ == kEmulationOrbxPacket;
+    const int32_t index = oneRunPerPage ? 0 : static_cast<int32_t>(band.filterIndex);
     if (!FitBandToArea(page_, filters_[index]->BandAreaLines(page_), block)) return 0;
     Begin(index, buffer);
     filters_[index]->WriteBand(&page_, &block);

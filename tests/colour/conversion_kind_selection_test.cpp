@@ -134,9 +134,9 @@ TEST(ConversionKindSelection, ChosenKernelServesItsFormatsOnly) {
     EXPECT_EQ(s.state.kernel.kernel, nullptr);
 }
 
-// Sharpening and smoothing replace the base kind at 600 and 300 dpi and ask
-// for their lines; at 1200 dpi, on business documents and for contrast
-// enhancement (not built) the base kind serves and no lines are asked.
+// Sharpening, smoothing and contrast enhancement replace the base kind at
+// 600 and 300 dpi and ask for their lines; at 1200 dpi and on business
+// documents the base kind serves and no lines are asked.
 TEST(ConversionKindSelection, ImageProcessingModesReplaceTheBaseKind) {
     const SelectionCase cases[] = {
         {.what = "sharpen to cmyk at 600 dpi", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 1, .kind = 20, .extraLines = 6},
@@ -156,19 +156,30 @@ TEST(ConversionKindSelection, ImageProcessingModesReplaceTheBaseKind) {
         {.what = "sharpen gray", .input = kGray8, .requested = kGray8, .pipelineOutput = kGray8, .rgbip = 1, .kind = 27, .extraLines = 2},
         {.what = "sharpen E gray", .input = kGrayE16, .requested = kGray8, .pipelineOutput = kGray8, .rgbip = 1, .resolutionClass = 3, .kind = 27,
          .extraLines = 1},
+        {.what = "contrast enhancement of gray", .input = kGray8, .requested = kGray8, .pipelineOutput = kGray8, .rgbip = 3, .kind = 30, .extraLines = 2},
+        {.what = "contrast enhancement of E gray at 300 dpi", .input = kGrayE16, .requested = kGray8, .pipelineOutput = kBlack1, .rgbip = 3,
+         .resolutionClass = 3, .kind = 30, .extraLines = 1},
         // Gray has no smoothing: the gray conversion serves, without lines.
         {.what = "smooth gray on photo", .input = kGray8, .requested = kGray8, .pipelineOutput = kGray8, .rgbip = 2, .docType = 1, .kind = 7},
         {.what = "sharpen at 1200 dpi", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 1, .resolutionClass = 2, .kind = 12},
-        {.what = "contrast enhancement", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 3, .resolutionClass = 3, .kind = 12},
+        {.what = "contrast enhancement to cmyk", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 3, .resolutionClass = 3,
+         .kind = 24, .extraLines = 3},
+        {.what = "contrast enhancement of rgb", .input = kRgb24, .requested = kRgb24, .pipelineOutput = kRgb24, .rgbip = 3, .kind = 22, .extraLines = 6},
+        {.what = "contrast enhancement of E", .input = 86, .requested = 86, .pipelineOutput = 86, .rgbip = 3, .kind = 23, .extraLines = 6},
+        {.what = "contrast enhancement of E to cmyk", .input = 86, .requested = kKcmy8x4Pe8, .pipelineOutput = kKcmy8x4Pe8, .rgbip = 3, .kind = 25,
+         .extraLines = 6},
         {.what = "smoothing on business", .input = kRgb24, .requested = kCmyk32, .pipelineOutput = kCmyk32, .rgbip = 2, .docType = 2, .kind = 12},
     };
     for (const SelectionCase& c : cases) {
         Selection s(c);
+        s.stage.stageParam = 16;  // left by an earlier set-up
         s.Run();
         EXPECT_EQ(s.stage.enabled, 1) << c.what;
         EXPECT_EQ(s.state.conversionKind, c.kind) << c.what;
         EXPECT_EQ(s.stage.extraLines, c.extraLines) << c.what;
-        EXPECT_EQ(s.stage.stageParam, 0) << c.what;
+        // The page-image step only where contrast enhancement converts.
+        const bool enhances = c.kind == 30 || (c.kind >= 22 && c.kind <= 25);
+        EXPECT_EQ(s.stage.stageParam, enhances ? (c.resolutionClass == 3 ? 8 : 16) : 0) << c.what;
         EXPECT_NE(s.state.kernel.contextKernel == nullptr, c.kind >= 18) << c.what;
         EXPECT_EQ(s.group[1], c.rgbip) << c.what << ": the option group keeps its mode";
     }

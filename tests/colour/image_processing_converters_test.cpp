@@ -433,7 +433,6 @@ TEST(ImageProcessing, WhiteBandsAndForeignFormatsReturnZero) {
     SourceBand in(p, kRgb24, 0, 0);
     TestBand gray(kGray8, 20, 8);
     EXPECT_EQ(SharpenRgb(in.band, gray.band, state, Context(kClass600)), 0);
-    EXPECT_EQ(SelectImageProcessingKernel(22, kRgb24, kRgb24), nullptr) << "contrast enhancement";
     EXPECT_EQ(SelectImageProcessingKernel(26, kGray8, kGray8), nullptr) << "gray smoothing";
 }
 

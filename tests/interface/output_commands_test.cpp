@@ -52,7 +52,7 @@ protected:
     FakeServices fakes;
     JobRecord job{};
     PageSetup page{};
-    int pageImage = 0;
+    IbcePageImage pageImage{};
     JobOutputBuffer output{};
 };
 

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -227,6 +229,59 @@ TEST(StandInTest, FetchesAUserColourTable) {
         EXPECT_EQ(absent.status, 1) << absent.output;
     }
     EXPECT_EQ(RunStandIn("--mode 1 --create ID_UCSSERVICE=GETUCSTABLE --key 012").status, 2);
+}
+
+// Contrast enhancement in mode 4, of a gray page and of the RGB sample page
+// screened to KCMY1X4: the stand-in sends the page image the conversion's
+// line step asks for, and the job differs from the one without enhancement.
+TEST(StandInTest, SendsAPageImageForContrastEnhancement) {
+    for (const char* convert : {" --convert ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=GRAY8,N_XRES=600,N_YRES=600"
+                                " --mode 4 --emulation 30 --output ",
+                                " --mode 4 --emulation 160 --output "}) {
+        SCOPED_TRACE(convert);
+        tvra::testing::TempDir dir;
+        const StandInRun enhanced = RunStandIn("--create S_LIBPREFIXNAME=\\\"TV\\\",ID_RGBIP=IBCE" +
+                                               std::string(convert) + dir.File("ibce.prn"));
+        EXPECT_EQ(enhanced.status, 0) << enhanced.output;
+        EXPECT_NE(enhanced.output.find("contrast line step:  16"), std::string::npos) << enhanced.output;
+        EXPECT_NE(enhanced.output.find("page image:  40 x 50, one pixel per 16 x 16"), std::string::npos)
+            << enhanced.output;
+        EXPECT_NE(enhanced.output.find("0 of the library's calls returned 0"), std::string::npos) << enhanced.output;
+        const StandInRun plain =
+            RunStandIn("--create S_LIBPREFIXNAME=\\\"TV\\\"" + std::string(convert) + dir.File("plain.prn"));
+        EXPECT_EQ(plain.status, 0) << plain.output;
+        EXPECT_EQ(plain.output.find("page image"), std::string::npos) << plain.output;
+        std::ifstream a(dir.File("ibce.prn"), std::ios::binary), b(dir.File("plain.prn"), std::ios::binary);
+        const std::string ibceJob((std::istreambuf_iterator<char>(a)), {});
+        const std::string plainJob((std::istreambuf_iterator<char>(b)), {});
+        EXPECT_FALSE(ibceJob.empty());
+        EXPECT_NE(ibceJob, plainJob);
+    }
+}
+
+// Fine-edge smoothing through a printing job: with ID_FINEEDGE=ON the job
+// asks for its context lines, every call succeeds, and the raster differs
+// from the job without it, for gray and colour pages alike.
+TEST(StandInTest, FineEdgeSmoothsPrintingJobs) {
+    tvra::testing::TempDir dir;
+    for (const char* conversion : {"ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1",
+                                   "ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=KCMY1X4"}) {
+        std::string jobs[2];
+        for (const int on : {0, 1}) {
+            const std::string output = dir.File(on != 0 ? "on.raw" : "off.raw");
+            const StandInRun run = RunStandIn(std::string("--create S_LIBPREFIXNAME=\\\"TV\\\",ID_FINEEDGE=") +
+                                              (on != 0 ? "ON" : "OFF") + " --convert " + conversion +
+                                              ",N_XRES=600,N_YRES=600 --mode 4 --emulation 1000 --output " + output);
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find("0 of the library's calls returned 0"), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("(0 context above and below)") == std::string::npos, on != 0) << run.output;
+            std::ifstream in(output, std::ios::binary);
+            jobs[on].assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_FALSE(jobs[0].empty()) << conversion;
+        EXPECT_EQ(jobs[1].size(), jobs[0].size()) << conversion;
+        EXPECT_NE(jobs[1], jobs[0]) << conversion;
+    }
 }
 
 }  // namespace

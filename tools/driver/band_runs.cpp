@@ -278,8 +278,23 @@ int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings
     command.commandRecord = &job;
     report("start job", send(command));
 
+    // Contrast enhancement: the page at one pixel per line step, the same
+    // for every page.
+    const PageImage reduced = ReducePage(page, settings.ibceLineStep);
+    IbcePageImage pageImage{};
+    if (!reduced.pixels.empty()) {
+        pageImage.format = reduced.channels == 1 ? kGray8 : kRgb24;
+        pageImage.width = reduced.width;
+        pageImage.lines = reduced.height;
+        pageImage.bytesPerLine = reduced.width * reduced.channels;
+        pageImage.data = reduced.pixels.data();
+        std::printf("  page image:  %d x %d, one pixel per %d x %d\n", reduced.width, reduced.height,
+                    settings.ibceLineStep, settings.ibceLineStep);
+    }
+
     for (int32_t pageNumber = 0; pageNumber < settings.pages; ++pageNumber) {
         PageSetup setup{};
+        if (!reduced.pixels.empty()) setup.pageImage = &pageImage;
         setup.paperCode = 9;  // A4
         setup.xResolution = settings.xResolution;
         setup.yResolution = settings.yResolution;

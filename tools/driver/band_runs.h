@@ -26,6 +26,7 @@ struct RunSettings {
     // Processing mode 4: bands for the whole band area, white below the
     // page. Documents (PDF, PCLm) declare their image at the page start.
     bool fillBandArea = false;
+    int32_t ibceLineStep = 0;    // processing mode 4: non-zero sends a page image of this step
     std::string outputPath;      // nothing is written when empty
 };
 
@@ -37,8 +38,9 @@ struct RunSettings {
 int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& info,
                   const RunSettings& settings);
 
-// Starts a job, sends `pages` pages of the image (each page started, its
-// bands as the library asks for them, the page ended), ends the job, and
+// Starts a job, sends `pages` pages of the image (each page started, with a
+// page image when the conversion asks for one, its bands as the library
+// asks for them, the page ended), ends the job, and
 // writes the job output buffer's bytes of every command. 0 when the run was
 // made, 1 when the output could not be written.
 int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings);

@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
     settings.sourceYResolution = driver::NumberOf(options.conversion, "N_SRCYR", settings.yResolution);
     const int32_t emulation = driver::NumberOf(options.creation, "N_EMULID", 0);
     settings.fillBandArea = emulation == 10 || emulation == 20;
+    settings.ibceLineStep = conversionInfo.ibceLineStep;
     settings.outputPath = options.output;
     int status = 0;
     if (initialized != 0 && options.mode == 3 && options.bandLines < conversionInfo.extraLines) {

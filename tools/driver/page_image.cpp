@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -80,6 +81,30 @@ bool WritePnm(const std::string& path, int32_t width, int32_t height, int32_t ch
     const size_t bytes = static_cast<size_t>(width) * height * channels;
     const bool written = std::fwrite(pixels, 1, bytes, out) == bytes;
     return std::fclose(out) == 0 && written;
+}
+
+PageImage ReducePage(const PageImage& page, int32_t step) {
+    PageImage reduced;
+    if (step <= 0 || page.width <= 0 || page.height <= 0) return reduced;
+    reduced.width = (page.width + step - 1) / step;
+    reduced.height = (page.height + step - 1) / step;
+    reduced.channels = page.channels;
+    reduced.pixels.resize(static_cast<size_t>(reduced.width) * reduced.height * page.channels);
+    for (int32_t by = 0; by < reduced.height; ++by) {
+        for (int32_t bx = 0; bx < reduced.width; ++bx) {
+            const int32_t x1 = std::min(page.width, (bx + 1) * step), y1 = std::min(page.height, (by + 1) * step);
+            for (int32_t c = 0; c < page.channels; ++c) {
+                uint64_t sum = 0;
+                for (int32_t y = by * step; y < y1; ++y) {
+                    for (int32_t x = bx * step; x < x1; ++x) sum += page.Row(y)[x * page.channels + c];
+                }
+                const uint64_t count = uint64_t(x1 - bx * step) * uint64_t(y1 - by * step);
+                reduced.pixels[(size_t(by) * reduced.width + bx) * page.channels + c] =
+                    static_cast<uint8_t>((sum + count / 2) / count);
+            }
+        }
+    }
+    return reduced;
 }
 
 PageImage MakeSamplePage(int32_t width, int32_t height, int32_t channels) {

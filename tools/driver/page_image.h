@@ -28,6 +28,10 @@ std::optional<PageImage> ReadPnm(const std::string& path);
 bool WritePnm(const std::string& path, int32_t width, int32_t height, int32_t channels,
               const uint8_t* pixels);
 
+// The page at one pixel per `step` x `step` block, each pixel the mean of
+// its block (of the part inside the page at the right and bottom edges).
+PageImage ReducePage(const PageImage& page, int32_t step);
+
 // A test page: gradients, a grid and solid patches on white.
 PageImage MakeSamplePage(int32_t width, int32_t height, int32_t channels);
 

@@ -18,8 +18,8 @@ int32_t DocumentBandLines(const PageRecord& page, int32_t band) {
     return static_cast<int32_t>(std::min<int64_t>(rest, page.bandHeight));
 }
 
-bool DocumentBandOrder::Fits(const PageRecord& page, const BandBlock& block) const {
-    return block.bandNumber > lastBand_ && block.lines > 0 &&
+bool DocumentBandFits(const PageRecord& page, const BandBlock& block) {
+    return block.bandNumber > page.lastDocumentBand && block.lines > 0 &&
            block.lines == DocumentBandLines(page, block.bandNumber);
 }
 

@@ -6,9 +6,10 @@
 
 #include <cstdint>
 
+#include "output/page_record.h"
+
 namespace tvra {
 
-struct PageRecord;
 struct BandBlock;
 
 // Bands of the page's band area, the last one taking the lines left.
@@ -16,16 +17,12 @@ int32_t DocumentBandCount(const PageRecord& page);
 // Lines of band `band` of the page; 0 for a band outside the page.
 int32_t DocumentBandLines(const PageRecord& page, int32_t band);
 
-class DocumentBandOrder {
-public:
-    void StartPage() { lastBand_ = -1; }
-    // True when the band lies inside the page, below every band written so
-    // far, and has its place's lines.
-    bool Fits(const PageRecord& page, const BandBlock& block) const;
-    void Written(int32_t band) { lastBand_ = band; }
-
-private:
-    int32_t lastBand_ = -1;
-};
+// The order is the page's, shared by every filter of the page: a band below
+// one that another filter wrote would put the image out of order.
+inline void StartDocumentBands(PageRecord& page) { page.lastDocumentBand = -1; }
+// True when the band lies inside the page, below every band written so far
+// by any filter of the page, and has its place's lines.
+bool DocumentBandFits(const PageRecord& page, const BandBlock& block);
+inline void MarkDocumentBandWritten(PageRecord& page, int32_t band) { page.lastDocumentBand = band; }
 
 }  // namespace tvra

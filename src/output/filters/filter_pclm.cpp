@@ -59,7 +59,7 @@ bool FilterPCLm::StartJob(int32_t, int32_t, const JobHeaderInfo*) {
 
 bool FilterPCLm::StartPage(PageRecord* page) {
     compressor_.reset();
-    bandOrder_.StartPage();
+    if (page != nullptr) StartDocumentBands(*page);
     if (page == nullptr || writer_ == nullptr) {
         ReportFailure();
         return true;
@@ -78,7 +78,7 @@ bool FilterPCLm::StartPage(PageRecord* page) {
 bool FilterPCLm::WriteBand(PageRecord* page, BandBlock* block) {
     OffsetList* lengths = page != nullptr ? StripLengthsOf(*page) : nullptr;
     if (block == nullptr || compressor_ == nullptr || writer_ == nullptr || lengths == nullptr ||
-        block->planes != 1 || !bandOrder_.Fits(*page, *block)) {
+        block->planes != 1 || !DocumentBandFits(*page, *block)) {
         ReportFailure();
         return true;
     }
@@ -105,7 +105,7 @@ bool FilterPCLm::WriteBand(PageRecord* page, BandBlock* block) {
     if (Failed()) return true;
     lengths->Set(2 * strip, header + size + end);
     lengths->Set(2 * strip + 1, contents);
-    bandOrder_.Written(strip);
+    MarkDocumentBandWritten(*page, strip);
     return true;
 }
 

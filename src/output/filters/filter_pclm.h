@@ -39,7 +39,6 @@ private:
     std::unique_ptr<CPCLmFile> writer_;
     int32_t scheme_;
     int32_t strips_ = 0;
-    DocumentBandOrder bandOrder_;
 };
 
 }  // namespace tvra

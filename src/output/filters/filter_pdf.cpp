@@ -67,7 +67,7 @@ bool FilterPDF::StartPage(PageRecord* page) {
     SetPageDataBytes(0);
     SetPageTotalBytes(0);
     compressor_.reset();
-    bandOrder_.StartPage();
+    if (page != nullptr) StartDocumentBands(*page);
     if (page == nullptr || document_ == nullptr) {
         ReportFailure();
         return true;
@@ -102,7 +102,7 @@ bool FilterPDF::StartPage(PageRecord* page) {
 
 bool FilterPDF::WriteBand(PageRecord* page, BandBlock* block) {
     if (page == nullptr || block == nullptr || compressor_ == nullptr ||
-        !bandOrder_.Fits(*page, *block)) {
+        !DocumentBandFits(*page, *block)) {
         ReportFailure();
         return true;
     }
@@ -129,7 +129,7 @@ bool FilterPDF::WriteBand(PageRecord* page, BandBlock* block) {
         SetPageDataBytes(static_cast<int32_t>(
             std::min<int64_t>(int64_t{GetPageDataBytes()} + size, std::numeric_limits<int32_t>::max())));
     }
-    bandOrder_.Written(block->bandNumber);
+    MarkDocumentBandWritten(*page, block->bandNumber);
     return true;
 }
 

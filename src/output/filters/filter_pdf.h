@@ -47,7 +47,6 @@ private:
     int32_t pageOverheadBytes_ = 0;
     int32_t pageDataBytes_ = 0;
     std::unique_ptr<PdfDocument> document_;
-    DocumentBandOrder bandOrder_;
 };
 
 }  // namespace tvra

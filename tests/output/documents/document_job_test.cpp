@@ -6,6 +6,7 @@
 
 #include "output/documents/document_judges.h"
 #include "output/mode_four_job.h"
+#include "output/oracle/stream_oracle.h"
 #include "platform/clock.h"
 
 namespace tvra {
@@ -274,6 +275,68 @@ TEST_P(DocumentFilterCountTest, BandsOutOfPlaceAreRefused) {
     const JobCase c{GetParam(), 1, 150, 1, kSmallPaper};
     const auto [left, top] = ImagePlace(c, rendered, job.page);
     EXPECT_GE(testing::RegionPsnr(rendered, job.page, left, top), 35.0);
+}
+
+// The place of a band is the page's, not one filter's: a band below one
+// that another filter of the page wrote is refused, and the document stays
+// whole.
+TEST_P(DocumentFilterCountTest, FiltersSharingAPageKeepTheBandOrder) {
+    ManualJob job(GetParam(), 2);
+    ASSERT_TRUE(job.started);
+    const int32_t bands = job.Bands();
+    ASSERT_GE(bands, 3);
+    ASSERT_EQ(job.Band(1, 0), 1);
+    EXPECT_EQ(job.Band(0, 1), 0) << "below the other filter's band";
+    EXPECT_EQ(job.job.lastLength, 0);
+    for (int32_t n = 2; n < bands; ++n) ASSERT_EQ(job.Band(n, n % 2), 1) << n;
+    ASSERT_TRUE(job.End());
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "shared.pdf", job.job.Stream());
+    EXPECT_EQ(testing::QpdfFault(pdf), "");
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(GetParam(), job.job.Stream());
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
+}
+
+// Formats the JPEG images cannot take leave the stage out; 32-bit B, G, R, x
+// bands give an RGB document.
+TEST(DocumentFormatTest, OnlyGrayRgbAndBgrxAreTaken) {
+    for (const int32_t emulation : {kPdf, kPclm}) {
+        for (const auto& [name, id] : {std::pair{"KCMY1X4", 40}, {"BGR24", 21}, {"CMYK32", 30}}) {
+            testing::ModeFourJob refused(emulation, name, id, 150);
+            JobRecord record{};
+            EXPECT_EQ(refused.Command(TVRA_OUTPUT_START_JOB, &record), 0) << emulation << " " << name;
+        }
+        testing::ModeFourJob job(emulation, "BGRO32", 22, 150);
+        ASSERT_TRUE(job.Ready()) << emulation;
+        job.copies = 1;
+        job.paperCode = kSmallPaper;
+        std::vector<TestImage> pages;
+        auto bandCount = [&](const BandDescriptor& told) {
+            pages.push_back(testing::MakeTestImage(told.width, job.bandAreaLines, 3));
+            return (job.bandAreaLines + told.lines - 1) / told.lines;
+        };
+        auto makeBand = [&](int32_t, int32_t n, const BandDescriptor& told) {
+            const TestImage& page = pages.back();
+            Bytes data(static_cast<size_t>(told.bytesPerLine) * told.lines, 0xFF);
+            for (int32_t line = 0; line < told.lines && n * told.lines + line < page.height; ++line) {
+                for (int32_t x = 0; x < page.width; ++x) {
+                    const uint8_t* rgb = &page.pixels[(static_cast<size_t>(n * told.lines + line) * page.width + x) * 3];
+                    uint8_t* bgrx = &data[static_cast<size_t>(told.bytesPerLine) * line + 4 * static_cast<size_t>(x)];
+                    bgrx[0] = rgb[2];
+                    bgrx[1] = rgb[1];
+                    bgrx[2] = rgb[0];
+                }
+            }
+            return data;
+        };
+        ASSERT_TRUE(job.Run(1, bandCount, makeBand)) << emulation;
+        const auto pdf = testing::WriteFile(testing::DocumentFolder() / (std::to_string(emulation) + ".pdf"),
+                                            job.Stream());
+        EXPECT_EQ(testing::QpdfFault(pdf), "");
+        const TestImage rendered = testing::RenderWithMupdf(pdf, 1, 150, false);
+        const JobCase c{emulation, 3, 150, 1, kSmallPaper};
+        const auto [left, top] = ImagePlace(c, rendered, pages[0]);
+        EXPECT_GE(testing::RegionPsnr(rendered, pages[0], left, top), 35.0) << emulation;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulations, DocumentFilterCountTest, ::testing::Values(kPdf, kPclm),

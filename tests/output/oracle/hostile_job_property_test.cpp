@@ -41,16 +41,27 @@ struct Language {
 // Formats are picked evenly from the list: the band coders of the ORBX
 // emulations are what costs time, so 1-bit black comes up most.
 const Language kLanguages[] = {
-    {140, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}, {"BLACK1", 0}}, {300}},
-    {150, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}, {"BLACK1", 0}}, {300}},
+    {140, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}, {"BLACK1", 0}, {"BLACK1", 0}, {"BLACK1", 0}}, {300}},
+    {150, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}, {"BLACK1", 0}, {"BLACK1", 0}, {"BLACK1", 0}}, {300}},
     {160, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}}, {300, 600}},
     {163, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600, 1200}},
     {164, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}}, {300, 600}},
     {165, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}}, {300, 600}},
     {166, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}}, {300, 600}},
-    {200, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}}, {300}},
+    {200, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}, {"BLACK1", 0}}, {300}},
     {904, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600}},
+    {130, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}}, {300}},
+    {141, {{"KCMY1X4", 40}, {"BLACK1", 0}, {"BLACK1", 0}}, {300}},
+    {161, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600}},
+    {162, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600}},
+    {201, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600}},
+    {202, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600}},
+    {204, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600}},
+    {205, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600}},
+    {206, {{"KCMY1X4", 40}, {"BLACK1", 0}}, {300, 600}},
     {30, {{"GRAY8", 10}, {"RGB24", 20}}, {150, 300}},
+    {10, {{"GRAY8", 10}, {"RGB24", 20}}, {150, 300}},
+    {20, {{"GRAY8", 10}, {"RGB24", 20}}, {150, 300}},
     {1000, {{"KCMY1X4", 40}, {"GRAY8", 10}}, {300, 600}},
     {1001, {{"RGB24", 20}}, {300}},
 };
@@ -96,6 +107,8 @@ public:
             return;
         }
         capacity_ = std::max(job.startPageCapacity, 4096);
+        endPageCapacity_ = job.endPageCapacity;
+        int32_t endJobCapacity = job.endJobCapacity;
         log_ += std::to_string(filters) + " filters; ";
         const int32_t pages = pick(0, 3) == 0 ? 3 : pick(1, 2);
         int32_t startedPages = 0;
@@ -183,9 +196,12 @@ public:
                 shortBitmapPage_ = shortBitmapPage_ || std::find(sent.begin(), sent.end(), false) != sent.end();
             }
             EndPageRecord end{};
-            Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, capacity_);
+            if (Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, endPageCapacity_) != 1 && started) {
+                log_ += "end page failed; ";
+            }
+            endJobCapacity = std::max(endJobCapacity, end.endJobCapacity);
         }
-        Command(TVRA_OUTPUT_END_JOB, nullptr, nullptr, capacity_);
+        if (Command(TVRA_OUTPUT_END_JOB, nullptr, nullptr, endJobCapacity) != 1) log_ += "end job failed; ";
     }
 
 private:
@@ -211,7 +227,7 @@ private:
         // Sparse marks: a few runs in some planes, so that coding stays quick.
         std::uniform_int_distribution<size_t> at(0, std::max<size_t>(planeBytes, 1) - 1);
         for (int32_t p = 0; p < planes && !blank; ++p) {
-            if (random() % 3 != 0) continue;  // a blank plane
+            if (random() % 4 != 0) continue;  // a blank plane
             for (int run = 0; run < 6; ++run) {
                 const size_t start = at(random);
                 const size_t n = std::min<size_t>(random() % 64 + 1, planeBytes - start);
@@ -247,12 +263,13 @@ private:
     testing::ModeFourJob job_;
     int32_t capacity_ = 4096;
     int32_t bandCapacity_ = 4096;
+    int32_t endPageCapacity_ = 0;
     JobExpectation expected_;
     bool shortBitmapPage_ = false;
     std::string log_;
 };
 
-constexpr int32_t kJobsPerLanguage = 200;
+constexpr int32_t kJobsPerLanguage = 150;
 
 class HostileJobPropertyTest : public ::testing::TestWithParam<Language> {};
 

@@ -1,6 +1,7 @@
 // Jobs the stream oracle found malformed, kept as they were found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 using testing::ModeFourJob;
 
-constexpr int32_t kCapacity = 1 << 20;
+constexpr int32_t kCapacity = 4 << 20;  // above what any command here asks for
 
 // CMYK with an object plane to 1-bit black has no halftoning kernel: the
 // driver's band reached the ORBX filter as it was and went out as a 1-bit
@@ -57,11 +58,13 @@ TEST(OracleFindingsTest, FormatsWithoutALayoutStartNoJob) {
 
 // Runs `pages` custom pages of 200 x 400 dots at 300 dpi with `filters`
 // filters; each page gets bands 0 to `bands` - 1 and then `extra` more band
-// 0s, spread over the filters in turn.
+// 0s, spread over the filters in turn. Every command gets the buffer
+// capacity the job asked for.
 Bytes RunPages(ModeFourJob& job, int32_t filters, int32_t pages, int32_t bands, int32_t extra) {
     JobRecord record{};
     record.filterCount = filters;
     EXPECT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &record, nullptr, kCapacity), 1);
+    int32_t endJobCapacity = record.endJobCapacity;
     int32_t sent = 0;
     for (int32_t p = 0; p < pages; ++p) {
         PageSetup setup{};
@@ -70,7 +73,7 @@ Bytes RunPages(ModeFourJob& job, int32_t filters, int32_t pages, int32_t bands, 
         setup.pageHeight = 400;
         setup.xResolution = setup.yResolution = 300;
         BandDescriptor told{};
-        EXPECT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told, kCapacity), 1);
+        EXPECT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told, record.startPageCapacity), 1);
         for (int32_t n = 0; n < bands + extra; ++n) {
             Bytes data(static_cast<size_t>(told.bufferSize));
             for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i / 3 + n);
@@ -79,12 +82,13 @@ Bytes RunPages(ModeFourJob& job, int32_t filters, int32_t pages, int32_t bands, 
             band.filterIndex = sent++ % filters;
             band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n < bands ? n : 0));
             band.firstLine = (n < bands ? n : 0) * told.lines;
-            EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band, kCapacity), 1);
+            EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band, setup.bandBufferSize), 1);
         }
         EndPageRecord end{};
-        EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, kCapacity), 1);
+        EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, record.endPageCapacity), 1);
+        endJobCapacity = std::max(endJobCapacity, end.endJobCapacity);
     }
-    EXPECT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr, nullptr, kCapacity), 1);
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr, nullptr, endJobCapacity), 1);
     return job.Stream();
 }
 
@@ -97,6 +101,28 @@ TEST(OracleFindingsTest, PwgPagesSharedByFiltersHoldTheirHeight) {
     // 400 - 2 x 50 = 300 printable lines: three bands of 128.
     const Bytes stream = RunPages(job, 2, 2, 3, 0);
     const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(30, stream);
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
+}
+
+// The packet stream codes each plane of a page as one image: with the
+// bands spread over two filters, each filter coded its own share, and their
+// packets interleaved into images no reader could join.
+TEST(OracleFindingsTest, PacketPagesSharedByFiltersAreOneImagePerPlane) {
+    ModeFourJob job(201, "KCMY1X4", 40, 300);
+    ASSERT_TRUE(job.Ready());
+    const Bytes stream = RunPages(job, 2, 2, 3, 0);
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(201, stream);
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
+}
+
+// The end of a packet page writes the last packet of every plane, but the
+// job asked only for the 128 bytes of the end-of-page record: the end page
+// of any inked page failed and left the page open.
+TEST(OracleFindingsTest, PacketPagesEndInTheCapacityTheJobAsksFor) {
+    ModeFourJob job(201, "KCMY1X4", 40, 300);
+    ASSERT_TRUE(job.Ready());
+    const Bytes stream = RunPages(job, 1, 2, 5, 0);
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(201, stream);
     EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
 }
 

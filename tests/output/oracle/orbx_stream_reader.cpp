@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "output/compress/jbig_judges.h"
 #include "output/filters/filter_orbx.h"
 #include "output/filters/orbx_job_support.h"
 #include "output/filters/orbx_stream_parser.h"
@@ -65,7 +66,8 @@ StreamVerdict CheckOrbxJob(int32_t emulation, std::span<const uint8_t> stream,
         if (!why.empty()) return StreamVerdict::Malformed("page " + std::to_string(p) + ": " + why);
         const int32_t bitsPerPixel = page.pageRecord[15];
         int32_t extent = -1;
-        for (const OrbxBandRecordRead& band : page.bands) {
+        for (size_t r = 0; r < page.bands.size(); ++r) {
+            const OrbxBandRecordRead& band = page.bands[r];
             const std::string name = BandName(p, band);
             // The parser has checked the band's place in the page's band area.
             if (band.lines <= 0 || band.extent <= 0) {
@@ -86,7 +88,7 @@ StreamVerdict CheckOrbxJob(int32_t emulation, std::span<const uint8_t> stream,
                                          ? static_cast<int32_t>((int64_t{band.extent} * bitsPerPixel + 7) / 8)
                                          : band.extent;
             const std::optional<std::vector<uint8_t>> decoded =
-                DecodeOrbxPayload(band.code, band.data, rowBytes, band.lines);
+                DecodeOrbxPayload(band.code, band.data, rowBytes, band.lines, JbigHeaderFor(page, r));
             if (!decoded) {
                 return StreamVerdict::Malformed(name + ": payload of code " + std::to_string(band.code) +
                                                 " does not decode");
@@ -120,11 +122,38 @@ StreamVerdict CheckOrbxJob(int32_t emulation, std::span<const uint8_t> stream,
     return StreamVerdict::Fine();
 }
 
+// The packet stream of emulation 201: a JBIG image per inked plane over the
+// whole page, cut into packets; each plane's packets must join into an image
+// that libjbig reads.
+StreamVerdict CheckOrbxPacketJob(int32_t, std::span<const uint8_t> stream, const JobExpectation*) {
+    std::string error;
+    const std::optional<OrbxJobRead> job =
+        ParseOrbxPacketJob(std::vector<uint8_t>(stream.begin(), stream.end()), &error);
+    if (!job) return StreamVerdict::Malformed(error);
+    // The packet filter's generation, from the emulation table.
+    constexpr int32_t kPacketGeneration = 2;
+    for (size_t p = 0; p < job->pages.size(); ++p) {
+        const OrbxPageRead& page = job->pages[p];
+        const std::string name = "page " + std::to_string(p);
+        const std::string why = CheckPageRecord(page, kPacketGeneration);
+        if (!why.empty()) return StreamVerdict::Malformed(name + ": " + why);
+        for (int32_t colourId = 1; colourId <= 4; ++colourId) {
+            const std::vector<uint8_t> image = JoinPacketPayloads(page, colourId);
+            if (!image.empty() && !DecodeJbigWithLibjbig(image)) {
+                return StreamVerdict::Malformed(name + ": the packets of colour " + std::to_string(colourId) +
+                                                " do not join into an image libjbig reads");
+            }
+        }
+    }
+    return StreamVerdict::Fine();
+}
+
 const bool kOrbxRegistered = [] {
     StreamOracle& oracle = StreamOracle::Instance();
     oracle.Register({130, 140, 141, 150, 151, 160, 161, 162, 163, 164, 165, 166, 200, 202, 203, 204,
                      205, 206, 300, 904},
                     &CheckOrbxJob);
+    oracle.Register({201}, &CheckOrbxPacketJob);
     // Every emulation without a language of its own writes ORBX.
     oracle.RegisterFallback(&CheckOrbxJob);
     return true;

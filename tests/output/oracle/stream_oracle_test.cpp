@@ -245,6 +245,48 @@ TEST(StreamOracleTest, RawAndDumpStreams) {
     ExpectMalformed(1002, Bytes{0}, "dump filter");
 }
 
+// A one-page PDF laid out as the document writers lay theirs: objects,
+// cross-reference table of 20-byte entries, trailer, startxref.
+std::string PdfDocument(const std::string& pageCount = "1", const std::string& length = "5") {
+    std::string doc = "%PDF-1.3\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    auto object = [&](const std::string& body) {
+        offsets.push_back(doc.size());
+        doc += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<</Type/Pages\n/Count " + pageCount + "\n/Kids[ 3 0 R ]\n>>");
+    object("<</Type/Catalog\n/Pages 1 0 R\n>>");
+    object("<</Type/Page\n/Parent 1 0 R\n/Contents 4 0 R\n>>");
+    object("<</Length " + length + ">>\nstream\nq Q\nQ\nendstream");
+    const size_t xref = doc.size();
+    doc += "xref\n0 5\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        const std::string digits = std::to_string(offset);
+        doc += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+    }
+    doc += "trailer\n<</Size 5\n/Root 2 0 R\n>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return doc;
+}
+
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TEST(StreamOracleTest, PdfSoundAndBrokenDocuments) {
+    const StreamVerdict verdict = StreamOracle::Instance().Check(10, AsBytes(PdfDocument()));
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
+    EXPECT_TRUE(StreamOracle::Instance().Check(20, AsBytes("%PDF-1.3\n%\xE2\xE3\xCF\xD3\n")).wellFormed)
+        << "a job without pages writes the header alone";
+    std::string shifted = PdfDocument();
+    const size_t entry3 = shifted.find("xref\n0 5\n") + 9 + 3 * 20;
+    shifted[entry3 + 9] = static_cast<char>(shifted[entry3 + 9] == '9' ? '0' : shifted[entry3 + 9] + 1);
+    ExpectMalformed(10, AsBytes(shifted), "does not point at its object");
+    ExpectMalformed(10, AsBytes(PdfDocument("2")), "/Count");
+    ExpectMalformed(10, AsBytes(PdfDocument("1", "4")), "does not end at its /Length");
+    std::string cut = PdfDocument();
+    cut.resize(cut.size() - 7);
+    ExpectMalformed(20, AsBytes(cut), "%%EOF");
+    ExpectMalformed(10, AsBytes("%!PS\n"), "no PDF header");
+}
+
 TEST(StreamOracleTest, ReadersRegisterByEmulation) {
     StreamOracle& oracle = StreamOracle::Instance();
     // Emulations without a language of their own are read as ORBX.
