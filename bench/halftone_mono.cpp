@@ -1,10 +1,13 @@
-// Scalar gray screening: input pixels per second of each size ratio, and of
-// each edge-enhancement method, on text-like and photo-like bands of an A4
-// page at 600 dpi (4960 pixels wide, bands of 64 lines with 4 context lines
-// above and below).
+// Gray screening: input pixels per second of each size ratio, and of each
+// edge-enhancement method, on text-like and photo-like bands of an A4 page at
+// 600 dpi (4960 pixels wide, bands of 64 lines with 4 context lines above and
+// below). Screening only is also run for every family (no object plane,
+// object plane with edge types, object plane for screening) with the scalar
+// and the SSE2 kernels side by side, and on blank bands.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "halftone/setup/dither_objects.h"
@@ -19,7 +22,7 @@ constexpr int32_t kWidth = 4960;
 constexpr int32_t kLines = 64;
 constexpr int32_t kContext = 4;
 
-enum Content { kText, kPhoto };
+enum Content { kText, kPhoto, kBlank };
 
 std::vector<uint8_t> MakeLevels(Content content, int32_t width, int32_t lines) {
     std::vector<uint8_t> levels(static_cast<size_t>(width) * lines);
@@ -27,7 +30,9 @@ std::vector<uint8_t> MakeLevels(Content content, int32_t width, int32_t lines) {
     for (int32_t y = 0; y < lines; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             uint8_t v;
-            if (content == kText) {
+            if (content == kBlank) {
+                v = 255;
+            } else if (content == kText) {
                 // Glyph-like strokes on white: 10-pixel cells, 3-pixel stems.
                 const bool stem = (x % 10) < 3 && (y % 24) < 18;
                 const bool bar = (y % 24) == 8 && (x % 10) < 8;
@@ -49,6 +54,54 @@ struct Case {
     int32_t lineDivisor;               // 2 for half height
 };
 
+enum class Family { kNo, kEx, kScreen };
+
+// An input band of the content with its context lines (and, for the object
+// families, an object plane marking the ink: text as graphics, photo as
+// images) and the output band of the case.
+struct Bands {
+    Bands(Case c, Content content, Family family) {
+        inWidth = kWidth / c.widthFactor;
+        const int32_t total = kLines + 2 * kContext;
+        input = MakeLevels(content, inWidth, total);
+        const size_t plane = input.size();
+        if (family != Family::kNo) {
+            input.resize(2 * plane);
+            for (size_t i = 0; i < plane; ++i) {
+                input[plane + i] = input[i] == 255 ? 0xFF : content == kText ? 0x3E : 0x3B;
+            }
+            objectPlane = input.data() + plane + kContext * inWidth;
+        }
+        tags.assign(total, 4);
+        in.format = family == Family::kNo ? kGray8 : family == Family::kEx ? kGray8Pe8 : kGray8Po8;
+        in.width = inWidth;
+        in.lines = kLines;
+        in.bytesPerLine = inWidth;
+        in.bufferSize = static_cast<int32_t>(input.size());
+        in.data = input.data() + kContext * inWidth;
+        in.contextAbove = in.contextBelow = kContext;
+        in.lineTags = tags.data() + kContext;
+
+        out.format = c.outFormat;
+        out.width = inWidth * c.widthFactor;
+        out.lines = kLines * c.lineFactor / c.lineDivisor;
+        out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(out.width, c.outFormat));
+        out.bufferSize = out.bytesPerLine * out.lines;
+        output.resize(static_cast<size_t>(out.bufferSize));
+        out.data = output.data();
+    }
+    int32_t inWidth = 0;
+    std::vector<uint8_t> input, tags, output;
+    const uint8_t* objectPlane = nullptr;
+    BandDescriptor in{}, out{};
+};
+
+void CountPixels(benchmark::State& state, int32_t inWidth) {
+    state.SetItemsProcessed(state.iterations() * int64_t{inWidth} * kLines);
+    state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * inWidth * kLines / 1e6,
+                                                  benchmark::Counter::kIsRate);
+}
+
 void RunMono(benchmark::State& state, Case c, int32_t method, Content content) {
     CHalftoningService service;
     for (int i = 0; i < 2; ++i) BuildDefaultScreen(&service.screens[i], c.screenFormat, service.Layout());
@@ -56,45 +109,22 @@ void RunMono(benchmark::State& state, Case c, int32_t method, Content content) {
     dither.PointTo(service.iemTables);
     dither.windowStorage = &service.windowStorage;
 
-    const int32_t inWidth = kWidth / c.widthFactor;
-    const int32_t total = kLines + 2 * kContext;
-    std::vector<uint8_t> input = MakeLevels(content, inWidth, total);
-    std::vector<uint8_t> tags(total, 4);
-    BandDescriptor in{};
-    in.format = kGray8;
-    in.width = inWidth;
-    in.lines = kLines;
-    in.bytesPerLine = inWidth;
-    in.bufferSize = static_cast<int32_t>(input.size());
-    in.data = input.data() + kContext * inWidth;
-    in.contextAbove = in.contextBelow = kContext;
-    in.lineTags = tags.data() + kContext;
-
-    BandDescriptor out{};
-    out.format = c.outFormat;
-    out.width = inWidth * c.widthFactor;
-    out.lines = kLines * c.lineFactor / c.lineDivisor;
-    out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(out.width, c.outFormat));
-    out.bufferSize = out.bytesPerLine * out.lines;
-    std::vector<uint8_t> output(static_cast<size_t>(out.bufferSize));
-    out.data = output.data();
+    Bands bands(c, content, Family::kNo);
 
     ScreenSet screens;
     screens.screens[0] = &service.screens[0];
-    screens.columns[0] = service.GetColumnIndex(0, out.width);
+    screens.columns[0] = service.GetColumnIndex(0, bands.out.width);
     HalftoneSettings settings;
     settings.iemMethod = method;
     settings.edgeEnhance = method == 0 ? 0 : 1;
     settings.patternOpt = method == 2 ? 1 : 0;
 
     for (auto _ : state) {
-        std::fill(output.begin(), output.end(), 0xFF);
-        benchmark::DoNotOptimize(HalftoneMonoNo(&out, &in, &dither, &settings, &screens));
+        std::fill(bands.output.begin(), bands.output.end(), 0xFF);
+        benchmark::DoNotOptimize(HalftoneMonoNo(&bands.out, &bands.in, &dither, &settings, &screens));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * int64_t{inWidth} * kLines);
-    state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * inWidth * kLines / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    CountPixels(state, bands.inWidth);
 }
 
 const Case kSame1{kBlack1, kBlack1, 1, 1, 1};
@@ -104,6 +134,61 @@ const Case kHalfHeight2{kBlack2, kBlack1, 1, 1, 2};
 const Case kSame2{kBlack2, kBlack2, 1, 1, 1};
 const Case kDouble2{kBlack2, kBlack2, 2, 2, 1};
 const Case kSame4{kBlack4, kBlack4, 1, 1, 1};
+
+enum class Kernels { kScalar, kSse2 };
+
+// Screening only through the family's entry of one kernel set.
+void RunScreening(benchmark::State& state, Case c, Family family, Kernels kernels, Content content) {
+    std::unique_ptr<CHalftoningService> service;
+    if (kernels == Kernels::kSse2) {
+        service = std::make_unique<CSSE2HalftoningService>();
+    } else {
+        service = std::make_unique<CHalftoningService>();
+    }
+    for (int i = 0; i < 2; ++i) BuildDefaultScreen(&service->screens[i], c.screenFormat, service->Layout());
+
+    const bool objects = family != Family::kNo;
+    Bands bands(c, content, family);
+
+    ScreenSet screens;
+    for (int i = 0; i < (objects ? 2 : 1); ++i) {
+        screens.screens[i] = &service->screens[i];
+        screens.columns[i] = service->GetColumnIndex(i, bands.out.width);
+    }
+    screens.objectPlane = bands.objectPlane;
+    HalftoneSettings settings;
+    const bool sse2 = kernels == Kernels::kSse2;
+    const HalftoneKernelEntry entry =
+        family == Family::kNo       ? (sse2 ? &SSE2HalftoneMonoNo : &HalftoneMonoNo)
+        : family == Family::kEx     ? (sse2 ? &SSE2HalftoneMonoEx : &HalftoneMonoEx)
+                                    : (sse2 ? &SSE2HalftoneMonoScreen : &HalftoneMonoScreen);
+    // Screening only: no family reads a dither object.
+    for (auto _ : state) {
+        std::fill(bands.output.begin(), bands.output.end(), 0xFF);
+        benchmark::DoNotOptimize(entry(&bands.out, &bands.in, nullptr, &settings, &screens));
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, bands.inWidth);
+}
+
+#define SCREENING_FAMILY(name, c, family)                                                              \
+    BENCHMARK_CAPTURE(RunScreening, name##_##family##_scalar_text, c, Family::family, Kernels::kScalar, kText)   \
+        ->Unit(benchmark::kMicrosecond);                                                               \
+    BENCHMARK_CAPTURE(RunScreening, name##_##family##_sse2_text, c, Family::family, Kernels::kSse2, kText)       \
+        ->Unit(benchmark::kMicrosecond);                                                               \
+    BENCHMARK_CAPTURE(RunScreening, name##_##family##_scalar_photo, c, Family::family, Kernels::kScalar, kPhoto) \
+        ->Unit(benchmark::kMicrosecond);                                                               \
+    BENCHMARK_CAPTURE(RunScreening, name##_##family##_sse2_photo, c, Family::family, Kernels::kSse2, kPhoto)     \
+        ->Unit(benchmark::kMicrosecond);                                                               \
+    BENCHMARK_CAPTURE(RunScreening, name##_##family##_scalar_blank, c, Family::family, Kernels::kScalar, kBlank) \
+        ->Unit(benchmark::kMicrosecond);                                                               \
+    BENCHMARK_CAPTURE(RunScreening, name##_##family##_sse2_blank, c, Family::family, Kernels::kSse2, kBlank)     \
+        ->Unit(benchmark::kMicrosecond)
+
+#define SCREENING_CASE(name, c)          \
+    SCREENING_FAMILY(name, c, kNo);      \
+    SCREENING_FAMILY(name, c, kEx);      \
+    SCREENING_FAMILY(name, c, kScreen)
 
 #define MONO_CASE(name, c, method)                                                          \
     BENCHMARK_CAPTURE(RunMono, name##_m##method##_text, c, method, kText)->Unit(benchmark::kMillisecond); \
@@ -127,6 +212,15 @@ MONO_CASE(Black2Double, kDouble2, 3);
 MONO_CASE(Black4, kSame4, 0);
 MONO_CASE(Black4, kSame4, 1);
 MONO_CASE(Black4, kSame4, 2);
+
+SCREENING_CASE(ScreenBlack1Same, kSame1);
+SCREENING_CASE(ScreenBlack1Wide, kWide1);
+SCREENING_CASE(ScreenBlack1Double, kDouble1);
+SCREENING_CASE(ScreenBlack2HalfHeight, kHalfHeight2);
+SCREENING_CASE(ScreenBlack2Same, kSame2);
+SCREENING_FAMILY(ScreenBlack2Double, kDouble2, kNo);
+SCREENING_FAMILY(ScreenBlack2Double, kDouble2, kEx);
+SCREENING_CASE(ScreenBlack4, kSame4);
 
 }  // namespace
 }  // namespace tvra

@@ -4,6 +4,7 @@
 
 #include "output/filters/filter_orbx.h"
 #include "output/filters/filter_orbx_packet.h"
+#include "output/filters/filter_pcl6.h"
 #include "output/filters/filter_pclm.h"
 #include "output/filters/filter_pdf.h"
 #include "output/filters/filter_pwg.h"
@@ -22,6 +23,8 @@ std::unique_ptr<FilterAbstract> Make(Args... args) {
 
 std::unique_ptr<FilterAbstract> CreateFilter(int32_t emulationId) {
     switch (emulationId) {
+        case 2: case 6: case 7: case 40: case 41: case 42: case 43:
+            return CreatePcl6Filter(emulationId);
         case 10: return Make<FilterPDF>();
         case 20: return Make<FilterPCLm>();
         case 30: return Make<FilterPWG>(kPwgEncoderSelector);

@@ -8,6 +8,7 @@
 #include "interface/conversion_options.h"
 #include "output/filter_factory.h"
 #include "output/filters/document_formats.h"
+#include "output/filters/filter_pcl6.h"
 #include "output/format_negotiation.h"
 #include "output/job_comments.h"
 #include "output/paper_sizes.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr int32_t kEmulationPdf = 10;
 constexpr int32_t kEmulationPclm = 20;
 constexpr int32_t kEmulationPwg = 30;
+constexpr int32_t kEmulationContoneByContent = 41;
 constexpr int32_t kEmulationContoneSpeed = 43;
 constexpr int32_t kEmulationOrbxPacket = 201;
 constexpr int32_t kEmulationOrbxLevels = 206;
@@ -226,6 +228,9 @@ int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
             stage.stageParam = ClampTo32(bandBytes + (bandBytes >> 1));
             break;
         }
+        case 40: case 41: case 42: case 43:
+            stage.stageParam = ClampTo32(FilterPCL6::BandCapacity(page_));
+            break;
         case kEmulationPdf:
             stage.runAlways = 1;
             endJobReserve_ = ClampTo32(int64_t{endJobReserve_} + kPdfPageReserve);
@@ -268,7 +273,7 @@ int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
 }
 
 int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& buffer,
-                                const ConversionOptions*, const StageDescriptor& stage) {
+                                const ConversionOptions* options, const StageDescriptor& stage) {
     if (!HasCapacity(buffer, stage.bufferSize) || !pageStarted_ || filters_.empty()) return 0;
     if (band.filterIndex < 0 || band.filterIndex >= FilterCount()) return 0;
     // A band the stages before did not bring into the page's format (a
@@ -306,6 +311,12 @@ int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& b
 
     if (emulationId_ == kEmulationContoneSpeed) {
         block.contentHint = 2;
+    } else if (emulationId_ == kEmulationContoneByContent) {
+        if (options != nullptr && options->docType == 1) {
+            block.contentHint = ClassifyBand(band, planeMask) != 0 ? 2 : 0;
+        } else if (planeMask != 1) {
+            block.contentHint = ClassifyBand(band, planeMask);
+        }
     } else if (emulationId_ == kEmulationOrbxLevels && band.side != nullptr && planeMask != 1) {
         uint8_t cells[4];
         std::memcpy(cells, &band.side->cellValues, sizeof cells);

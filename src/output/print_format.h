@@ -49,6 +49,10 @@ public:
     int32_t EndPage(EndPageRecord& record, JobOutputBuffer& buffer);
     int32_t EndJob(JobOutputBuffer& buffer);
 
+    // The content class of a contone band for emulation 41: 0 (text and
+    // graphics), 1, 2 or 4 (picture-like, the JPEG quality choice).
+    static int32_t ClassifyBand(const OutputBandRecord& band, uint8_t planeMask);
+
     int32_t EmulationId() const { return emulationId_; }
     int32_t FilterCount() const { return static_cast<int32_t>(filters_.size()); }
     FilterAbstract* Filter(int32_t index) const { return filters_[index].get(); }

@@ -10,12 +10,15 @@ struct BuiltKernel {
     HalftoneKernelClass kernels;
     int32_t slot;
     int32_t outputFormat;
+    bool edgeMethods = true;  // false: screening only, edge methods not built
 };
 
 using K = HalftoneKernelClass;
 
-// Add a row when a kernel lands. Not built yet: the SSE2 kernels. The SSE2
-// class inherits the scalar chunky colour slots; their bi-level kernels read
+// Add a row when a kernel lands. Not built yet: the SSE2 gray edge kernels
+// (GRAY8 and GRAY8PE8 conversions with an edge method stay scalar), the SSE2
+// screening of GRAY8PO8 to doubled BLACK2 (that output stays scalar) and the
+// SSE2 colour kernels but KCMY1X4. The SSE2 class inherits the scalar chunky colour slots; their bi-level kernels read
 // 1-bit screens, which both classes prepare alike, while its multi-level
 // screens lie in a layout the scalar kernels refuse, so the scalar class
 // serves those conversions.
@@ -31,6 +34,10 @@ constexpr BuiltKernel kBuiltKernels[] = {
     {K::kScalar, kSlotCmyk32Pe8, kKcmy2x4}, {K::kScalar, kSlotCmyk32Pe8, kKcmy4x4},
     {K::kSse2, kSlotCmyk32, kKcmy1x4},      {K::kSse2, kSlotCmyk32Po8, kKcmy1x4},
     {K::kSse2, kSlotCmyk32Pe8, kKcmy1x4},
+    {K::kSse2, kSlotGray8, kBlack1, false},   {K::kSse2, kSlotGray8, kBlack2, false},
+    {K::kSse2, kSlotGray8, kBlack4, false},   {K::kSse2, kSlotGray8Pe8, kBlack1, false},
+    {K::kSse2, kSlotGray8Pe8, kBlack2, false}, {K::kSse2, kSlotGray8Pe8, kBlack4, false},
+    {K::kSse2, kSlotGray8Po8, kBlack1},       {K::kSse2, kSlotGray8Po8, kBlack4},
 };
 
 // Pipeline inputs that carry their object bytes in a fourth channel.
@@ -40,9 +47,12 @@ bool IsObjectRgbInput(int32_t format) {
 
 }  // namespace
 
-bool HasHalftoneKernel(HalftoneKernelClass kernels, int32_t slot, int32_t outputFormat) {
+bool HasHalftoneKernel(HalftoneKernelClass kernels, int32_t slot, int32_t outputFormat, bool edgeMethods) {
     for (const BuiltKernel& k : kBuiltKernels) {
-        if (k.kernels == kernels && k.slot == slot && k.outputFormat == outputFormat) return true;
+        if (k.kernels == kernels && k.slot == slot && k.outputFormat == outputFormat &&
+            (k.edgeMethods || !edgeMethods)) {
+            return true;
+        }
     }
     return false;
 }
@@ -63,10 +73,10 @@ int32_t HalftoneInputFormat(HalftoneKernelClass kernels, bool colour, bool objec
 }
 
 HalftoneKernelChoice ChooseHalftoneKernels(HalftoneKernelClass native, bool colour, bool objects,
-                                           int32_t pipelineInput, int32_t outputFormat) {
+                                           int32_t pipelineInput, int32_t outputFormat, bool edgeMethods) {
     for (const HalftoneKernelClass kernels : {native, K::kScalar}) {
         const int32_t input = HalftoneInputFormat(kernels, colour, objects, pipelineInput);
-        if (HasHalftoneKernel(kernels, BandSlotOfFormat(input), outputFormat)) {
+        if (HasHalftoneKernel(kernels, BandSlotOfFormat(input), outputFormat, edgeMethods)) {
             return {true, kernels, input};
         }
     }

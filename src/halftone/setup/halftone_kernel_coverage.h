@@ -11,8 +11,10 @@ namespace tvra {
 enum class HalftoneKernelClass { kScalar, kSse2 };
 
 // True when the kernel that band slot `slot` of class `kernels` runs for
-// `outputFormat` is built.
-bool HasHalftoneKernel(HalftoneKernelClass kernels, int32_t slot, int32_t outputFormat);
+// `outputFormat` is built: its screening, and with `edgeMethods` its edge
+// enhancement methods too.
+bool HasHalftoneKernel(HalftoneKernelClass kernels, int32_t slot, int32_t outputFormat,
+                       bool edgeMethods = false);
 
 // The input format a set-up asks of the stage before it, for the kernels
 // of `kernels`: gray or colour output, with or without object plane, from
@@ -26,9 +28,11 @@ struct HalftoneKernelChoice {
     int32_t inputFormat = 0;
 };
 
-// The class's own kernels where they are built; else, for the SSE2 class,
-// the scalar kernels, which give the raster the scalar class gives.
+// The class's own kernels where they are built (with the edge methods when
+// the conversion runs one); else, for the SSE2 class, the scalar kernels,
+// which give the raster the scalar class gives.
 HalftoneKernelChoice ChooseHalftoneKernels(HalftoneKernelClass native, bool colour, bool objects,
-                                           int32_t pipelineInput, int32_t outputFormat);
+                                           int32_t pipelineInput, int32_t outputFormat,
+                                           bool edgeMethods = false);
 
 }  // namespace tvra

@@ -139,6 +139,18 @@ int32_t CellValues(const CHalftoningService& service, Setup setup, bool loaded) 
     return static_cast<int32_t>(LoadLe32(bytes.data()));
 }
 
+// Whether a gray conversion will run an edge method, as the settings below
+// choose it; colour conversions count as running one.
+bool RunsEdgeMethod(bool colour, const OptionGroup& group, const ConversionOptions& options) {
+    if (colour) return true;
+    HalftoneSettings probe;
+    probe.resolutionClass = options.resolutionClass;
+    probe.edgeEnhance = ClampEdgeEnhance(group[kEdgeEnhanceOption]);
+    probe.patternOpt = group[kPatternOption];
+    ChooseMonoIemMethod(&probe, options.resolution);
+    return probe.iemMethod != 0;
+}
+
 int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup setup) {
     StageDescriptor& stage = *context.stage;
     ConversionOptions& options = *context.options;
@@ -146,8 +158,9 @@ int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup set
 
     // The kernels are chosen first: the screens are prepared for them.
     const bool objects = setup == Setup::kMonoExObj || setup == Setup::kColorExObj;
-    const HalftoneKernelChoice kernels = ChooseHalftoneKernels(
-        service.NativeKernels(), colour, objects, stage.pipelineInput, stage.requestedFormat);
+    const HalftoneKernelChoice kernels =
+        ChooseHalftoneKernels(service.NativeKernels(), colour, objects, stage.pipelineInput,
+                              stage.requestedFormat, RunsEdgeMethod(colour, context.slot->options, options));
     if (!kernels.served) {
         stage.refused = 1;
         return 0;

@@ -321,14 +321,17 @@ TEST(HalftoneKernelCoverage, TheTableListsExactlyTheKernelsThatScreen) {
                 const BandSlot* bandSlot = service->GetBandSlot(slot);
                 const int32_t result =
                     bandSlot != nullptr ? RunBandSlot(*service, *bandSlot, &in.d, &out.d, 0) : 0;
-                const bool built = HasHalftoneKernel(service->Kernels(), slot, output);
-                listed += built;
+                // The SSE2 GRAY8PO8 kernels screen BLACK2 but have no doubled
+                // case, so the table leaves that output to the scalar class.
+                const bool unlisted = sse2 && slot == kSlotGray8Po8 && output == kBlack2;
+                const bool built = HasHalftoneKernel(service->Kernels(), slot, output) || unlisted;
+                listed += built && !unlisted;
                 EXPECT_EQ(result != 0, built) << (sse2 ? "SSE2" : "scalar") << " slot " << slot
                                               << " output " << output;
             }
         }
     }
-    EXPECT_EQ(listed, 21);
+    EXPECT_EQ(listed, 29);
 }
 
 // The input each kernel class asks for; the SSE2 kernels screen planar bands.

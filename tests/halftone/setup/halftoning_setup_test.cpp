@@ -19,18 +19,19 @@ struct SetupCase {
     bool sse2Kernels = false;        // the SSE2 class runs its own slot (chunky colour)
 };
 
-// The SSE2 kernels are not built yet: the SSE2 class runs the scalar ones
-// and asks for their input (its own slots only for chunky colour, which run
-// the scalar kernels too); what no scalar kernel serves is refused.
+// The SSE2 class runs its own gray screening and, for colour, its own slots
+// only for chunky KCMY1X4 (which run the scalar kernels); elsewhere it runs
+// the scalar kernels and asks for their input; what no scalar kernel serves
+// is refused.
 TEST_F(HalftoneServiceTest, EachFormatPairRunsItsSetupAndAsksForItsInput) {
     const SetupCase cases[] = {
-        {kBlack1, kGray8Po8, 0, 0, kGray8, kGray8},
-        {kBlack1, kGray8Inv, 0, 0, kGray8, kGray8},
-        {kBlack2, kRgb24, 0, 0, kGray8, kGray8},
-        {kBlack1, kBgro32, 0, 0, kGray8, kGray8},
-        {kBlack1, kBgro32, 1, 0, kGray8Po8, kGray8Po8},  // GRAY8PO8 screening
-        {kBlack4, kGray8Pe8, 0, 0, kGray8Pe8, kGray8Pe8},
-        {kBlack4, kBgre32, 0, 0, kGray8Pe8, kGray8Pe8},
+        {kBlack1, kGray8Po8, 0, 0, kGray8, kGray8, true},
+        {kBlack1, kGray8Inv, 0, 0, kGray8, kGray8, true},
+        {kBlack2, kRgb24, 0, 0, kGray8, kGray8, true},
+        {kBlack1, kBgro32, 0, 0, kGray8, kGray8, true},
+        {kBlack1, kBgro32, 1, 0, kGray8Po8, kGray8Po8, true},  // GRAY8PO8 screening
+        {kBlack4, kGray8Pe8, 0, 0, kGray8Pe8, kGray8Pe8, true},
+        {kBlack4, kBgre32, 0, 0, kGray8Pe8, kGray8Pe8, true},
         {kKcmy1x4, kRgb24, 0, 0, kCmyk32, kCmyk32},
         {kKcmy1x4, kCmyk32, 0, 0, kCmyk32, kCmyk32, true},
         {kKcmy2x4, kCmyk32, 0, 0, kCmyk32, kCmyk32},
@@ -64,6 +65,19 @@ TEST_F(HalftoneServiceTest, EachFormatPairRunsItsSetupAndAsksForItsInput) {
             }
         }
         Command(kCommandRelease);
+    }
+}
+
+// The SSE2 gray kernels screen; a gray conversion that runs an edge method
+// gets the scalar kernels, which hold them, and their input.
+TEST_F(HalftoneServiceTest, Sse2GrayWithAnEdgeMethodRunsTheScalarKernels) {
+    Create(true);
+    for (int32_t edge : {0, 1}) {
+        slot.options[1] = edge;
+        ASSERT_EQ(Initialize(kBlack1, kGray8Pe8), 1);
+        EXPECT_EQ(Service().Kernels(), edge != 0 ? HalftoneKernelClass::kScalar : HalftoneKernelClass::kSse2);
+        EXPECT_EQ(Service().settings.iemMethod, edge != 0 ? 1 : 0);
+        EXPECT_EQ(stage.inputFormat, kGray8Pe8);
     }
 }
 

@@ -45,7 +45,7 @@ TEST(FilterOrbxTest, FactoryGivesOrbxToEveryEmulationWithoutALanguageOfItsOwn) {
         ASSERT_NE(dynamic_cast<FilterORBX*>(filter.get()), nullptr) << id;
     }
     // Schemes and layouts this build lacks, and languages of their own.
-    for (const int32_t id : {300, 2, 100}) {
+    for (const int32_t id : {300, 100}) {
         EXPECT_EQ(CreateFilter(id), nullptr) << id;
     }
     EXPECT_EQ(OrbxConfigFor(203)->scheme, OrbxConfigFor(202)->scheme);

@@ -1,0 +1,61 @@
+// What a gray edge-enhancement kernel hands every edge step of a block: the
+// block's place, the band lines around it and the per-block scratch, and
+// the reads of neighbour columns under the bordered rule (a column outside
+// the line reads the nearest pixel inside it).
+#pragma once
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tvra {
+
+struct IemBlockContext {
+    static constexpr int kRowCount = 7;  // lines y-3 to y+3
+    static constexpr int kCurrentRow = 3;
+
+    int32_t x = 0;          // column of the block's first pixel, a multiple of 16
+    int32_t width = 0;      // pixels per line; columns outside read the nearest inside
+    int32_t edgeLevel = 0;  // 0, 1 or 2
+    // Line y + dy at rows[kCurrentRow + dy]; lines past the band's context
+    // are the nearest line it has.
+    const uint8_t* rows[kRowCount] = {};
+    const uint8_t* objectRows[kRowCount] = {};  // null without object plane
+    uint8_t* codes = nullptr;                    // the block's 16 pattern codes
+    uint32_t typeMasks[7] = {};                  // per object type, without object plane 0
+
+    const uint8_t* Row(int dy) const { return rows[kCurrentRow + dy]; }
+};
+
+// One block's pixel masks as the edge steps hand them on (bit i = pixel
+// x + i); the kernel clears them for every block.
+struct IemBlockMasks {
+    uint32_t input = 0;          // the mask handed to the next step
+    uint32_t active = 0;         // the pixels the classification kept
+    uint32_t uncorrected = 0;    // active pixels that skip the correction
+    uint32_t flagged = 0;
+    uint32_t stepEdge = 0;       // active pixels of classes 0x20 to 0x90 that pass the step test
+    uint32_t secondMap = 0;      // pixels that take the second map of a pair
+    uint32_t leftClasses = 0;    // across is the left neighbour
+    uint32_t rightClasses = 0;   // across is the right neighbour
+    uint32_t preclassified = 0;  // always empty
+    uint32_t aboveClass = 0;     // across is the pixel above
+    uint32_t belowClass = 0;     // across is the pixel below
+    uint32_t lineClass = 0;      // one-pixel lines
+    uint8_t* neighbourLevels = nullptr;  // 16 bytes: the level across the edge
+};
+
+// Bytes of columns x + dx + i (i = 0 to 15) of `line`, each column clamped
+// into the line.
+inline __m128i SSE2LoadBorderedColumns(const uint8_t* line, int32_t x, int32_t width, int32_t dx) {
+    const int32_t from = x + dx;
+    if (from >= 0 && from + 16 <= width) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from));
+    }
+    alignas(16) uint8_t bytes[16];
+    for (int32_t i = 0; i < 16; ++i) bytes[i] = line[std::clamp(from + i, 0, width - 1)];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+}  // namespace tvra
