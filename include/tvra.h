@@ -183,6 +183,36 @@ enum {
     TVRA_MODE_OUTPUT_COMMAND = 4
 };
 
+/* ---- User colour tables (processing mode 1) ------------------------------
+ * A handle created with ID_UCSSERVICE performs that operation on every
+ * TVRA_Process(handle, TVRA_MODE_SUBSERVICE, request, result) call. Each word
+ * of the request means what the operation reads there: a number, a pointer
+ * or two 16-bit halves. On success `result` receives the size and the data;
+ * the data belong to the library and stay valid until the next call that
+ * produces an output, or until the handle is released. A failed call leaves
+ * `result` and the data handed out before as they were. */
+typedef union UCSWord {
+    int32_t value;
+    const void* pointer;
+    uint16_t half[2];
+} UCSWord;
+
+typedef struct UCSRequest {
+    UCSWord word[26];
+} UCSRequest;
+
+typedef struct UCSResult {
+    int32_t size;
+    void* data;
+} UCSResult;
+
+/* UCSMANAGER_BUFF: `a` points to the sub-command, `b` to these two. */
+typedef int32_t UCSManagerCommand;
+typedef struct UCSManagerArgs {
+    UCSRequest* request;
+    UCSResult* result;
+} UCSManagerArgs;
+
 TVRA_API void* TVRA_CreateHandle(const char* creationString, HandleInfo* info);
 TVRA_API int32_t TVRA_InitializeConversion(void* handle, const char* conversionString,
                                            ConversionInfo* info);

@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "colour/cts_writer.h"
 #include "halftone/screens/screen_preparation.h"
 #include "interface/pixel_format.h"
 #include "support/temp_dir.h"
@@ -196,6 +197,38 @@ TEST(StandInTest, SendsWhiteBandsForARawSource) {
     written.resize(std::fread(written.data(), 1, written.size(), file));
     std::fclose(file);
     EXPECT_EQ(written, "P5\n640 800\n255\n" + std::string(640 * 800, '\x40'));
+}
+
+// Mode 1: one request to the user-colour-table service, from a file named
+// in the creation string or from an image handed over.
+TEST(StandInTest, FetchesAUserColourTable) {
+    tvra::testing::TempDir dir;
+    tvra::CCTSWriter writer;
+    writer.SetVersion("0006");
+    writer.SetEntrySize(32);
+    const uint8_t key[] = {1, 2};
+    const std::string payload = "table bytes";
+    writer.AddTable(6, key, std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()));
+    const std::string tables = dir.File("user.ucs");
+    ASSERT_TRUE(writer.WriteFile(tables, tvra::CtsByteOrder::Native));
+    const std::string output = dir.File("table.bin");
+    for (const std::string& source : {"--create ID_UCSSERVICE=GETUCSTABLE,S_UCSFULLNAME=\\\"" + tables + "\\\"",
+                                      "--create ID_UCSSERVICE=GETUCSTABLE_BUFF --image " + tables}) {
+        std::filesystem::remove(output);
+        const StandInRun run = RunStandIn("--mode 1 " + source + " --table 6 --key 0102 --output " + output);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("TVRA_Process mode 1, table 6: 1, 11 bytes returned"), std::string::npos)
+            << run.output;
+        std::FILE* file = std::fopen(output.c_str(), "rb");
+        ASSERT_NE(file, nullptr) << run.output;
+        std::string written(64, '\0');
+        written.resize(std::fread(written.data(), 1, written.size(), file));
+        std::fclose(file);
+        EXPECT_EQ(written, payload);
+        const StandInRun absent = RunStandIn("--mode 1 " + source + " --table 7 --key 0102");
+        EXPECT_EQ(absent.status, 1) << absent.output;
+    }
+    EXPECT_EQ(RunStandIn("--mode 1 --create ID_UCSSERVICE=GETUCSTABLE --key 012").status, 2);
 }
 
 // Contrast enhancement in mode 4, of a gray page and of the RGB sample page

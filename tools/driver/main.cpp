@@ -11,6 +11,7 @@
 #include "band_runs.h"
 #include "conversion_string.h"
 #include "page_image.h"
+#include "table_request.h"
 #include "tvra.h"
 
 namespace {
@@ -27,6 +28,7 @@ struct DriverOptions {
     int32_t pages = 1;
     int32_t emulation = -1;  // none given: the creation string's
     int32_t objectByte = -1;  // none given: 0 for BGRO32, 0xFE for BGRE32
+    driver::TableRequest table;  // processing mode 1
 };
 
 constexpr int32_t kSampleWidth = 640;
@@ -34,14 +36,17 @@ constexpr int32_t kSampleHeight = 800;
 
 void PrintUsage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--create STRING] [--convert STRING] [--mode 3|4]\n"
+                 "usage: %s [--create STRING] [--convert STRING] [--mode 1|3|4]\n"
                  "          [--input FILE] [--output FILE] [--band-lines N]\n"
                  "          [--emulation ID] [--pages N] [--object-byte N]\n"
+                 "          [--table ID] [--key HEX] [--image FILE]\n"
                  "  --create STRING   the creation string of the handle (default: tables\n"
                  "                    from the working folder, S_LIBPREFIXNAME=\"TV\")\n"
                  "  --convert STRING  the conversion string (ID_INPUTFORMAT and N_SOURCEHEIGHT\n"
                  "                    are added from the page when it lacks them)\n"
-                 "  --mode 3|4        raster bands (3, the default) or a printing job (4)\n"
+                 "  --mode 1|3|4      a user-colour-table request (1; the creation string names\n"
+                 "                    the operation with ID_UCSSERVICE), raster bands (3, the\n"
+                 "                    default) or a printing job (4)\n"
                  "  --input FILE      the page: a binary PGM or PPM; a sample page without it\n"
                  "  --output FILE     where to write what the library returned\n"
                  "  --band-lines N    lines per band in mode 3 (default 128, at least the\n"
@@ -53,6 +58,9 @@ void PrintUsage(const char* program) {
                  "  --pages N         pages of the job in mode 4 (default 1), each the same page\n"
                  "  --object-byte N   the object byte of every pixel of BGRO32 and BGRE32 bands\n"
                  "                    (0 to 255; default 0 for BGRO32, 254 for BGRE32)\n"
+                 "  --table ID        mode 1: the table id of the request\n"
+                 "  --key HEX         mode 1: the key bytes as hexadecimal digits\n"
+                 "  --image FILE      mode 1: a table file handed over as a memory image\n"
                  "In mode 3 the output band is the input band scaled by N_XRES and N_YRES over\n"
                  "N_SRCXR and N_SRCYR (each defaulting to the device resolution).\n",
                  program);
@@ -87,7 +95,13 @@ bool ParseArguments(int argc, char** argv, DriverOptions& options) {
             options.objectByte = static_cast<int32_t>(byte);
         } else if (std::strcmp(argument, "--mode") == 0) {
             options.mode = std::atoi(value);
-            if (options.mode != 3 && options.mode != 4) return false;
+            if (options.mode != 1 && options.mode != 3 && options.mode != 4) return false;
+        } else if (std::strcmp(argument, "--table") == 0) {
+            options.table.tableId = std::atoll(value);
+        } else if (std::strcmp(argument, "--key") == 0) {
+            options.table.keyHex = value;
+        } else if (std::strcmp(argument, "--image") == 0) {
+            options.table.imagePath = value;
         } else {
             return false;
         }
@@ -102,6 +116,11 @@ int main(int argc, char** argv) {
     if (!ParseArguments(argc, argv, options)) {
         PrintUsage(argv[0]);
         return 2;
+    }
+    if (options.mode == 1) {
+        options.table.creation = options.creation;
+        options.table.outputPath = options.output;
+        return driver::RunTableRequest(options.table);
     }
 
     // The page, and the input format that goes with it.
