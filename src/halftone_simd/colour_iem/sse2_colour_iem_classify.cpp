@@ -2,6 +2,7 @@
 
 #include "halftone_simd/colour_iem/sse2_block_reads.h"
 #include "halftone_simd/colour_iem/sse2_colour_iem_steps.h"
+#include "halftone_simd/primitives/sse2_neighbourhood_activity.h"
 
 namespace tvra {
 
@@ -9,8 +10,6 @@ namespace {
 
 // Activity below this counts as a quiet neighbourhood.
 constexpr uint8_t kQuietActivity = 101;
-
-__m128i AbsDiff(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
 
 // The smaller of the diagonal-cross and direct-cross sums of plane p, each
 // capped at 255 after every addition.
@@ -21,19 +20,7 @@ __m128i Activity(const ColorIemContext& context, int p) {
                   r = SSE2LoadRow(context, p, 0, 1);
     const __m128i dl = SSE2LoadRow(context, p, 1, -1), d = SSE2LoadRow(context, p, 1, 0),
                   dr = SSE2LoadRow(context, p, 1, 1);
-    const __m128i upper = _mm_avg_epu8(ul, ur);
-    const __m128i lower = _mm_avg_epu8(dl, dr);
-    __m128i diagonal = AbsDiff(_mm_avg_epu8(_mm_avg_epu8(ur, c), lower), ul);
-    diagonal = _mm_adds_epu8(diagonal, AbsDiff(_mm_avg_epu8(_mm_avg_epu8(ul, c), lower), ur));
-    diagonal = _mm_adds_epu8(diagonal, AbsDiff(_mm_avg_epu8(upper, lower), c));
-    diagonal = _mm_adds_epu8(diagonal, AbsDiff(_mm_avg_epu8(upper, _mm_avg_epu8(c, dr)), dl));
-    diagonal = _mm_adds_epu8(diagonal, AbsDiff(_mm_avg_epu8(upper, _mm_avg_epu8(c, dl)), dr));
-    const __m128i v = _mm_avg_epu8(_mm_avg_epu8(u, d), _mm_avg_epu8(l, r));
-    __m128i cross = AbsDiff(u, v);
-    cross = _mm_adds_epu8(cross, AbsDiff(d, v));
-    cross = _mm_adds_epu8(cross, AbsDiff(l, v));
-    cross = _mm_adds_epu8(cross, AbsDiff(r, v));
-    return _mm_min_epu8(diagonal, cross);
+    return SSE2NeighbourhoodActivity(ul, u, ur, l, c, r, dl, d, dr);
 }
 
 }  // namespace
