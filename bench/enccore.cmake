@@ -1,16 +1,5 @@
 # The EncCore benchmark sets the coder beside zlib and CharLS (JPEG-LS,
 # lossless) on the same bands; each is left out when its package is missing.
-find_package(ZLIB QUIET)
-if(ZLIB_FOUND)
-  target_link_libraries(${BENCH_TARGET} PRIVATE ZLIB::ZLIB)
-  target_compile_definitions(${BENCH_TARGET} PRIVATE TVRA_BENCH_ZLIB=1)
-endif()
-find_package(PkgConfig QUIET)
-if(PkgConfig_FOUND)
-  pkg_check_modules(CHARLS QUIET IMPORTED_TARGET charls)
-  if(CHARLS_FOUND)
-    target_link_libraries(${BENCH_TARGET} PRIVATE PkgConfig::CHARLS)
-    target_compile_definitions(${BENCH_TARGET} PRIVATE TVRA_BENCH_CHARLS=1)
-  endif()
-endif()
+bench_use_zlib(${BENCH_TARGET})
+bench_use_pkg_config(${BENCH_TARGET} charls TVRA_BENCH_CHARLS)
 target_include_directories(${BENCH_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests)

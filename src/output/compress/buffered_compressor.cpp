@@ -276,12 +276,12 @@ int32_t BufferedCompressor::Compress(const uint8_t* source, int32_t width, int32
             break;
         case kSchemeDeltaRow: {
             // Every band is coded against a zero seed row.
-            std::unique_ptr<uint8_t[]> seed(new (std::nothrow) uint8_t[static_cast<size_t>(bytesPerLine) + 1]());
-            if (!seed) {
+            if (!GrowBuffer(seedRow_, seedRowCapacity_, int64_t{bytesPerLine} + 1)) {
                 return kCompressFailed;
             }
+            std::memset(seedRow_.get(), 0, static_cast<size_t>(bytesPerLine) + 1);
             size = CompressDeltaRow(output_.data, output_.capacity, static_cast<int32_t>(band), source,
-                                    bytesPerLine, seed.get());
+                                    bytesPerLine, seedRow_.get());
             break;
         }
         case kSchemeJPEG:

@@ -79,6 +79,9 @@ private:
     int32_t workCapacity_ = 0;
     std::unique_ptr<uint8_t[]> outputStore_;
     ByteSink output_;
+    // The zero seed row every delta-row band is coded against.
+    std::unique_ptr<uint8_t[]> seedRow_;
+    int32_t seedRowCapacity_ = 0;
     int32_t bandNumber_ = 0;
     int32_t bandHeight_ = 0;
     LzTables lzTables_;
@@ -91,7 +94,6 @@ private:
     int32_t jpegQuality_ = 0;
     JbigEncoder jbig_;  // its line store is kept from band to band
     JpegPage jpegPage_;
-    GrowingOutput jpegOutput_{&outputStore_, &output_};
 };
 
 }  // namespace tvra

@@ -41,7 +41,7 @@ int32_t BufferedCompressor::CompressJpegImage(const uint8_t* source, int32_t wid
                   "%s,N_XDPI=%d,N_YDPI=%d,N_SOURCEWIDTH=%d,N_SOURCEHEIGHT=%d,N_JPEGQUALITY=%d,N_BANDHEIGHT=%d,",
                   JpegSourceFormatItem(bytesPerLine / width), resolution_, resolution_, width, lines,
                   JpegQualityFromParam(jpegQuality_), bandHeight_);
-    auto handle = CreateJpegEncoder(AppendToGrowingOutput, &jpegOutput_);
+    auto handle = CreateJpegEncoder(AppendToByteSink, &output_);
     if (!handle) {
         return kCompressFailed;
     }
@@ -68,7 +68,7 @@ void BufferedCompressor::InitJpegPage(int32_t width, int32_t height) {
     std::snprintf(params, sizeof params,
                   "%s,N_XDPI=%d,N_YDPI=%d,N_SOURCEWIDTH=%d,N_SOURCEHEIGHT=%d,N_JPEGQUALITY=9,N_BANDHEIGHT=%d,",
                   JpegSourceFormatItem(pixelBytes), resolution_, resolution_, width, height, bandHeight_);
-    jpegPage_.handle = CreateJpegEncoder(AppendToGrowingOutput, &jpegOutput_);
+    jpegPage_.handle = CreateJpegEncoder(AppendToByteSink, &output_);
     if (!jpegPage_.handle) {
         return;
     }
