@@ -21,11 +21,14 @@ public:
     // in and out, at `dpi` in both directions.
     ModeFourJob(int32_t emulation, const std::string& format, int32_t formatId, int32_t dpi)
         : ModeFourJob(emulation, format, formatId, format, formatId, dpi) {}
-    // Bands of `format` in, `outputFormat` out (the job buffer's format).
+    // Bands of `format` in, `outputFormat` out (the job buffer's format);
+    // `creationOptions` joins the creation string after the emulation.
     ModeFourJob(int32_t emulation, const std::string& format, int32_t formatId,
-                const std::string& outputFormat, int32_t outputFormatId, int32_t dpi)
+                const std::string& outputFormat, int32_t outputFormatId, int32_t dpi,
+                const std::string& creationOptions = "")
         : format_(formatId), outputFormat_(outputFormatId), dpi_(dpi) {
-        const std::string creation = "N_EMULID=" + std::to_string(emulation);
+        const std::string creation = "N_EMULID=" + std::to_string(emulation) +
+                                     (creationOptions.empty() ? "" : "," + creationOptions);
         handle_ = TVRA_CreateHandle(creation.c_str(), &info_);
         const std::string conversion = "ID_INPUTFORMAT=" + format + ",ID_OUTPUTFORMAT=" + outputFormat +
                                        ",N_XRES=" + std::to_string(dpi) +
@@ -83,7 +86,7 @@ public:
             const int32_t bands = bandCount(told);
             for (int32_t n = 0; n < bands; ++n) {
                 Bytes data = makeBand(p, n, told);
-                if (WriteBand(told, n, data) != 1) return false;
+                if (WriteBand(told, n, data) != 1 && !bandsMayFail) return false;
                 bandBytes_.insert(bandBytes_.end(), data.begin(), data.end());
             }
             EndPageRecord end{};
@@ -130,6 +133,9 @@ public:
     // Each command's buffer holds exactly the capacity written back for it,
     // not the largest one asked for so far.
     bool exactBuffers = false;
+    // A band whose write returns 0 does not end the job (the colour stage
+    // drops white bands of some languages that way).
+    bool bandsMayFail = false;
     int32_t bandAreaLines = 0;       // of the page last started
     int32_t lastEndJobCapacity = 0;  // written back by the last end page
     int32_t lastLength = 0;  // the length the last command wrote back (0 when none)
