@@ -1,47 +1,18 @@
 #include "output/compress/lz_offsets_codec.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <numeric>
 
 #include "output/compress/lz_band_format.h"
+#include "output/compress/lz_copy_search.h"
 #include "output/compress/transpose_bytes.h"
 
 namespace tvra {
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little,
-              "the match search reads 8 bytes at a time as little-endian words");
-
 constexpr int32_t kLzMaxLiteralRun = 128;
-
-// Length of the common prefix of a and b, at most maxLen.
-inline int32_t MatchLength(const uint8_t* a, const uint8_t* b, int32_t maxLen) {
-    int32_t len = 0;
-    while (len + 8 <= maxLen) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, a + len, 8);
-        std::memcpy(&y, b + len, 8);
-        if (x != y) {
-            return len + std::countr_zero(x ^ y) / 8;
-        }
-        len += 8;
-    }
-    while (len < maxLen && a[len] == b[len]) {
-        ++len;
-    }
-    return len;
-}
-
-// The three bytes at `at` as a word; reads four, so one more byte must exist.
-inline uint32_t Load3(const uint8_t* at) {
-    uint32_t word;
-    std::memcpy(&word, at, 4);
-    return word & 0x00FFFFFF;
-}
 
 }  // namespace
 
@@ -125,42 +96,10 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
     uint8_t* literalHead = nullptr;
     int32_t literals = 0;
     int32_t p = prefix;
+    const LzCopySearch search(tables);
     while (p < n) {
-        const int32_t remaining = n - p;
-        int32_t best = 0;
-        int32_t bestSlot = 0;
-        if (remaining >= kLzMinCopy) {
-            const int32_t maxLen = std::min(remaining, kLzMaxCopy);
-            const uint8_t* here = data + p;
-            // Slots whose match is shorter than a copy cannot change the
-            // choice, so a 3-byte compare rules most of them out at once.
-            const bool wordReadable = remaining >= 4;
-            const uint32_t head = wordReadable ? Load3(here) : 0;
-            for (int s = 0; s < kLzDistanceSlots; ++s) {
-                const int32_t distance = tables.distance[s];
-                if (distance <= 0 || distance > p) {
-                    continue;
-                }
-                if (wordReadable ? Load3(here - distance) != head : here[-distance] != here[0]) {
-                    continue;
-                }
-                // Only a longer match replaces the best, so one that differs
-                // at the best's length need not be measured.
-                if (best > 0 && here[best - distance] != here[best]) {
-                    continue;
-                }
-                const int32_t len = MatchLength(here, here - distance, maxLen);
-                if (len > best) {
-                    best = len;
-                    bestSlot = s;
-                    // Nothing beats a match of the longest length either.
-                    if (len >= tables.threshold[s] || len == maxLen) {
-                        break;
-                    }
-                }
-            }
-        }
-        if (best >= kLzMinCopy) {
+        const LzCopy copy = search.Find(data, p, n);
+        if (copy.length >= kLzMinCopy) {
             if (end - pos < 2) {
                 return kLzGaveUp;
             }
@@ -168,11 +107,11 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
                 *literalHead = static_cast<uint8_t>(literals - 1);
                 literals = 0;
             }
-            const int32_t code = best - kLzMinCopy;
+            const int32_t code = copy.length - kLzMinCopy;
             pos[0] = static_cast<uint8_t>(0x80 | (code & 0x7F));
-            pos[1] = static_cast<uint8_t>(((code >> 7) << 6) | bestSlot);
+            pos[1] = static_cast<uint8_t>(((code >> 7) << 6) | copy.slot);
             pos += 2;
-            p += best;
+            p += copy.length;
             continue;
         }
         if (literals == 0) {
