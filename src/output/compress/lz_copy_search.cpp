@@ -14,8 +14,6 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "the search reads 8 bytes at a time as little-endian words");
 
-constexpr uint64_t kByteLows = 0x0101010101010101;
-
 inline uint64_t Load64(const uint8_t* at) {
     uint64_t word;
     std::memcpy(&word, at, 8);
@@ -38,9 +36,6 @@ inline int32_t MatchLength(const uint8_t* a, const uint8_t* b, int32_t maxLen) {
     return len;
 }
 
-// The low bits of the 8 bytes of `lows` (all other bits clear) as one byte.
-inline uint64_t GatherByteLows(uint64_t lows) { return (lows * 0x0102040810204080) >> 56; }
-
 // Offers a match to the rule: true when the search stops here.
 inline bool Offer(LzCopy& best, int32_t len, int slot, int32_t threshold, int32_t maxLen) {
     if (len <= best.length) {
@@ -50,40 +45,72 @@ inline bool Offer(LzCopy& best, int32_t len, int slot, int32_t threshold, int32_
     return len >= threshold || len == maxLen;
 }
 
-// Byte s of the result has bit j set when here[j] equals the byte that slot s
-// reads back at j; group g holds slots 8g to 8g + 7.
-using EqualBytes = std::array<uint64_t, kLzDistanceSlots / 8>;
+// Bit j of entry s is set when here[j] equals the byte that slot s reads
+// back at j, for the 16 bytes ahead.
+using EqualAhead = std::array<uint16_t, kLzDistanceSlots>;
+
+// One bit a slot: the slots that match the 3 bytes ahead, and those that
+// match all 16.
+struct AheadMasks {
+    uint64_t threeOrMore = 0;
+    uint64_t all = 0;
+};
 
 #if defined(__SSE2__)
-inline EqualBytes CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back) {
-    const __m128i head = _mm_set1_epi64x(static_cast<long long>(Load64(here)));
-    EqualBytes groups;
-    for (int g = 0; g < kLzDistanceSlots / 8; ++g) {
-        uint64_t group = 0;
-        for (int pair = 0; pair < 4; ++pair) {
-            const int s = 8 * g + 2 * pair;
-            const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(here - back[s]));
-            const __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(here - back[s + 1]));
-            const auto equal = static_cast<uint32_t>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_unpacklo_epi64(first, second), head)));
-            group |= uint64_t{equal} << (16 * pair);
-        }
-        groups[g] = group;
+inline void CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
+                         EqualAhead& equal) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
+    for (int s = 0; s < kLzDistanceSlots; ++s) {
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here - back[s]));
+        equal[s] = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(from, head)));
     }
-    return groups;
+}
+
+inline AheadMasks MasksOf(const EqualAhead& equal) {
+    const __m128i three = _mm_set1_epi16(7);
+    const __m128i ones = _mm_set1_epi16(-1);
+    AheadMasks masks;
+    for (int s = 0; s < kLzDistanceSlots; s += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(equal.data() + s));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(equal.data() + s + 8));
+        const __m128i lowThree = _mm_cmpeq_epi16(_mm_and_si128(low, three), three);
+        const __m128i highThree = _mm_cmpeq_epi16(_mm_and_si128(high, three), three);
+        const auto threeBits =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lowThree, highThree)));
+        const auto allBits = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, ones), _mm_cmpeq_epi16(high, ones))));
+        masks.threeOrMore |= uint64_t{threeBits} << s;
+        masks.all |= uint64_t{allBits} << s;
+    }
+    return masks;
 }
 #else
-inline EqualBytes CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back) {
-    const uint64_t head = Load64(here);
-    EqualBytes groups{};
+inline uint32_t EqualBytesOf(uint64_t a, uint64_t b) {
+    const uint64_t x = a ^ b;
+    // 0x80 in each byte that differs, then the low bits of the equal bytes
+    // gathered into one byte.
+    const uint64_t differs = (((x & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | x) & 0x8080808080808080;
+    return static_cast<uint32_t>((((~differs >> 7) & 0x0101010101010101) * 0x0102040810204080) >> 56);
+}
+
+inline void CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
+                         EqualAhead& equal) {
+    const uint64_t first = Load64(here);
+    const uint64_t second = Load64(here + 8);
     for (int s = 0; s < kLzDistanceSlots; ++s) {
-        const uint64_t x = head ^ Load64(here - back[s]);
-        // 0x80 in each byte that differs, then one bit per equal byte.
-        const uint64_t differs = (((x & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | x) & 0x8080808080808080;
-        const uint64_t equal = GatherByteLows((~differs >> 7) & kByteLows);
-        groups[s / 8] |= equal << (8 * (s % 8));
+        const uint8_t* from = here - back[s];
+        equal[s] = static_cast<uint16_t>(EqualBytesOf(first, Load64(from)) |
+                                         EqualBytesOf(second, Load64(from + 8)) << 8);
     }
-    return groups;
+}
+
+inline AheadMasks MasksOf(const EqualAhead& equal) {
+    AheadMasks masks;
+    for (int s = 0; s < kLzDistanceSlots; ++s) {
+        masks.threeOrMore |= uint64_t{(equal[s] & 7) == 7} << s;
+        masks.all |= uint64_t{equal[s] == 0xFFFF} << s;
+    }
+    return masks;
 }
 #endif
 
@@ -101,25 +128,17 @@ LzCopySearch::LzCopySearch(const LzTables& tables) : tables_(tables) {
 }
 
 LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen) const {
-    const EqualBytes groups = CompareAhead(here, back_);
-    uint64_t candidates = 0;  // slots that match 3 bytes or more
-    uint64_t whole = 0;       // slots that match all 8
-    for (int g = 0; g < kLzDistanceSlots / 8; ++g) {
-        const uint64_t e = groups[g];
-        candidates |= GatherByteLows(e & (e >> 1) & (e >> 2) & kByteLows) << (8 * g);
-        uint64_t all = e & (e >> 4);
-        all &= all >> 2;
-        all &= all >> 1;
-        whole |= GatherByteLows(all & kByteLows) << (8 * g);
-    }
-    candidates &= usable_;
+    EqualAhead equal;
+    CompareAhead(here, back_, equal);
+    const AheadMasks masks = MasksOf(equal);
+    uint64_t candidates = masks.threeOrMore & usable_;
 
     LzCopy best;
     while (candidates != 0) {
         const int s = std::countr_zero(candidates);
         candidates &= candidates - 1;
         int32_t len;
-        if ((whole >> s) & 1) {
+        if ((masks.all >> s) & 1) {
             const uint8_t* from = here - back_[s];
             // Only a longer match counts, so one that differs at the best's
             // length need not be measured.
@@ -128,14 +147,14 @@ LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen) const {
             }
             len = kAhead + MatchLength(here + kAhead, from + kAhead, maxLen - kAhead);
         } else {
-            const auto equal = static_cast<uint32_t>(groups[s / 8] >> (8 * (s % 8)));
-            len = std::countr_one(equal & 0xFF);
+            len = std::countr_one(static_cast<uint32_t>(equal[s]));
         }
         if (Offer(best, len, s, tables_.threshold[s], maxLen)) {
             break;
         }
+        // A slot that matches every byte ahead beats every other from now on.
         if (best.length >= kAhead) {
-            candidates &= whole;
+            candidates &= masks.all;
         }
     }
     return best;

@@ -7,9 +7,9 @@
 // allowed there (the bytes left, at most 514). A best under 3 bytes is no
 // copy.
 //
-// Away from the band's edges the search compares the 8 bytes ahead with all
+// Away from the band's edges the search compares the 16 bytes ahead with all
 // 64 distances at once, measures on only the slots that match 3 bytes or
-// more, and stops measuring short ones once a best of 8 is found.
+// more, and stops measuring shorter ones once one matches all 16.
 #pragma once
 
 #include <array>
@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    static constexpr int32_t kAhead = 8;
+    static constexpr int32_t kAhead = 16;
 
     LzCopy FindAhead(const uint8_t* here, int32_t maxLen) const;
     LzCopy FindNearEdge(const uint8_t* data, int32_t p, int32_t maxLen) const;
