@@ -45,9 +45,14 @@ inline bool Offer(LzCopy& best, int32_t len, int slot, int32_t threshold, int32_
     return len >= threshold || len == maxLen;
 }
 
-// Bit j of entry s is set when here[j] equals the byte that slot s reads
-// back at j, for the 16 bytes ahead.
-using EqualAhead = std::array<uint16_t, kLzDistanceSlots>;
+// Bit j of the mask of slot s is set when here[j] equals the byte that slot s
+// reads back at j, for the 16 bytes ahead. The masks are packed four to a
+// word, so that they are written and read back in whole words.
+using EqualAhead = std::array<uint64_t, kLzDistanceSlots / 4>;
+
+inline uint32_t MaskOf(const EqualAhead& equal, int slot) {
+    return static_cast<uint32_t>(equal[slot / 4] >> (16 * (slot % 4))) & 0xFFFF;
+}
 
 // One bit a slot: the slots that match the 3 bytes ahead, and those that
 // match all 16.
@@ -60,9 +65,13 @@ struct AheadMasks {
 inline void CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
                          EqualAhead& equal) {
     const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
-    for (int s = 0; s < kLzDistanceSlots; ++s) {
-        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here - back[s]));
-        equal[s] = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(from, head)));
+    const auto maskAt = [&](int slot) {
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here - back[slot]));
+        return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(from, head)))};
+    };
+    for (int word = 0; word < kLzDistanceSlots / 4; ++word) {
+        const int s = 4 * word;
+        equal[word] = maskAt(s) | maskAt(s + 1) << 16 | maskAt(s + 2) << 32 | maskAt(s + 3) << 48;
     }
 }
 
@@ -70,17 +79,18 @@ inline AheadMasks MasksOf(const EqualAhead& equal) {
     const __m128i three = _mm_set1_epi16(7);
     const __m128i ones = _mm_set1_epi16(-1);
     AheadMasks masks;
-    for (int s = 0; s < kLzDistanceSlots; s += 16) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(equal.data() + s));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(equal.data() + s + 8));
+    for (int word = 0; word < kLzDistanceSlots / 4; word += 4) {
+        const auto low = _mm_set_epi64x(static_cast<long long>(equal[word + 1]), static_cast<long long>(equal[word]));
+        const auto high =
+            _mm_set_epi64x(static_cast<long long>(equal[word + 3]), static_cast<long long>(equal[word + 2]));
         const __m128i lowThree = _mm_cmpeq_epi16(_mm_and_si128(low, three), three);
         const __m128i highThree = _mm_cmpeq_epi16(_mm_and_si128(high, three), three);
         const auto threeBits =
             static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lowThree, highThree)));
         const auto allBits = static_cast<uint32_t>(
             _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, ones), _mm_cmpeq_epi16(high, ones))));
-        masks.threeOrMore |= uint64_t{threeBits} << s;
-        masks.all |= uint64_t{allBits} << s;
+        masks.threeOrMore |= uint64_t{threeBits} << (4 * word);
+        masks.all |= uint64_t{allBits} << (4 * word);
     }
     return masks;
 }
@@ -97,18 +107,19 @@ inline void CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDist
                          EqualAhead& equal) {
     const uint64_t first = Load64(here);
     const uint64_t second = Load64(here + 8);
+    equal.fill(0);
     for (int s = 0; s < kLzDistanceSlots; ++s) {
         const uint8_t* from = here - back[s];
-        equal[s] = static_cast<uint16_t>(EqualBytesOf(first, Load64(from)) |
-                                         EqualBytesOf(second, Load64(from + 8)) << 8);
+        const uint64_t mask = EqualBytesOf(first, Load64(from)) | EqualBytesOf(second, Load64(from + 8)) << 8;
+        equal[s / 4] |= mask << (16 * (s % 4));
     }
 }
 
 inline AheadMasks MasksOf(const EqualAhead& equal) {
     AheadMasks masks;
     for (int s = 0; s < kLzDistanceSlots; ++s) {
-        masks.threeOrMore |= uint64_t{(equal[s] & 7) == 7} << s;
-        masks.all |= uint64_t{equal[s] == 0xFFFF} << s;
+        masks.threeOrMore |= uint64_t{(MaskOf(equal, s) & 7) == 7} << s;
+        masks.all |= uint64_t{MaskOf(equal, s) == 0xFFFF} << s;
     }
     return masks;
 }
@@ -140,14 +151,15 @@ LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen) const {
         int32_t len;
         if ((masks.all >> s) & 1) {
             const uint8_t* from = here - back_[s];
-            // Only a longer match counts, so one that differs at the best's
-            // length need not be measured.
-            if (best.length >= kAhead && here[best.length] != from[best.length]) {
+            // Only a longer match counts, so one that differs in the 8 bytes
+            // up to the best's length need not be measured.
+            if (best.length >= kAhead &&
+                Load64(here + best.length - 7) != Load64(from + best.length - 7)) {
                 continue;
             }
             len = kAhead + MatchLength(here + kAhead, from + kAhead, maxLen - kAhead);
         } else {
-            len = std::countr_one(static_cast<uint32_t>(equal[s]));
+            len = std::countr_one(MaskOf(equal, s));
         }
         if (Offer(best, len, s, tables_.threshold[s], maxLen)) {
             break;
