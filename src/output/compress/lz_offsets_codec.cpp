@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "output/compress/lz_band_format.h"
 #include "output/compress/lz_copy_search.h"
@@ -13,6 +15,22 @@ namespace tvra {
 namespace {
 
 constexpr int32_t kLzMaxLiteralRun = 128;
+
+constexpr int kCountsAtOnce = 8;
+
+// Whether one of the 8 counts from `counts` (16-byte aligned) exceeds `count`.
+inline bool AnyCountAbove(const int16_t* counts, int16_t count) {
+#if defined(__SSE2__)
+    const __m128i eight = _mm_load_si128(reinterpret_cast<const __m128i*>(counts));
+    return _mm_movemask_epi8(_mm_cmpgt_epi16(eight, _mm_set1_epi16(count))) != 0;
+#else
+    bool above = false;
+    for (int k = 0; k < kCountsAtOnce; ++k) {
+        above |= counts[k] > count;
+    }
+    return above;
+#endif
+}
 
 }  // namespace
 
@@ -41,23 +59,32 @@ void AnalyseCopyDistances(LzTables& tables, const uint8_t* data, int32_t rowLeng
             }
         }
     }
-    std::array<int32_t, kLzMaxDistance> counts;
-    for (int32_t k = 0; k < kLzMaxDistance; ++k) {
-        counts[k] = windowCounts[kLzMaxDistance - 1 - k];
-    }
-
     // Selection of the 64 largest counts; the exchanges settle ties, and the
     // candidate list stays a permutation so that the distances are distinct.
+    // The counts travel with the list, so that 8 entries none of which beats
+    // the best are passed over in one compare.
     std::array<int16_t, kLzMaxDistance> candidates;
-    std::iota(candidates.begin(), candidates.end(), int16_t{0});
+    alignas(16) std::array<int16_t, kLzMaxDistance> counts;
+    for (int32_t k = 0; k < kLzMaxDistance; ++k) {
+        candidates[k] = static_cast<int16_t>(k);
+        counts[k] = static_cast<int16_t>(windowCounts[kLzMaxDistance - 1 - k]);
+    }
     for (int i = 0; i < kLzDistanceSlots; ++i) {
         int16_t best = candidates[i];
-        for (int j = i + 1; j < kLzMaxDistance; ++j) {
-            if (counts[candidates[j]] > counts[best]) {
-                std::swap(best, candidates[j]);
+        int16_t bestCount = counts[i];
+        for (int j = i + 1; j < kLzMaxDistance;) {
+            if (j % kCountsAtOnce == 0 && !AnyCountAbove(counts.data() + j, bestCount)) {
+                j += kCountsAtOnce;
+                continue;
             }
+            if (counts[j] > bestCount) {
+                std::swap(best, candidates[j]);
+                std::swap(bestCount, counts[j]);
+            }
+            ++j;
         }
         candidates[i] = best;
+        counts[i] = bestCount;
         tables.distance[i] = best + 1;
     }
 

@@ -1,6 +1,7 @@
-// The copy-distance coder against a plain model of its token rule: the model
-// measures every slot byte by byte and keeps no search state, so that any
-// faster search in the coder must find exactly the same tokens.
+// The copy-distance coder against plain models of its distance analysis and
+// its token rule: the models count and measure byte by byte and keep no
+// search state, so that any faster search in the coder must find exactly the
+// same distances and tokens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,38 @@
 
 namespace tvra {
 namespace {
+
+// Counts byte repeats at distances 1 to 1024 at sampled positions, then
+// picks the 64 largest counts by selection with exchanges.
+LzTables ModelAnalysis(const std::vector<uint8_t>& data, int32_t rowLength, int32_t rows, int32_t level) {
+    const int64_t n = static_cast<int64_t>(rowLength) * rows;
+    int64_t samples = rows - 1;
+    if (samples > 1024 || samples < 1) samples = 1024;
+    std::vector<int32_t> counts(1024, 0);  // entry k: distance k + 1
+    if (n > 1024) {
+        const int64_t step = std::max<int64_t>((n - 1024) / samples, 1);
+        for (int64_t p = 1024; p < n; p += step) {
+            for (int32_t d = 1; d <= 1024; ++d) counts[d - 1] += data[p] == data[p - d];
+        }
+    }
+    std::vector<int32_t> candidates(1024);
+    std::iota(candidates.begin(), candidates.end(), 0);
+    LzTables tables;
+    for (int i = 0; i < 64; ++i) {
+        int32_t best = candidates[i];
+        for (int j = i + 1; j < 1024; ++j) {
+            if (counts[candidates[j]] > counts[best]) std::swap(best, candidates[j]);
+        }
+        candidates[i] = best;
+        tables.distance[i] = best + 1;
+    }
+    for (int i = 0; i < 64; ++i) {
+        tables.threshold[i] = level == 0 || level >= 100
+                                  ? 514
+                                  : std::max(514 - i * ((25700 / (64 * level)) % 256), 3);
+    }
+    return tables;
+}
 
 // The stream from offset 4 on (the magic is the caller's), or nothing when
 // the coder gives up.
@@ -220,6 +253,23 @@ std::vector<DataCase> DataCases() {
         cases.push_back({"zeros of size " + std::to_string(size), zeros});
     }
     return cases;
+}
+
+TEST(LzOffsetsTokenRuleTest, AnalysisPicksTheModelsDistances) {
+    for (const auto& d : DataCases()) {
+        const int32_t n = static_cast<int32_t>(d.data.size());
+        // Rows of the band as the coder sees it: many, few, one.
+        for (const int32_t rows : {1, 2, 7, 128, 620, 3000}) {
+            if (n % rows != 0 && rows != 1) continue;
+            for (const int32_t level : {0, 10, 50, 100}) {
+                LzTables actual;
+                AnalyseCopyDistances(actual, d.data.data(), n / rows, rows, level);
+                const LzTables expected = ModelAnalysis(d.data, n / rows, rows, level);
+                ASSERT_EQ(actual.distance, expected.distance) << d.name << ", " << rows << " rows";
+                ASSERT_EQ(actual.threshold, expected.threshold) << d.name << ", level " << level;
+            }
+        }
+    }
 }
 
 TEST(LzOffsetsTokenRuleTest, CoderWritesTheModelsBytes) {
