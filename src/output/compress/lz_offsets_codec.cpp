@@ -1,46 +1,35 @@
 #include "output/compress/lz_offsets_codec.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <numeric>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "output/compress/lz_band_format.h"
+#include "output/compress/lz_copy_search.h"
 #include "output/compress/transpose_bytes.h"
 
 namespace tvra {
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little,
-              "the match search reads 8 bytes at a time as little-endian words");
-
 constexpr int32_t kLzMaxLiteralRun = 128;
 
-// Length of the common prefix of a and b, at most maxLen.
-inline int32_t MatchLength(const uint8_t* a, const uint8_t* b, int32_t maxLen) {
-    int32_t len = 0;
-    while (len + 8 <= maxLen) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, a + len, 8);
-        std::memcpy(&y, b + len, 8);
-        if (x != y) {
-            return len + std::countr_zero(x ^ y) / 8;
-        }
-        len += 8;
-    }
-    while (len < maxLen && a[len] == b[len]) {
-        ++len;
-    }
-    return len;
-}
+constexpr int kCountsAtOnce = 8;
 
-// The three bytes at `at` as a word; reads four, so one more byte must exist.
-inline uint32_t Load3(const uint8_t* at) {
-    uint32_t word;
-    std::memcpy(&word, at, 4);
-    return word & 0x00FFFFFF;
+// Whether one of the 8 counts from `counts` (16-byte aligned) exceeds `count`.
+inline bool AnyCountAbove(const int16_t* counts, int16_t count) {
+#if defined(__SSE2__)
+    const __m128i eight = _mm_load_si128(reinterpret_cast<const __m128i*>(counts));
+    return _mm_movemask_epi8(_mm_cmpgt_epi16(eight, _mm_set1_epi16(count))) != 0;
+#else
+    bool above = false;
+    for (int k = 0; k < kCountsAtOnce; ++k) {
+        above |= counts[k] > count;
+    }
+    return above;
+#endif
 }
 
 }  // namespace
@@ -70,23 +59,32 @@ void AnalyseCopyDistances(LzTables& tables, const uint8_t* data, int32_t rowLeng
             }
         }
     }
-    std::array<int32_t, kLzMaxDistance> counts;
-    for (int32_t k = 0; k < kLzMaxDistance; ++k) {
-        counts[k] = windowCounts[kLzMaxDistance - 1 - k];
-    }
-
     // Selection of the 64 largest counts; the exchanges settle ties, and the
     // candidate list stays a permutation so that the distances are distinct.
+    // The counts travel with the list, so that 8 entries none of which beats
+    // the best are passed over in one compare.
     std::array<int16_t, kLzMaxDistance> candidates;
-    std::iota(candidates.begin(), candidates.end(), int16_t{0});
+    alignas(16) std::array<int16_t, kLzMaxDistance> counts;
+    for (int32_t k = 0; k < kLzMaxDistance; ++k) {
+        candidates[k] = static_cast<int16_t>(k);
+        counts[k] = static_cast<int16_t>(windowCounts[kLzMaxDistance - 1 - k]);
+    }
     for (int i = 0; i < kLzDistanceSlots; ++i) {
         int16_t best = candidates[i];
-        for (int j = i + 1; j < kLzMaxDistance; ++j) {
-            if (counts[candidates[j]] > counts[best]) {
-                std::swap(best, candidates[j]);
+        int16_t bestCount = counts[i];
+        for (int j = i + 1; j < kLzMaxDistance;) {
+            if (j % kCountsAtOnce == 0 && !AnyCountAbove(counts.data() + j, bestCount)) {
+                j += kCountsAtOnce;
+                continue;
             }
+            if (counts[j] > bestCount) {
+                std::swap(best, candidates[j]);
+                std::swap(bestCount, counts[j]);
+            }
+            ++j;
         }
         candidates[i] = best;
+        counts[i] = bestCount;
         tables.distance[i] = best + 1;
     }
 
@@ -125,42 +123,10 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
     uint8_t* literalHead = nullptr;
     int32_t literals = 0;
     int32_t p = prefix;
+    const LzCopySearch search(tables);
     while (p < n) {
-        const int32_t remaining = n - p;
-        int32_t best = 0;
-        int32_t bestSlot = 0;
-        if (remaining >= kLzMinCopy) {
-            const int32_t maxLen = std::min(remaining, kLzMaxCopy);
-            const uint8_t* here = data + p;
-            // Slots whose match is shorter than a copy cannot change the
-            // choice, so a 3-byte compare rules most of them out at once.
-            const bool wordReadable = remaining >= 4;
-            const uint32_t head = wordReadable ? Load3(here) : 0;
-            for (int s = 0; s < kLzDistanceSlots; ++s) {
-                const int32_t distance = tables.distance[s];
-                if (distance <= 0 || distance > p) {
-                    continue;
-                }
-                if (wordReadable ? Load3(here - distance) != head : here[-distance] != here[0]) {
-                    continue;
-                }
-                // Only a longer match replaces the best, so one that differs
-                // at the best's length need not be measured.
-                if (best > 0 && here[best - distance] != here[best]) {
-                    continue;
-                }
-                const int32_t len = MatchLength(here, here - distance, maxLen);
-                if (len > best) {
-                    best = len;
-                    bestSlot = s;
-                    // Nothing beats a match of the longest length either.
-                    if (len >= tables.threshold[s] || len == maxLen) {
-                        break;
-                    }
-                }
-            }
-        }
-        if (best >= kLzMinCopy) {
+        const LzCopy copy = search.Find(data, p, n);
+        if (copy.length >= kLzMinCopy) {
             if (end - pos < 2) {
                 return kLzGaveUp;
             }
@@ -168,11 +134,11 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
                 *literalHead = static_cast<uint8_t>(literals - 1);
                 literals = 0;
             }
-            const int32_t code = best - kLzMinCopy;
+            const int32_t code = copy.length - kLzMinCopy;
             pos[0] = static_cast<uint8_t>(0x80 | (code & 0x7F));
-            pos[1] = static_cast<uint8_t>(((code >> 7) << 6) | bestSlot);
+            pos[1] = static_cast<uint8_t>(((code >> 7) << 6) | copy.slot);
             pos += 2;
-            p += best;
+            p += copy.length;
             continue;
         }
         if (literals == 0) {

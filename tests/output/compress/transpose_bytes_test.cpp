@@ -10,9 +10,11 @@ namespace tvra {
 namespace {
 
 TEST(TransposeBytesTest, ColumnsBecomeRowsForEveryShape) {
-    // Multiples of 4 and of the tile size, and neither, in both directions.
-    const std::pair<int32_t, int32_t> shapes[] = {{1, 1}, {1, 9}, {9, 1}, {4, 4}, {8, 3},
-                                                  {5, 7}, {33, 31}, {64, 64}, {620, 128}, {3, 200}};
+    // Multiples of 4, of 16 and of the tile size, and neither, in both
+    // directions.
+    const std::pair<int32_t, int32_t> shapes[] = {{1, 1},   {1, 9},   {9, 1},   {4, 4},     {8, 3},
+                                                  {5, 7},   {33, 31}, {64, 64}, {620, 128}, {3, 200},
+                                                  {16, 16}, {17, 16}, {16, 17}, {47, 50},   {15, 300}};
     for (const auto& [width, height] : shapes) {
         const auto source = testing::NoiseBand(static_cast<size_t>(width) * height, 7);
         // One byte beyond the matrix shows a write past its end.

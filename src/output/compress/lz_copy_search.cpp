@@ -1,0 +1,193 @@
+#include "output/compress/lz_copy_search.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tvra {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the search reads 8 bytes at a time as little-endian words");
+
+inline uint64_t Load64(const uint8_t* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+// Length of the common prefix of a and b, at most maxLen.
+inline int32_t MatchLength(const uint8_t* a, const uint8_t* b, int32_t maxLen) {
+    int32_t len = 0;
+    while (len + 8 <= maxLen) {
+        const uint64_t x = Load64(a + len) ^ Load64(b + len);
+        if (x != 0) {
+            return len + std::countr_zero(x) / 8;
+        }
+        len += 8;
+    }
+    while (len < maxLen && a[len] == b[len]) {
+        ++len;
+    }
+    return len;
+}
+
+// Offers a match to the rule: true when the search stops here.
+inline bool Offer(LzCopy& best, int32_t len, int slot, int32_t threshold, int32_t maxLen) {
+    if (len <= best.length) {
+        return false;
+    }
+    best = {len, slot};
+    return len >= threshold || len == maxLen;
+}
+
+// Bit j of the mask of slot s is set when here[j] equals the byte that slot s
+// reads back at j, for the 16 bytes ahead. The masks are packed four to a
+// word, so that they are written and read back in whole words.
+using EqualAhead = std::array<uint64_t, kLzDistanceSlots / 4>;
+
+inline uint32_t MaskOf(const EqualAhead& equal, int slot) {
+    return static_cast<uint32_t>(equal[slot / 4] >> (16 * (slot % 4))) & 0xFFFF;
+}
+
+// One bit a slot: the slots that match the 3 bytes ahead, and those that
+// match all 16.
+struct AheadMasks {
+    uint64_t threeOrMore = 0;
+    uint64_t all = 0;
+};
+
+#if defined(__SSE2__)
+inline void CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
+                         EqualAhead& equal) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
+    const auto maskAt = [&](int slot) {
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here - back[slot]));
+        return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(from, head)))};
+    };
+    for (int word = 0; word < kLzDistanceSlots / 4; ++word) {
+        const int s = 4 * word;
+        equal[word] = maskAt(s) | maskAt(s + 1) << 16 | maskAt(s + 2) << 32 | maskAt(s + 3) << 48;
+    }
+}
+
+inline AheadMasks MasksOf(const EqualAhead& equal) {
+    const __m128i three = _mm_set1_epi16(7);
+    const __m128i ones = _mm_set1_epi16(-1);
+    AheadMasks masks;
+    for (int word = 0; word < kLzDistanceSlots / 4; word += 4) {
+        const auto low = _mm_set_epi64x(static_cast<long long>(equal[word + 1]), static_cast<long long>(equal[word]));
+        const auto high =
+            _mm_set_epi64x(static_cast<long long>(equal[word + 3]), static_cast<long long>(equal[word + 2]));
+        const __m128i lowThree = _mm_cmpeq_epi16(_mm_and_si128(low, three), three);
+        const __m128i highThree = _mm_cmpeq_epi16(_mm_and_si128(high, three), three);
+        const auto threeBits =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lowThree, highThree)));
+        const auto allBits = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, ones), _mm_cmpeq_epi16(high, ones))));
+        masks.threeOrMore |= uint64_t{threeBits} << (4 * word);
+        masks.all |= uint64_t{allBits} << (4 * word);
+    }
+    return masks;
+}
+#else
+inline uint32_t EqualBytesOf(uint64_t a, uint64_t b) {
+    const uint64_t x = a ^ b;
+    // 0x80 in each byte that differs, then the low bits of the equal bytes
+    // gathered into one byte.
+    const uint64_t differs = (((x & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | x) & 0x8080808080808080;
+    return static_cast<uint32_t>((((~differs >> 7) & 0x0101010101010101) * 0x0102040810204080) >> 56);
+}
+
+inline void CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
+                         EqualAhead& equal) {
+    const uint64_t first = Load64(here);
+    const uint64_t second = Load64(here + 8);
+    equal.fill(0);
+    for (int s = 0; s < kLzDistanceSlots; ++s) {
+        const uint8_t* from = here - back[s];
+        const uint64_t mask = EqualBytesOf(first, Load64(from)) | EqualBytesOf(second, Load64(from + 8)) << 8;
+        equal[s / 4] |= mask << (16 * (s % 4));
+    }
+}
+
+inline AheadMasks MasksOf(const EqualAhead& equal) {
+    AheadMasks masks;
+    for (int s = 0; s < kLzDistanceSlots; ++s) {
+        masks.threeOrMore |= uint64_t{(MaskOf(equal, s) & 7) == 7} << s;
+        masks.all |= uint64_t{MaskOf(equal, s) == 0xFFFF} << s;
+    }
+    return masks;
+}
+#endif
+
+}  // namespace
+
+LzCopySearch::LzCopySearch(const LzTables& tables) : tables_(tables) {
+    for (int s = 0; s < kLzDistanceSlots; ++s) {
+        const int32_t distance = tables.distance[s];
+        if (distance > 0) {
+            back_[s] = distance;
+            usable_ |= uint64_t{1} << s;
+            farthest_ = distance > farthest_ ? distance : farthest_;
+        }
+    }
+}
+
+LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen) const {
+    EqualAhead equal;
+    CompareAhead(here, back_, equal);
+    const AheadMasks masks = MasksOf(equal);
+    uint64_t candidates = masks.threeOrMore & usable_;
+
+    LzCopy best;
+    while (candidates != 0) {
+        const int s = std::countr_zero(candidates);
+        candidates &= candidates - 1;
+        int32_t len;
+        if ((masks.all >> s) & 1) {
+            const uint8_t* from = here - back_[s];
+            // Only a longer match counts, so one that differs in the 8 bytes
+            // up to the best's length need not be measured.
+            if (best.length >= kAhead &&
+                Load64(here + best.length - 7) != Load64(from + best.length - 7)) {
+                continue;
+            }
+            len = kAhead + MatchLength(here + kAhead, from + kAhead, maxLen - kAhead);
+        } else {
+            len = std::countr_one(MaskOf(equal, s));
+        }
+        if (Offer(best, len, s, tables_.threshold[s], maxLen)) {
+            break;
+        }
+        // A slot that matches every byte ahead beats every other from now on.
+        if (best.length >= kAhead) {
+            candidates &= masks.all;
+        }
+    }
+    return best;
+}
+
+LzCopy LzCopySearch::FindNearEdge(const uint8_t* data, int32_t p, int32_t maxLen) const {
+    const uint8_t* here = data + p;
+    LzCopy best;
+    for (int s = 0; s < kLzDistanceSlots; ++s) {
+        const int32_t distance = tables_.distance[s];
+        if (distance <= 0 || distance > p || here[-distance] != here[0]) {
+            continue;
+        }
+        if (best.length > 0 && here[best.length - distance] != here[best.length]) {
+            continue;
+        }
+        if (Offer(best, MatchLength(here, here - distance, maxLen), s, tables_.threshold[s], maxLen)) {
+            break;
+        }
+    }
+    return best;
+}
+
+}  // namespace tvra
