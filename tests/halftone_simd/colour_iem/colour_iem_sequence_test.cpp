@@ -88,7 +88,7 @@ void RemapTable(std::mt19937& rng, IemTables& tables) {
 template <bool kObject, ColorIemOutput kOutput, int kMethod>
 void RunSequence(const SequenceCase& sc, uint32_t seed) {
     std::mt19937 rng(seed);
-    const ColourIemBand band = MakeColourIemBand(rng, sc.width, sc.lines, sc.context, sc.context, sc.extraBytes, 75);
+    const ColourIemBand band = MakeColourIemBand(rng, sc.width, sc.lines, sc.context, sc.context, sc.extraBytes, seed % 2 ? 75 : 97);
     ColourIemTablesFixture tables(rng);
     RemapTable(rng, tables.tables);
     // The trapping limits, weights, shifts and offsets, at random in half
