@@ -5,9 +5,6 @@
 #include <emmintrin.h>
 
 #include <initializer_list>
-#include <cstdio>
-static int g_calls[8];
-struct Dump{~Dump(){fprintf(stderr,"COUNTS %d %d %d %d %d %d\n",g_calls[0],g_calls[1],g_calls[2],g_calls[3],g_calls[4],g_calls[5]);}} g_dump;
 
 #include "halftone/edge/colour_iem_table_bytes.h"
 #include "halftone/setup/dither_objects.h"
@@ -142,9 +139,7 @@ uint8_t ReducedMargin(const CIEMService& dither) {
 uint32_t SSE2ColorIemPatternCodes2(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
     if (context.planeDisabled[kPlaneK] != 0) return 0;
     const uint32_t eligible = block.pass2Mask & ~FlaggedPixels(block) & DarkK(context, BlackDarkLimit(context, dither));
-    g_calls[0]++;
     if (eligible == 0) return 0;
-    g_calls[1]++;
     return CodeFromBlack(context, eligible, kTwoAway, ReducedMargin(dither), block.patternCodes2);
 }
 
@@ -159,7 +154,6 @@ uint32_t SSE2ColorIemPatternCodes3(const ColorIemContext& context, const CIEMSer
                                 nullptr);
         }
     }
-    g_calls[2]++; if (result) g_calls[3]++;
     block.pass2Mask = result;
     block.pass4Mask = eligible & ~result;
     return result;
@@ -168,9 +162,7 @@ uint32_t SSE2ColorIemPatternCodes3(const ColorIemContext& context, const CIEMSer
 uint32_t SSE2ColorIemPatternCodes4(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
     if (context.planeDisabled[kPlaneK] != 0) return 0;
     const uint32_t eligible = block.pass4Mask & DarkK(context, BlackDarkLimit(context, dither));
-    g_calls[4]++;
     if (eligible == 0) return 0;
-    g_calls[5]++;
     return CodeFromBlack(context, eligible, kThreeAway, dither.iemTable1[kT1DifferenceThreshold],
                          block.patternCodes4);
 }
