@@ -27,6 +27,11 @@ int32_t Method2Step(ColorIemContext& context, const CIEMService& dither, uint32_
 int32_t Method3StepEx(ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
 int32_t Method3Step(ColorIemBlock& block, const CIEMService& dither, ColorIemContext& context, uint32_t mask);
 
+// The pattern passes at distances 2 and 3: results, codes and masks.
+uint32_t PatternCodes2(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
+uint32_t PatternCodes3(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
+uint32_t PatternCodes4(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
+
 // The digit of neighbour v of c and the pattern number at `distance`.
 int Digit(int c, int v);
 int PatternNumber(const ColorIemContext& context, int p, int i, int distance);

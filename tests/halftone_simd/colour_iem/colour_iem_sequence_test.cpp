@@ -27,6 +27,15 @@ struct ReferenceStepSet : SSE2ColorIemStepSet<kObject> {
         reference::PatternCodes(c, d, b);
     }
     static void Classify(ColorIemContext& c, ColorIemBlock& b) { reference::Classify(c, b); }
+    static uint32_t PatternCodes2(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return reference::PatternCodes2(c, d, b);
+    }
+    static uint32_t PatternCodes3(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return reference::PatternCodes3(c, d, b);
+    }
+    static uint32_t PatternCodes4(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return reference::PatternCodes4(c, d, b);
+    }
     static void WriteBack(ColorIemContext& c, ColorIemBlock& b, const CIEMService& d) {
         reference::WriteBack(kObject, true, c, d, b);
     }
@@ -79,13 +88,20 @@ void RemapTable(std::mt19937& rng, IemTables& tables) {
 template <bool kObject, ColorIemOutput kOutput, int kMethod>
 void RunSequence(const SequenceCase& sc, uint32_t seed) {
     std::mt19937 rng(seed);
-    const ColourIemBand band = MakeColourIemBand(rng, sc.width, sc.lines, sc.context, sc.context, sc.extraBytes, 75);
+    const ColourIemBand band = MakeColourIemBand(rng, sc.width, sc.lines, sc.context, sc.context, sc.extraBytes, seed % 2 ? 75 : 97);
     ColourIemTablesFixture tables(rng);
     RemapTable(rng, tables.tables);
+    // The trapping limits, weights, shifts and offsets, at random in half
+    // the bands.
+    if (rng() % 2 == 0) {
+        for (int n = 1; n <= 48; ++n) {
+            if (n < 28 || n > 31) tables.tables.table1[n] = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(rng());
+        }
+    }
     static const int32_t kEdgeLevels[] = {0, 1, 2, 127, 3, -1, INT32_MAX};
     HalftoneSettings settings;
     settings.edgeEnhance = kEdgeLevels[rng() % std::size(kEdgeLevels)];
-    settings.trapping = kMethod == 2 ? static_cast<int32_t>(rng() % 2) : 0;
+    settings.trapping = static_cast<int32_t>(rng() % 4);
     settings.patternOpt = static_cast<int32_t>(rng() % 2);
     settings.remapEnable = static_cast<int32_t>(rng() % 2);
     BandSideRecord side;
@@ -149,7 +165,7 @@ void RunSequence(const SequenceCase& sc, uint32_t seed) {
 template <bool kObject, ColorIemOutput kOutput, int kMethod>
 void RunSequenceCases(uint32_t seed) {
     for (const SequenceCase& sc : kSequenceCases) {
-        for (int n = 0; n < 4; ++n) {
+        for (int n = 0; n < 8; ++n) {
             RunSequence<kObject, kOutput, kMethod>(sc, seed++);
             if (::testing::Test::HasFailure()) return;
         }
@@ -171,15 +187,15 @@ void RunEveryFamily(uint32_t seed) {
 TEST(ColorIemBlockSequence, SSE2StepsMatchTheModelsWithObjectPlane) { RunEveryFamily<true>(1000); }
 TEST(ColorIemBlockSequence, SSE2StepsMatchTheModelsWithoutObjectPlane) { RunEveryFamily<false>(2000); }
 
-TEST(ColorIemBlockSequence, TrappingRoadsThatAreNotBuiltAreReported) {
+TEST(ColorIemBlockSequence, EveryTrappingLevelTakesEdgeWork) {
     using Method1 = ColorIemBlockSequence<true, ColorIemOutput::kBiLevel, 1, SSE2ColorIemStepSet<true>>;
     using Method2 = ColorIemBlockSequence<false, ColorIemOutput::kTwoBit, 2, SSE2ColorIemStepSet<false>>;
     using Method3 = ColorIemBlockSequence<true, ColorIemOutput::kTwoBit, 3, SSE2ColorIemStepSet<true>>;
-    EXPECT_EQ(Method1::LineWork(0), ColorIemLineWork::kEdgeWork);
-    EXPECT_EQ(Method1::LineWork(1), ColorIemLineWork::kNeedsTrapping);
-    EXPECT_EQ(Method2::LineWork(1), ColorIemLineWork::kEdgeWork);
-    EXPECT_EQ(Method2::LineWork(2), ColorIemLineWork::kNeedsTrapping);
-    EXPECT_EQ(Method3::LineWork(3), ColorIemLineWork::kNeedsTrapping);
+    for (int32_t trapping = 0; trapping <= 3; ++trapping) {
+        EXPECT_EQ(Method1::LineWork(trapping), ColorIemLineWork::kEdgeWork);
+        EXPECT_EQ(Method2::LineWork(trapping), ColorIemLineWork::kEdgeWork);
+        EXPECT_EQ(Method3::LineWork(trapping), ColorIemLineWork::kEdgeWork);
+    }
     for (int32_t trapping : {4, -1, INT32_MAX, INT32_MIN}) {
         EXPECT_EQ(Method1::LineWork(trapping), ColorIemLineWork::kNoEdgeWork);
         EXPECT_EQ(Method2::LineWork(trapping), ColorIemLineWork::kNoEdgeWork);
