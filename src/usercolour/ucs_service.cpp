@@ -47,8 +47,12 @@ int32_t RunOperation(int32_t operation, UCSServiceState& state, const UCSRequest
         case MAKEUCSPRNBIN: return UCSMakePrinterImage(state, request, ucsFile, result);
         case MODIFYUCSPRN_BUFF: return UCSMakePrinterText(state, request, image, result);
         case MAKEUCSPRNBIN_BUFF: return UCSMakePrinterImage(state, request, image, result);
-        // Building sets and adjusted tables, and the table-set manager, are
-        // not available in this build.
+        case APPLYUCCMTABLE: return UCSApplyUCCMTable(state, request, result);
+        case MAKEUCS: return UCSMakeUCS(state, request, ctsFile, result);
+        case MAKEUCS_BUFF:
+            return UCSMakeUCS(state, request, UCSSourceOfWords(request, kUcsWordBuildImage, kUcsWordBuildImageSize),
+                              result);
+        case MAKEBASE: return UCSMakeBase(state, request, ctsFile, result);
         default: return 0;
     }
 }
@@ -64,6 +68,10 @@ int32_t DispatchUCSOperation(void* a, void* b, ServiceContext* context) {
     if (operation < GETCTSTABLE || operation > UCSMANAGER_BUFF) return 0;
     auto& state = *static_cast<UCSServiceState*>(context->slot->state);
     try {
+        // The manager takes a sub-command and a pair of records instead.
+        if (operation == UCSMANAGER_BUFF) {
+            return UCSManagerBuff(state, static_cast<const UCSManagerArgs*>(b), *static_cast<const int32_t*>(a));
+        }
         return RunOperation(operation, state, *static_cast<const UCSRequest*>(a), static_cast<UCSResult*>(b),
                             *context);
     } catch (const std::bad_alloc&) {

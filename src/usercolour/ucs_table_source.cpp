@@ -5,10 +5,14 @@ namespace tvra {
 
 UCSTableSource UCSSourceOfPath(const char* path) { return {path, nullptr, 0}; }
 
-UCSTableSource UCSSourceOfRequest(const UCSRequest& request) {
-    const int32_t size = request.word[kUcsWordImageSize].value;
-    return {nullptr, static_cast<const uint8_t*>(request.word[kUcsWordImage].pointer),
+UCSTableSource UCSSourceOfWords(const UCSRequest& request, int imageWord, int sizeWord) {
+    const int32_t size = request.word[sizeWord].value;
+    return {nullptr, static_cast<const uint8_t*>(request.word[imageWord].pointer),
             size > 0 ? static_cast<size_t>(size) : 0};
+}
+
+UCSTableSource UCSSourceOfRequest(const UCSRequest& request) {
+    return UCSSourceOfWords(request, kUcsWordImage, kUcsWordImageSize);
 }
 
 UCSTableSet LoadOperationSet(const UCSTableSource& source) {

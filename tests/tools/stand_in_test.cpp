@@ -231,6 +231,49 @@ TEST(StandInTest, FetchesAUserColourTable) {
     EXPECT_EQ(RunStandIn("--mode 1 --create ID_UCSSERVICE=GETUCSTABLE --key 012").status, 2);
 }
 
+// Mode 1 with the gray conversion: the page comes back as a neutral PPM;
+// MAKEUCS builds a set from the colour-table file with the kind and values
+// given, and MAKEBASE keeps one id range of it.
+TEST(StandInTest, ConvertsToGrayAndBuildsUserColourTables) {
+    tvra::testing::TempDir dir;
+    const std::string page = dir.Write("page.ppm", std::string("P6\n2 1\n255\n") + std::string("\xFF\x00\x00\x10\x10\x10", 6));
+    const std::string gray = dir.File("gray.ppm");
+    const StandInRun converted =
+        RunStandIn("--mode 1 --create ID_GRAYSCALEENHANCEMENT=ON --input " + page + " --output " + gray);
+    EXPECT_EQ(converted.status, 0) << converted.output;
+    std::ifstream written(gray, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("P6\n2 1\n255\n") + std::string("\x39\x39\x39\x10\x10\x10", 6));
+
+    tvra::CCTSWriter writer;
+    writer.SetVersion("0006");
+    writer.SetEntrySize(32);
+    const uint8_t key[20] = {};
+    std::vector<uint8_t> table = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0};
+    const uint32_t samples = 17 * 17 * 17 * 4;
+    for (int b = 0; b < 4; ++b) table.push_back(static_cast<uint8_t>(samples >> (8 * b)));
+    table.insert(table.end(), {17, 0, 4, 0, 1, 0});
+    table.resize(table.size() + samples, 0x80);
+    writer.AddTable(5, key, table);
+    writer.AddTable(1000, key, table);
+    const std::string tables = dir.File("colour.cts");
+    ASSERT_TRUE(writer.WriteFile(tables, tvra::CtsByteOrder::Native));
+    const std::string create = "--mode 1 --create ID_UCSSERVICE=%s,S_CTSFULLNAME=\\\"" + tables + "\\\"";
+    const auto run = [&](const char* operation, const std::string& rest) {
+        std::string arguments = create;
+        arguments.replace(arguments.find("%s"), 2, operation);
+        return RunStandIn(arguments + rest);
+    };
+    const StandInRun made = run("MAKEUCS", " --kind 9 --values 0,4 --output " + dir.File("made.ucs"));
+    EXPECT_EQ(made.status, 0) << made.output;
+    EXPECT_NE(made.output.find("TVRA_Process mode 1, kind 9: "), std::string::npos) << made.output;
+    EXPECT_EQ(run("MAKEUCS", " --kind 11 --values 4,4").status, 1);
+    const StandInRun base = run("MAKEBASE", " --table 1000 --output " + dir.File("base.cts"));
+    EXPECT_EQ(base.status, 0) << base.output;
+    EXPECT_GT(std::filesystem::file_size(dir.File("base.cts")), static_cast<uintmax_t>(samples));
+    EXPECT_EQ(RunStandIn("--mode 1 --create ID_UCSSERVICE=MAKEUCS --kind 9 --values 0,x").status, 2);
+}
+
 // Contrast enhancement in mode 4, of a gray page and of the RGB sample page
 // screened to KCMY1X4: the stand-in sends the page image the conversion's
 // line step asks for, and the job differs from the one without enhancement.

@@ -98,7 +98,7 @@ TEST_F(UcsServiceTest, FailedCallsKeepThePreviousResult) {
     EXPECT_EQ(ResultBytes(result), Ramp(20, 1)) << "still readable";
 }
 
-TEST_F(UcsServiceTest, OperationsNotBuiltAndOutOfRangeReturnZero) {
+TEST_F(UcsServiceTest, OperationsWithoutTheirInputsAndOutOfRangeReturnZero) {
     const std::vector<uint8_t> image = UcsFixtureFile({Table(6, {}, Ramp(20, 1))}, 6, CtsByteOrder::Native);
     ServiceSlot slot;
     ServiceContext context;

@@ -10,6 +10,7 @@
 
 #include "band_runs.h"
 #include "conversion_string.h"
+#include "gray_page.h"
 #include "page_image.h"
 #include "table_request.h"
 #include "tvra.h"
@@ -40,13 +41,16 @@ void PrintUsage(const char* program) {
                  "          [--input FILE] [--output FILE] [--band-lines N]\n"
                  "          [--emulation ID] [--pages N] [--object-byte N]\n"
                  "          [--table ID] [--key HEX] [--image FILE]\n"
+                 "          [--kind N] [--values N,N,...] [--base ID]\n"
                  "  --create STRING   the creation string of the handle (default: tables\n"
                  "                    from the working folder, S_LIBPREFIXNAME=\"TV\")\n"
                  "  --convert STRING  the conversion string (ID_INPUTFORMAT and N_SOURCEHEIGHT\n"
                  "                    are added from the page when it lacks them)\n"
                  "  --mode 1|3|4      a user-colour-table request (1; the creation string names\n"
-                 "                    the operation with ID_UCSSERVICE), raster bands (3, the\n"
-                 "                    default) or a printing job (4)\n"
+                 "                    the operation with ID_UCSSERVICE, or asks for the gray\n"
+                 "                    conversion of the page with ID_GRAYSCALEENHANCEMENT=ON,\n"
+                 "                    written as a PPM), raster bands (3, the default) or a\n"
+                 "                    printing job (4)\n"
                  "  --input FILE      the page: a binary PGM or PPM; a sample page without it\n"
                  "  --output FILE     where to write what the library returned\n"
                  "  --band-lines N    lines per band in mode 3 (default 128, at least the\n"
@@ -61,6 +65,10 @@ void PrintUsage(const char* program) {
                  "  --table ID        mode 1: the table id of the request\n"
                  "  --key HEX         mode 1: the key bytes as hexadecimal digits\n"
                  "  --image FILE      mode 1: a table file handed over as a memory image\n"
+                 "  --table ID        mode 1, MAKEBASE: the first id of the range kept\n"
+                 "  --kind N          mode 1, MAKEUCS and MAKEUCS_BUFF: the adjustment kind, with\n"
+                 "  --values N,N,...  its parameter values and\n"
+                 "  --base ID         the base table id (default 5); the preview is the identity\n"
                  "In mode 3 the output band is the input band scaled by N_XRES and N_YRES over\n"
                  "N_SRCXR and N_SRCYR (each defaulting to the device resolution).\n",
                  program);
@@ -102,11 +110,50 @@ bool ParseArguments(int argc, char** argv, DriverOptions& options) {
             options.table.keyHex = value;
         } else if (std::strcmp(argument, "--image") == 0) {
             options.table.imagePath = value;
+        } else if (std::strcmp(argument, "--kind") == 0) {
+            options.table.kind = std::atoi(value);
+            if (options.table.kind < 0) return false;
+        } else if (std::strcmp(argument, "--base") == 0) {
+            options.table.baseId = std::atoi(value);
+        } else if (std::strcmp(argument, "--values") == 0) {
+            for (const char* at = value; *at != '\0';) {
+                char* end = nullptr;
+                options.table.values.push_back(static_cast<int32_t>(std::strtol(at, &end, 0)));
+                if (end == at || (*end != ',' && *end != '\0')) return false;
+                at = *end == ',' ? end + 1 : end;
+            }
         } else {
             return false;
         }
     }
     return true;
+}
+
+// Mode 1 with the gray conversion: the creation string turns it on.
+bool AsksForGrayConversion(const std::string& creation) {
+    const std::optional<std::string> value = driver::ValueOf(creation, "ID_GRAYSCALEENHANCEMENT");
+    return value && !value->empty() && *value != "OFF" && *value != "off" && *value != "0";
+}
+
+// The page (the sample page without --input; a gray page as RGB) through
+// the gray conversion.
+int RunGrayPage(const DriverOptions& options) {
+    driver::PageImage page = driver::MakeSamplePage(kSampleWidth, kSampleHeight, 3);
+    if (!options.input.empty()) {
+        std::optional<driver::PageImage> read = driver::ReadPnm(options.input);
+        if (!read) {
+            std::fprintf(stderr, "%s: not a binary PGM or PPM file\n", options.input.c_str());
+            return 2;
+        }
+        page = std::move(*read);
+    }
+    if (page.channels == 1) {
+        std::vector<uint8_t> rgb;
+        for (uint8_t level : page.pixels) rgb.insert(rgb.end(), 3, level);
+        page.pixels = std::move(rgb);
+        page.channels = 3;
+    }
+    return driver::RunGrayConversion(options.creation, std::move(page), options.output);
 }
 
 }  // namespace
@@ -117,6 +164,7 @@ int main(int argc, char** argv) {
         PrintUsage(argv[0]);
         return 2;
     }
+    if (options.mode == 1 && AsksForGrayConversion(options.creation)) return RunGrayPage(options);
     if (options.mode == 1) {
         options.table.creation = options.creation;
         options.table.outputPath = options.output;

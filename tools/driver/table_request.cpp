@@ -24,6 +24,19 @@ std::optional<std::vector<uint8_t>> DecodeHex(const std::string& digits) {
     return bytes;
 }
 
+// The request word that points to each kind's parameter values.
+constexpr int kVectorWord[] = {8, 9, 1, 2, 3, 5, 4, 6, 7, 11, 10, 0, 12, 13, 14, 15, 16, 16};
+constexpr size_t kMostValues = 323;
+
+// The 17x17x17 RGB table that maps every node to its own grid colour.
+std::vector<uint8_t> IdentityPreview() {
+    std::vector<uint8_t> table;
+    for (int n = 0; n < 17 * 17 * 17; ++n) {
+        for (int index : {n / 289, (n / 17) % 17, n % 17}) table.push_back(static_cast<uint8_t>(std::min(16 * index, 255)));
+    }
+    return table;
+}
+
 }  // namespace
 
 int RunTableRequest(const TableRequest& request) {
@@ -55,15 +68,39 @@ int RunTableRequest(const TableRequest& request) {
     }
     UCSRequest words;
     std::memset(&words, 0, sizeof words);
-    words.word[0].value = static_cast<int32_t>(request.tableId);
-    words.word[1].pointer = keyBytes.data();
-    words.word[2].value = keyLength;
-    words.word[3].pointer = image.empty() ? nullptr : image.data();
-    words.word[4].value = static_cast<int32_t>(image.size());
+    std::vector<int32_t> values = request.values;
+    values.resize(kMostValues, 0);
+    const std::vector<uint8_t> preview = IdentityPreview();
+    static const char kSetName[] = "stand-in";
+    if (request.kind >= 0) {
+        words.word[0].value = request.kind;
+        if (request.kind < static_cast<int32_t>(std::size(kVectorWord))) {
+            words.word[kVectorWord[request.kind]].pointer = values.data();
+        }
+        words.word[17].value = request.baseId;
+        words.word[20].pointer = kSetName;
+        words.word[21].half[0] = 17;
+        words.word[21].half[1] = 3;
+        words.word[22].half[0] = 1;
+        words.word[23].pointer = preview.data();
+        words.word[24].pointer = image.empty() ? nullptr : image.data();
+        words.word[25].value = static_cast<int32_t>(image.size());
+    } else {
+        words.word[0].value = static_cast<int32_t>(request.tableId);
+        words.word[1].pointer = keyBytes.data();
+        words.word[2].value = keyLength;
+        words.word[3].pointer = image.empty() ? nullptr : image.data();
+        words.word[4].value = static_cast<int32_t>(image.size());
+    }
     UCSResult result{0, nullptr};
     const int32_t returned = TVRA_Process(handle, TVRA_MODE_SUBSERVICE, &words, &result);
-    std::printf("TVRA_Process mode 1, table %lld: %d, %d bytes returned\n",
-                static_cast<long long>(request.tableId), returned, returned != 0 ? result.size : 0);
+    if (request.kind >= 0) {
+        std::printf("TVRA_Process mode 1, kind %d: %d, %d bytes returned\n", request.kind, returned,
+                    returned != 0 ? result.size : 0);
+    } else {
+        std::printf("TVRA_Process mode 1, table %lld: %d, %d bytes returned\n",
+                    static_cast<long long>(request.tableId), returned, returned != 0 ? result.size : 0);
+    }
     int status = returned != 0 ? 0 : 1;
     if (returned != 0 && !request.outputPath.empty()) {
         std::FILE* out = std::fopen(request.outputPath.c_str(), "wb");

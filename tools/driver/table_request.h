@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace driver {
 
@@ -13,6 +14,11 @@ struct TableRequest {
     std::string keyHex;     // key bytes as hexadecimal digits
     std::string imagePath;  // a table file handed over as a memory image
     std::string outputPath; // where the returned bytes go
+    // A building request (MAKEUCS, MAKEUCS_BUFF) when the kind is given: the
+    // kind's parameter values, the base table id, and an identity preview.
+    int32_t kind = -1;
+    std::vector<int32_t> values;
+    int32_t baseId = 5;
 };
 
 // 0 when the library handed bytes back, 1 when it returned 0, 2 for bad

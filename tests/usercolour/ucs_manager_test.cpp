@@ -1,0 +1,155 @@
+// The table-set manager through the exports: open, find, replace and write
+// on the one set a handle keeps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ucs_build_fixture.h"
+#include "ucs_fixture.h"
+
+namespace tvra::test {
+namespace {
+
+std::vector<uint8_t> KeyOf(uint8_t first, uint8_t resolution = 0, uint8_t object = 0) {
+    std::vector<uint8_t> key(20, 0);
+    key[0] = first, key[1] = resolution, key[4] = object;
+    return key;
+}
+
+class Manager {
+   public:
+    Manager() {
+        HandleInfo info{};
+        handle_ = TVRA_CreateHandle("ID_UCSSERVICE=UCSMANAGER_BUFF", &info);
+    }
+    ~Manager() {
+        if (handle_ != nullptr) TVRA_ReleaseHandle(handle_);
+    }
+    Manager(const Manager&) = delete;
+    Manager& operator=(const Manager&) = delete;
+    int32_t Run(int32_t subCommand, UCSRequest* request, UCSResult* result = nullptr) {
+        UCSManagerArgs args{request, result};
+        UCSManagerCommand command = subCommand;
+        return TVRA_Process(handle_, TVRA_MODE_SUBSERVICE, &command, &args);
+    }
+    std::vector<uint8_t> Written() {
+        UCSResult result{0, nullptr};
+        const int32_t length = Run(4, nullptr, &result);
+        if (length < 1) return {};
+        const auto* data = static_cast<const uint8_t*>(result.data);
+        return {data, data + length};
+    }
+    void* handle_ = nullptr;
+};
+
+class UcsManagerTest : public FixedClockTest {
+   protected:
+    const std::vector<uint8_t> a = RandomTable(41), b = RandomTable(42);
+    const std::vector<uint8_t> image = UcsFixtureFile(
+        {Table(5, KeyOf(0, 0, 3), LutPayload(a)), Table(6, KeyOf(0), Ramp(40, 1)), Table(5, KeyOf(2), LutPayload(b)),
+         Table(5, KeyOf(0, 0, 4), LutPayload(b))},
+        6, CtsByteOrder::Native);
+};
+
+TEST_F(UcsManagerTest, OpenKeepsTheBaseTablesWithRecordAndPreview) {
+    Manager manager;
+    BuildRequest open(9, 11, {0, 4}, 5);
+    open.SetImage(image);
+    const int32_t length = manager.Run(1, &open.request);
+    ASSERT_GT(length, 0);
+    const std::vector<uint8_t> written = manager.Written();
+    ASSERT_EQ(written.size(), static_cast<size_t>(length));
+    const UCSTableSet set = LoadedSet(written);
+    ASSERT_EQ(set.Count(), 4u);
+    EXPECT_EQ(set.header->directoryKind, 2u);
+    EXPECT_EQ(std::vector<uint8_t>(set.entryData[0].data.begin() + 34, set.entryData[0].data.begin() + 34 + kUccmTableBytes), a)
+        << "kept as they are, without adjustment";
+    EXPECT_EQ(set.directory.entries[2].id, 101u);
+    EXPECT_EQ(set.directory.entries[3].length, 14776u);
+
+    // Without a preview the result is 0, yet the set is there; its preview is empty.
+    BuildRequest noPreview(9, 11, {0, 4}, 5);
+    noPreview.SetImage(image);
+    noPreview.SetTable(noPreview.preview.data(), 4);
+    EXPECT_EQ(manager.Run(1, &noPreview.request), 0);
+    const UCSTableSet bare = LoadedSet(manager.Written());
+    ASSERT_EQ(bare.Count(), 4u);
+    EXPECT_EQ(bare.directory.entries[3].length, 0u);
+
+    // A kind that cannot be recorded opens nothing and keeps the open set.
+    BuildRequest refused(11, 8, {4, 4, 4}, 5);
+    refused.SetImage(image);
+    EXPECT_EQ(manager.Run(1, &refused.request), 0);
+    EXPECT_EQ(LoadedSet(manager.Written()).Count(), 4u);
+
+    // A bad image leaves an empty set.
+    BuildRequest bad(9, 11, {0, 4}, 5);
+    const std::vector<uint8_t> garbage(300, 7);
+    bad.SetImage(garbage);
+    EXPECT_EQ(manager.Run(1, &bad.request), 0);
+    EXPECT_TRUE(manager.Written().empty());
+}
+
+TEST_F(UcsManagerTest, FindAndReplaceCheckKeysAndShapes) {
+    Manager manager;
+    UCSResult result{0, nullptr};
+    const uint8_t key[20] = {0, 0, 0, 0, 3};
+    UCSRequest find = Request(5, key, 5);
+    EXPECT_EQ(manager.Run(2, &find, &result), 0) << "nothing open yet";
+    EXPECT_EQ(manager.Run(3, &find), 0);
+    EXPECT_TRUE(manager.Written().empty());
+
+    BuildRequest open(9, 11, {0, 4}, 5);
+    open.SetImage(image);
+    const int32_t opened = manager.Run(1, &open.request);
+    ASSERT_GT(opened, 0);
+
+    ASSERT_EQ(manager.Run(2, &find, &result), 1);
+    ASSERT_EQ(result.size, 19686) << "as the image held it";
+    const auto* found = static_cast<const uint8_t*>(result.data);
+    EXPECT_EQ(std::vector<uint8_t>(found + 34, found + 34 + kUccmTableBytes), a);
+
+    const std::vector<uint8_t> payloadB = LutPayload(b);
+    std::vector<uint8_t> threeChannels = payloadB;
+    threeChannels[30] = 3;
+    const uint8_t resolution3[20] = {0, 3, 0, 0, 3};
+    const uint8_t otherObject[20] = {0, 0, 0, 0, 9};
+    const struct {
+        const char* what;
+        const uint8_t* key;
+        int32_t keyLength;
+        const std::vector<uint8_t>* data;
+        int32_t dataLength;
+        int32_t findResult;
+        bool replaced;
+    } cases[] = {
+        {"same shape", key, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 1, true},
+        {"other channels", key, 5, &threeChannels, static_cast<int32_t>(payloadB.size()), 1, false},
+        {"short new data", key, 5, &payloadB, 33, 1, false},
+        {"short key", key, 4, &payloadB, static_cast<int32_t>(payloadB.size()), 0, false},
+        {"no key", nullptr, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 0, false},
+        {"resolution is no wildcard", resolution3, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 0, true},
+        {"other object byte", otherObject, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 0, false},
+    };
+    for (const auto& c : cases) {
+        UCSRequest request = Request(5, c.key, c.keyLength);
+        EXPECT_EQ(manager.Run(2, &request, &result), c.findResult) << c.what;
+        request.word[3].pointer = c.data->data();
+        request.word[4].value = c.dataLength;
+        const int32_t replaced = manager.Run(3, &request);
+        EXPECT_EQ(replaced > 0, c.replaced) << c.what;
+        if (replaced > 0) {
+            EXPECT_EQ(manager.Written().size(), static_cast<size_t>(replaced)) << c.what;
+        }
+    }
+    ASSERT_EQ(manager.Run(2, &find, &result), 1);
+    found = static_cast<const uint8_t*>(result.data);
+    EXPECT_EQ(std::vector<uint8_t>(found + 34, found + 34 + kUccmTableBytes), b) << "replaced";
+
+    for (int32_t subCommand : {0, 5, -1}) EXPECT_EQ(manager.Run(subCommand, &find, &result), 0);
+    UCSManagerCommand command = 4;
+    EXPECT_EQ(TVRA_Process(manager.handle_, TVRA_MODE_SUBSERVICE, &command, nullptr), 0);
+}
+
+}  // namespace
+}  // namespace tvra::test
