@@ -355,3 +355,48 @@ TEST(SSE2ColorIemPatternCodes4, FourFlankPixels) {
 
 }  // namespace
 }  // namespace tvra
+
+namespace tvra {
+namespace {
+
+// The second pass at pixel 5 of a flat dark K with a lighter K two columns
+// to the left (number 13, code 0x22): in the result where C also changes
+// two pixels away; a lighter pixel that stands alone makes a line (0xA3)
+// and drops the pixel.
+TEST(SSE2ColorIemPatternCodes2, LighterKTwoColumnsLeft) {
+    struct Case {
+        const char* what;
+        bool lighterColumn;  // the flank pixels above and below the lighter pixel lighter too
+        bool cyanEdge;
+        uint8_t wantCode;
+        uint32_t wantResult;
+    };
+    const Case cases[] = {
+        {"edge with C changing", true, true, 0x22, kBit},
+        {"edge with C flat", true, false, 0x22, 0},
+        {"lighter pixel alone", false, true, 0xA3, 0},
+    };
+    for (const Case& c : cases) {
+        PlanarPicture p(100, 255, 255, 255);
+        p.At(kPlaneK, -2, 0) = 200;
+        if (c.lighterColumn) p.At(kPlaneK, -2, -1) = p.At(kPlaneK, -2, 1) = 200;
+        if (c.cyanEdge) p.At(kPlaneC, 2, 0) = 0;
+        p.block.pass2Mask = kBit;
+        p.context.trapping = 1;
+        EXPECT_EQ(SSE2ColorIemPatternCodes2(p.context, p.dither, p.block), c.wantResult) << c.what;
+        EXPECT_EQ(p.block.patternCodes2[kPlaneK][kPixel], c.wantCode) << c.what;
+        // A flag with bit 0 in any plane keeps the pixel out; flag 2 does not.
+        for (const uint8_t flag : {1, 2, 3}) {
+            PlanarPicture f = p;
+            f.block = ColorIemBlock{};
+            for (int q = 0; q < kColorIemPlanes; ++q) f.block.pixelFlags[q] = f.arrays.flags[q];
+            f.block.pass2Mask = kBit;
+            f.arrays.flags[kPlaneY][kPixel] = flag;
+            const uint32_t r = SSE2ColorIemPatternCodes2(f.context, f.dither, f.block);
+            EXPECT_EQ(r, flag == 2 ? c.wantResult : 0u) << c.what << " flag " << int{flag};
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tvra
