@@ -2,7 +2,8 @@
 // image, and as bytes written over a well-formed set in either byte order.
 // Every set that loads is written in both orders and must load back with
 // the same entries and data, its image summing to the check target; the
-// printer selection, its PJL text and the screen composition run on it too.
+// printer selection, its PJL text and the screen composition run on it too,
+// and a set is built from it, adjusted, and managed entry by entry.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,44 @@ void Check(bool condition, int line = __builtin_LINE()) {
     std::abort();
 }
 
+// MAKEUCS_BUFF of the image with an adjustment of every base table, then
+// the manager opening it and finding, replacing and writing the first entry.
+void BuildAndManage(UCSServiceState& state, const std::vector<uint8_t>& image, uint32_t firstId) {
+    static const std::vector<int32_t> values(323, 4);
+    static const std::vector<uint8_t> preview(17 * 17 * 17 * 3, 0x80);
+    UCSRequest build;
+    std::memset(&build, 0, sizeof build);
+    build.word[0].value = 9;
+    build.word[11].pointer = values.data();
+    build.word[17].value = image[8] & 1 ? 0 : 5;
+    build.word[20].pointer = "fuzz";
+    build.word[21].half[0] = 17;
+    build.word[21].half[1] = 3;
+    build.word[22].half[0] = 1;
+    build.word[23].pointer = preview.data();
+    build.word[24].pointer = image.data();
+    build.word[25].value = static_cast<int32_t>(image.size());
+    UCSResult result{};
+    if (UCSMakeUCS(state, build, UCSSourceOfWords(build, 24, 25), &result) > 0) {
+        Check(result.size == static_cast<int32_t>(state.resultBytes.size()));
+        Check(UcsImageSum(state.resultBytes) == UCS_CHECKSUM_TARGET);
+    }
+    UCSManagerArgs args{&build, &result};
+    UCSManagerBuff(state, &args, 1);
+    const uint8_t key[20] = {};
+    UCSRequest entry;
+    std::memset(&entry, 0, sizeof entry);
+    entry.word[0].value = static_cast<int32_t>(firstId);
+    entry.word[1].pointer = key;
+    entry.word[2].value = 5;
+    entry.word[3].pointer = image.data();
+    entry.word[4].value = static_cast<int32_t>(image.size());
+    args.request = &entry;
+    UCSManagerBuff(state, &args, 2);
+    UCSManagerBuff(state, &args, 3);
+    if (UCSManagerBuff(state, &args, 4) > 0) Check(UcsImageSum(state.resultBytes) == UCS_CHECKSUM_TARGET);
+}
+
 void Exercise(const std::vector<uint8_t>& image) {
     UCSTableSet set;
     if (LoadUCSTableSetBuff(image.data(), set, image.size()) == 0) {
@@ -85,6 +124,7 @@ void Exercise(const std::vector<uint8_t>& image) {
     if (UCSMakePrinterText(state, request, UCSSourceOfRequest(request), &result) != 0) {
         Check(result.size == static_cast<int32_t>(state.resultBytes.size()));
     }
+    BuildAndManage(state, image, set.directory.entries[0].id);
 }
 
 }  // namespace

@@ -25,13 +25,12 @@ constexpr size_t kGrayPayloadHead = 2;
 constexpr int32_t kGrayKeyLength = 8;
 
 template <class Layout>
-void ConvertBand(const uint8_t* table, const BandDescriptor& in, BandDescriptor& out) {
+void ConvertBand(const GrayPrisms& prisms, const BandDescriptor& in, BandDescriptor& out) {
     for (int32_t n = 0; n < in.lines; ++n) {
         const uint8_t* source = in.data + static_cast<int64_t>(n) * in.bytesPerLine;
         uint8_t* target = out.data + static_cast<int64_t>(n) * out.bytesPerLine;
         for (int32_t p = 0; p < in.width; ++p, source += Layout::bytes, target += Layout::bytes) {
-            const uint8_t gray = CGraphicColor2Gray::Interpolate(table, source[Layout::red], source[Layout::green],
-                                                                 source[Layout::blue]);
+            const uint8_t gray = prisms.Gray(source[Layout::red], source[Layout::green], source[Layout::blue]);
             target[0] = gray;
             target[1] = gray;
             target[2] = gray;
@@ -40,7 +39,7 @@ void ConvertBand(const uint8_t* table, const BandDescriptor& in, BandDescriptor&
 }
 
 struct BandConverter {
-    void (*convert)(const uint8_t*, const BandDescriptor&, BandDescriptor&) = nullptr;
+    void (*convert)(const GrayPrisms&, const BandDescriptor&, BandDescriptor&) = nullptr;
     int32_t bytesPerPixel = 0;
 };
 
@@ -73,19 +72,57 @@ bool BandHolds(const BandDescriptor& band, int32_t lines, int64_t rowBytes) {
 
 }  // namespace
 
+GrayPrism GrayPrism::Of(const uint8_t* table, int32_t cell, bool redLeads) {
+    const uint8_t* v000 = table + 9 * (cell >> 2) + 3 * ((cell >> 1) & 1) + (cell & 1);
+    const int32_t stepP = redLeads ? 9 : 3;
+    const int32_t v0 = v000[0], v001 = v000[1], vP = v000[stepP], vP1 = v000[stepP + 1];
+    const int32_t v110 = v000[12], v111 = v000[13];
+    GrayPrism prism;
+    prism.fBfQ = v111 - v110 - vP1 + vP;
+    prism.fBfP = vP1 - vP - v001 + v0;
+    prism.fP = vP - v0;
+    prism.fQ = v110 - vP;
+    prism.fB = v001 - v0;
+    prism.base = 128 * v0 + 64;
+    return prism;
+}
+
+void GrayPrisms::Build(const uint8_t* table) {
+    for (int32_t cell = 0; cell < 8; ++cell) {
+        prism[cell][0] = GrayPrism::Of(table, cell, true);
+        prism[cell][1] = GrayPrism::Of(table, cell, false);
+    }
+}
+
+uint8_t GrayPrisms::Gray(uint8_t r, uint8_t g, uint8_t b) const {
+    if (r == g && g == b) return r;
+    const int32_t fR = r & 127, fG = g & 127, fB = b & 127;
+    const bool redLeads = fR >= fG;
+    const GrayPrism& p = prism[(r >> 7) * 4 + (g >> 7) * 2 + (b >> 7)][redLeads ? 0 : 1];
+    return p.Gray(redLeads ? fR : fG, redLeads ? fG : fR, fB);
+}
+
+CGraphicColor2Gray::CGraphicColor2Gray() { prisms_.Build(GrayConversionTable); }
+
 CGraphicColor2Gray::~CGraphicColor2Gray() { ReleaseTable(); }
+
+void CGraphicColor2Gray::UseTable(const uint8_t* table) {
+    table_ = table;
+    prisms_.Build(table);
+}
 
 void CGraphicColor2Gray::ReleaseTable() {
     TVRA_ReleaseCTSTable(tableBuffer_);
     tableBuffer_ = nullptr;
     table_ = nullptr;
+    prisms_.Build(GrayConversionTable);
 }
 
 int32_t CGraphicColor2Gray::LoadTable(const char* ctsPath, const char* ucsPath) {
     ReleaseTable();
     std::unique_ptr<CCTSDecoder> decoder(new (std::nothrow) CCTSDecoder);
     if (!decoder || decoder->Open(ctsPath, nullptr, 0, nullptr, ucsPath) == 0) {
-        table_ = GrayConversionTable;
+        UseTable(GrayConversionTable);
         return 0;
     }
     static constexpr uint8_t kKey[kGrayKeyLength] = {};
@@ -100,11 +137,11 @@ int32_t CGraphicColor2Gray::LoadTable(const char* ctsPath, const char* ucsPath) 
     }
     if (version != kGrayPayloadVersion) {
         TVRA_ReleaseCTSTable(payload);
-        table_ = GrayConversionTable;
+        UseTable(GrayConversionTable);
         return 0;
     }
     tableBuffer_ = payload;
-    table_ = payload + kGrayPayloadHead;
+    UseTable(payload + kGrayPayloadHead);
     return 1;
 }
 
@@ -115,33 +152,15 @@ int32_t CGraphicColor2Gray::ProcessBand(const BandDescriptor* in, BandDescriptor
     if (in->width == 0 || in->lines == 0) return 1;
     const int64_t rowBytes = static_cast<int64_t>(in->width) * converter.bytesPerPixel;
     if (!BandHolds(*in, in->lines, rowBytes) || !BandHolds(*out, in->lines, rowBytes)) return 0;
-    converter.convert(Table(), *in, *out);
+    converter.convert(prisms_, *in, *out);
     return 1;
 }
 
 uint8_t CGraphicColor2Gray::Interpolate(const uint8_t table[kGrayConversionNodes], uint8_t r, uint8_t g,
                                         uint8_t b) {
-    if (r == g && g == b) return r;
-    const int32_t fR = r & 127;
-    const int32_t fG = g & 127;
-    const int32_t fB = b & 127;
-    const uint8_t* v000 = table + 9 * (r >> 7) + 3 * (g >> 7) + (b >> 7);
-    // The cell splits into two prisms by the plane fR = fG; P is the axis of
-    // the larger fraction, Q the other, and both prisms take the same form.
-    const bool redLeads = fR >= fG;
-    const int32_t stepP = redLeads ? 9 : 3;
-    const int32_t fP = redLeads ? fR : fG;
-    const int32_t fQ = redLeads ? fG : fR;
-    const int32_t v0 = v000[0];
-    const int32_t v001 = v000[1];
-    const int32_t vP = v000[stepP];
-    const int32_t vP1 = v000[stepP + 1];
-    const int32_t v110 = v000[12];
-    const int32_t v111 = v000[13];
-    const int32_t s = (((v111 - v110 - vP1 + vP) * fB * fQ) >> 7) + (((vP1 - vP - v001 + v0) * fB * fP) >> 7) +
-                      (vP - v0) * fP + (v110 - vP) * fQ + (v001 - v0) * fB;
-    const int32_t gray = (s + 128 * v0 + 64) >> 7;
-    return static_cast<uint8_t>(gray < 0 ? 0 : gray > 255 ? 255 : gray);
+    GrayPrisms prisms;
+    prisms.Build(table);
+    return prisms.Gray(r, g, b);
 }
 
 }  // namespace tvra

@@ -106,7 +106,7 @@ int32_t HandOutUCSSetImage(UCSServiceState& state, UCSTableSet& set, uint32_t le
 int32_t SelectUCSBaseTables(const char* name, UCSTableSet& set, int32_t baseId) {
     if (name == nullptr || !set.header) return -1;
     CtsFileHeader& header = *set.header;
-    const size_t nameLength = std::min(std::strlen(name), kNameChars);
+    const size_t nameLength = strnlen(name, kNameChars);
     std::memcpy(header.name, name, nameLength);
     header.name[nameLength] = '\0';
     header.directoryKind = kBuiltDirectoryKind;

@@ -3,6 +3,7 @@
 // fields placed by byte.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -43,8 +44,8 @@ inline std::vector<int32_t> ParameterVector(size_t words, std::vector<int32_t> f
     std::copy(first.begin(), first.end(), values.begin());
     auto* raw = reinterpret_cast<uint8_t*>(values.data());
     for (const VectorBytes& p : placed) {
-        std::memcpy(raw + p.offset, p.halves.data(), 2 * p.halves.size());
-        std::memcpy(raw + p.offset + 2 * p.halves.size(), p.bytes.data(), p.bytes.size());
+        std::copy(p.halves.begin(), p.halves.end(), reinterpret_cast<uint16_t*>(raw + p.offset));
+        std::copy(p.bytes.begin(), p.bytes.end(), raw + p.offset + 2 * p.halves.size());
     }
     return values;
 }

@@ -13,34 +13,16 @@
 namespace tvra::test {
 namespace {
 
-class UcsBuildHandle {
-   public:
-    explicit UcsBuildHandle(const std::string& operation, const std::string& ctsPath = "") {
-        std::string creation = "ID_UCSSERVICE=" + operation;
-        if (!ctsPath.empty()) creation += ",S_CTSFULLNAME=\"" + ctsPath + "\"";
-        HandleInfo info{};
-        handle_ = TVRA_CreateHandle(creation.c_str(), &info);
-    }
-    ~UcsBuildHandle() {
-        if (handle_ != nullptr) TVRA_ReleaseHandle(handle_);
-    }
-    UcsBuildHandle(const UcsBuildHandle&) = delete;
-    UcsBuildHandle& operator=(const UcsBuildHandle&) = delete;
-    int32_t Run(UCSRequest& request, UCSResult& result) {
-        return TVRA_Process(handle_, TVRA_MODE_SUBSERVICE, &request, &result);
-    }
-    // The set handed out, or an empty one.
-    UCSTableSet RunToSet(UCSRequest& request, int32_t* length = nullptr) {
-        UCSResult result{0, nullptr};
-        const int32_t returned = Run(request, result);
-        if (length != nullptr) *length = returned;
-        if (returned < 1) return {};
-        EXPECT_EQ(returned, result.size);
-        return LoadedSet(std::vector<uint8_t>(static_cast<uint8_t*>(result.data),
-                                              static_cast<uint8_t*>(result.data) + result.size));
-    }
-    void* handle_ = nullptr;
-};
+// The set a building operation hands out, or an empty one.
+UCSTableSet RunToSet(UcsHandle& handle, UCSRequest& request, int32_t* length = nullptr) {
+    UCSResult result{0, nullptr};
+    const int32_t returned = handle.Run(request, result);
+    if (length != nullptr) *length = returned;
+    if (returned < 1) return {};
+    EXPECT_EQ(returned, result.size);
+    const auto* data = static_cast<const uint8_t*>(result.data);
+    return LoadedSet(std::vector<uint8_t>(data, data + result.size));
+}
 
 std::vector<uint8_t> EntryBytes(const UCSTableSet& set, size_t index) { return set.entryData[index].data; }
 
@@ -61,7 +43,7 @@ class UcsBuildTest : public FixedClockTest {};
 
 TEST_F(UcsBuildTest, ApplyHandsOutTheAdjustedTable) {
     const std::vector<uint8_t> table = RandomTable(31);
-    UcsBuildHandle handle("APPLYUCCMTABLE");
+    UcsHandle handle("APPLYUCCMTABLE", "", "");
     BuildRequest kind9(9, 11, {0, 4}, 0);
     kind9.SetTable(table.data(), 4);
     UCSResult result{0, nullptr};
@@ -104,9 +86,9 @@ TEST_F(UcsBuildTest, MakeUcsAdjustsEveryBaseTable) {
     for (const char* operation : {"MAKEUCS", "MAKEUCS_BUFF"}) {
         SCOPED_TRACE(operation);
         request.SetImage(image);
-        UcsBuildHandle handle(operation, path);
+        UcsHandle handle(operation, path, "");
         int32_t length = 0;
-        const UCSTableSet set = handle.RunToSet(request.request, &length);
+        const UCSTableSet set = RunToSet(handle, request.request, &length);
         ASSERT_EQ(set.Count(), 5u);
         EXPECT_EQ(set.header->fileLength, static_cast<uint32_t>(length));
         EXPECT_EQ(set.header->directoryKind, 2u);
@@ -153,8 +135,8 @@ TEST_F(UcsBuildTest, MakeUcsReadsEveryBaseFormAndStoresTheRequestedOne) {
         SCOPED_TRACE(baseId);
         BuildRequest request(9, 11, {4, 4}, baseId);
         request.SetImage(image);
-        UcsBuildHandle handle("MAKEUCS_BUFF");
-        const UCSTableSet set = handle.RunToSet(request.request);
+        UcsHandle handle("MAKEUCS_BUFF", "", "");
+        const UCSTableSet set = RunToSet(handle, request.request);
         ASSERT_EQ(set.Count(), 5u);
         const size_t head = baseId == 0 ? 6 : 34;
         EXPECT_EQ(set.directory.entries[0].length, baseId == 0 ? 19660u : 19688u);
@@ -167,12 +149,12 @@ TEST_F(UcsBuildTest, MakeUcsReadsEveryBaseFormAndStoresTheRequestedOne) {
 TEST_F(UcsBuildTest, MakeUcsNamesTheSetAndRecordsOnlyWhatItCanBuild) {
     const std::vector<uint8_t> a = RandomTable(37);
     const std::vector<uint8_t> image = UcsFixtureFile({Table(5, KeyOf(0), LutPayload(a))}, 6, CtsByteOrder::Native);
-    UcsBuildHandle handle("MAKEUCS_BUFF");
+    UcsHandle handle("MAKEUCS_BUFF", "", "");
     BuildRequest named(8, 7, {3}, 5);
     named.name = std::string(40, 'n');
     named.request.word[20].pointer = named.name.c_str();
     named.SetImage(image);
-    const UCSTableSet set = handle.RunToSet(named.request);
+    const UCSTableSet set = RunToSet(handle, named.request);
     ASSERT_EQ(set.Count(), 3u);
     EXPECT_EQ(std::string(set.header->name), std::string(31, 'n'));
 
@@ -180,7 +162,7 @@ TEST_F(UcsBuildTest, MakeUcsNamesTheSetAndRecordsOnlyWhatItCanBuild) {
     std::vector<int32_t> many(323, 7);
     BuildRequest recordedOnly(12, 12, many, 5);
     recordedOnly.SetImage(image);
-    const UCSTableSet zeroTables = handle.RunToSet(recordedOnly.request);
+    const UCSTableSet zeroTables = RunToSet(handle, recordedOnly.request);
     ASSERT_EQ(zeroTables.Count(), 3u);
     EXPECT_EQ(StoredTable(zeroTables, 0), std::vector<uint8_t>(kUccmTableBytes, 0));
     EXPECT_EQ(EntryBytes(zeroTables, 1)[28], 12) << "the recorded kind";
@@ -210,9 +192,9 @@ TEST_F(UcsBuildTest, MakeBaseKeepsOneIdRange) {
     std::vector<UcsFixtureEntry> entries;
     for (uint32_t id : {999u, 1000u, 1050u, 1099u, 1100u, 5u}) entries.push_back(Table(id, KeyOf(2), Ramp(12, uint8_t(id))));
     const std::string path = WriteBytes(TestFolder() / "range.cts", UcsFixtureFile(entries, 6, CtsByteOrder::Swapped));
-    UcsBuildHandle handle("MAKEBASE", path);
+    UcsHandle handle("MAKEBASE", path, "");
     UCSRequest request = Request(1000, nullptr, 0);
-    const UCSTableSet set = handle.RunToSet(request);
+    const UCSTableSet set = RunToSet(handle, request);
     ASSERT_EQ(set.Count(), 3u);
     EXPECT_EQ(set.directory.entries[0].id, 1000u);
     EXPECT_EQ(set.directory.entries[2].id, 1099u);
@@ -222,7 +204,7 @@ TEST_F(UcsBuildTest, MakeBaseKeepsOneIdRange) {
     UCSRequest none = Request(2000, nullptr, 0);
     UCSResult result{0, nullptr};
     EXPECT_EQ(handle.Run(none, result), 0);
-    UcsBuildHandle noFile("MAKEBASE");
+    UcsHandle noFile("MAKEBASE", "", "");
     EXPECT_EQ(noFile.Run(request, result), 0);
 }
 

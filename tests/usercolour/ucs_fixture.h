@@ -99,6 +99,28 @@ inline std::vector<uint8_t> WrittenImage(UCSTableSet& set) {
     return image;
 }
 
+// A handle performing `operation` on the given files.
+class UcsHandle {
+   public:
+    UcsHandle(const std::string& operation, const std::string& ctsPath, const std::string& ucsPath) {
+        std::string creation = "ID_UCSSERVICE=" + operation;
+        if (!ctsPath.empty()) creation += ",S_CTSFULLNAME=\"" + ctsPath + "\"";
+        if (!ucsPath.empty()) creation += ",S_UCSFULLNAME=\"" + ucsPath + "\"";
+        HandleInfo info{};
+        handle_ = TVRA_CreateHandle(creation.c_str(), &info);
+    }
+    ~UcsHandle() {
+        if (handle_ != nullptr) TVRA_ReleaseHandle(handle_);
+    }
+    UcsHandle(const UcsHandle&) = delete;
+    UcsHandle& operator=(const UcsHandle&) = delete;
+
+    int32_t Run(UCSRequest& request, UCSResult& result) {
+        return TVRA_Process(handle_, TVRA_MODE_SUBSERVICE, &request, &result);
+    }
+    void* handle_ = nullptr;
+};
+
 // Fixes the clock at 2024/03/05,06:07:08 local time and the filler bytes to
 // a counter from 0x10.
 class FixedClockTest : public ::testing::Test {

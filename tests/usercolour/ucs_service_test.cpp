@@ -21,28 +21,6 @@ std::vector<uint8_t> Part(const std::vector<uint8_t>& body) {
     return ParameterPayload(head, body);
 }
 
-// A handle performing `operation` on the given files.
-class UcsHandle {
-   public:
-    UcsHandle(const std::string& operation, const std::string& ctsPath, const std::string& ucsPath) {
-        std::string creation = "ID_UCSSERVICE=" + operation;
-        if (!ctsPath.empty()) creation += ",S_CTSFULLNAME=\"" + ctsPath + "\"";
-        if (!ucsPath.empty()) creation += ",S_UCSFULLNAME=\"" + ucsPath + "\"";
-        HandleInfo info{};
-        handle_ = TVRA_CreateHandle(creation.c_str(), &info);
-    }
-    ~UcsHandle() {
-        if (handle_ != nullptr) TVRA_ReleaseHandle(handle_);
-    }
-    UcsHandle(const UcsHandle&) = delete;
-    UcsHandle& operator=(const UcsHandle&) = delete;
-
-    int32_t Run(UCSRequest& request, UCSResult& result) {
-        return TVRA_Process(handle_, TVRA_MODE_SUBSERVICE, &request, &result);
-    }
-    void* handle_ = nullptr;
-};
-
 std::vector<uint8_t> ResultBytes(const UCSResult& result) {
     const auto* data = static_cast<const uint8_t*>(result.data);
     return {data, data + result.size};

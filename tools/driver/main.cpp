@@ -62,10 +62,10 @@ void PrintUsage(const char* program) {
                  "  --pages N         pages of the job in mode 4 (default 1), each the same page\n"
                  "  --object-byte N   the object byte of every pixel of BGRO32 and BGRE32 bands\n"
                  "                    (0 to 255; default 0 for BGRO32, 254 for BGRE32)\n"
-                 "  --table ID        mode 1: the table id of the request\n"
+                 "  --table ID        mode 1: the table id of the request (MAKEBASE: the first id\n"
+                 "                    of the range kept)\n"
                  "  --key HEX         mode 1: the key bytes as hexadecimal digits\n"
                  "  --image FILE      mode 1: a table file handed over as a memory image\n"
-                 "  --table ID        mode 1, MAKEBASE: the first id of the range kept\n"
                  "  --kind N          mode 1, MAKEUCS and MAKEUCS_BUFF: the adjustment kind, with\n"
                  "  --values N,N,...  its parameter values and\n"
                  "  --base ID         the base table id (default 5); the preview is the identity\n"
@@ -135,18 +135,20 @@ bool AsksForGrayConversion(const std::string& creation) {
     return value && !value->empty() && *value != "OFF" && *value != "off" && *value != "0";
 }
 
-// The page (the sample page without --input; a gray page as RGB) through
-// the gray conversion.
+// The page of --input, or the sample page of `sampleChannels` channels;
+// empty (with a message) when the file is not a page.
+std::optional<driver::PageImage> PageOf(const DriverOptions& options, int32_t sampleChannels) {
+    if (options.input.empty()) return driver::MakeSamplePage(kSampleWidth, kSampleHeight, sampleChannels);
+    std::optional<driver::PageImage> read = driver::ReadPnm(options.input);
+    if (!read) std::fprintf(stderr, "%s: not a binary PGM or PPM file\n", options.input.c_str());
+    return read;
+}
+
+// The page (a gray page as RGB) through the gray conversion.
 int RunGrayPage(const DriverOptions& options) {
-    driver::PageImage page = driver::MakeSamplePage(kSampleWidth, kSampleHeight, 3);
-    if (!options.input.empty()) {
-        std::optional<driver::PageImage> read = driver::ReadPnm(options.input);
-        if (!read) {
-            std::fprintf(stderr, "%s: not a binary PGM or PPM file\n", options.input.c_str());
-            return 2;
-        }
-        page = std::move(*read);
-    }
+    std::optional<driver::PageImage> read = PageOf(options, 3);
+    if (!read) return 2;
+    driver::PageImage page = std::move(*read);
     if (page.channels == 1) {
         std::vector<uint8_t> rgb;
         for (uint8_t level : page.pixels) rgb.insert(rgb.end(), 3, level);
@@ -174,18 +176,9 @@ int main(int argc, char** argv) {
     // The page, and the input format that goes with it.
     std::optional<int32_t> inputFormat =
         driver::FormatOf(options.conversion, "ID_INPUTFORMAT", "N_INPUTFORMAT");
-    driver::PageImage page;
-    if (!options.input.empty()) {
-        std::optional<driver::PageImage> read = driver::ReadPnm(options.input);
-        if (!read) {
-            std::fprintf(stderr, "%s: not a binary PGM or PPM file\n", options.input.c_str());
-            return 2;
-        }
-        page = std::move(*read);
-    } else {
-        const int32_t channels = inputFormat == driver::kGray8 ? 1 : 3;
-        page = driver::MakeSamplePage(kSampleWidth, kSampleHeight, channels);
-    }
+    std::optional<driver::PageImage> read = PageOf(options, inputFormat == driver::kGray8 ? 1 : 3);
+    if (!read) return 2;
+    driver::PageImage page = std::move(*read);
     if (!inputFormat) {
         inputFormat = page.channels == 1 ? driver::kGray8 : driver::kRgb24;
         options.conversion += page.channels == 1 ? ",ID_INPUTFORMAT=GRAY8" : ",ID_INPUTFORMAT=RGB24";
