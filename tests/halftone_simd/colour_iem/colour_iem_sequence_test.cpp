@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
@@ -110,13 +111,28 @@ void RunSequence(const SequenceCase& sc, uint32_t seed) {
     for (int32_t y = 0; y < sc.lines; ++y) {
         fill.Fill(y, gotContext);
         fill.Fill(y, wantContext);
-        for (int32_t x = 0; x + kColorIemBlockPixels <= sc.width; x += kColorIemBlockPixels) {
+        for (int32_t x = 0; x < sc.width; x += kColorIemBlockPixels) {
             SCOPED_TRACE(::testing::Message() << "line " << y << " block " << x);
+            // The last block of a line may run past its end.
+            const int32_t inside = std::min(sc.width - x, kColorIemBlockPixels);
+            const uint32_t pixels = (1u << inside) - 1;
             std::memset(&gotArrays, 0xA5, sizeof gotArrays);
             std::memset(&wantArrays, 0xA5, sizeof wantArrays);
-            const bool screen = sse2.BeforeScreening(gotContext, x, got, gotArrays);
-            ASSERT_EQ(screen, model.BeforeScreening(wantContext, x, want, wantArrays));
+            const bool screen = sse2.BeforeScreening(gotContext, x, got, gotArrays, pixels);
+            ASSERT_EQ(screen, model.BeforeScreening(wantContext, x, want, wantArrays, pixels));
             ExpectSameBlock(got, want);
+            if (screen) {
+                // Pixels past the end are blank and in no mask.
+                const uint32_t past = ~pixels & 0xFFFF;
+                EXPECT_EQ(sse2.NonBlank() & past, 0u);
+                EXPECT_EQ((got.edgeMask | got.pass1Mask | got.pass2Mask) & past, 0u);
+                for (int p = 0; p < kColorIemPlanes; ++p) {
+                    EXPECT_EQ((got.activeMask[p] | got.altScreenMask[p]) & past, 0u);
+                    for (int i = inside; i < kColorIemBlockPixels; ++i) EXPECT_EQ(gotArrays.levels[p][i], 255);
+                }
+                for (uint32_t types : gotContext.objectTypeMask) EXPECT_EQ(types & past, 0u);
+                for (uint32_t values : got.multiLevelResult) EXPECT_EQ(values & past, 0u);
+            }
             EXPECT_EQ(std::memcmp(&gotArrays, &wantArrays, sizeof gotArrays), 0);
             EXPECT_EQ(std::memcmp(gotContext.objectTypeMask, wantContext.objectTypeMask,
                                   sizeof gotContext.objectTypeMask),
