@@ -16,34 +16,8 @@ namespace {
 using testing::ColourIemBand;
 using testing::ColourIemTablesFixture;
 using testing::MakeColourIemBand;
-
-// The block-wide steps by their per-pixel models; the per-pixel steps are
-// scalar in both sets.
 template <bool kObject>
-struct ReferenceStepSet : SSE2ColorIemStepSet<kObject> {
-    static uint32_t Setup(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
-        return reference::SetupBlock(kObject, c, d, b);
-    }
-    static void PatternCodes(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
-        reference::PatternCodes(c, d, b);
-    }
-    static void Classify(ColorIemContext& c, ColorIemBlock& b) { reference::Classify(c, b); }
-    static void WriteBack(ColorIemContext& c, ColorIemBlock& b, const CIEMService& d) {
-        reference::WriteBack(kObject, true, c, d, b);
-    }
-    static void WriteBackMulti(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
-        reference::WriteBack(kObject, false, c, d, b);
-    }
-    static void Method2Step(ColorIemContext& c, const CIEMService& d, uint32_t mask, ColorIemBlock& b) {
-        reference::Method2Step(c, d, mask, b);
-    }
-    static void Method3StepEx(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
-        reference::Method3StepEx(c, d, b);
-    }
-    static void Method3Step(ColorIemBlock& b, const CIEMService& d, ColorIemContext& c, uint32_t mask) {
-        reference::Method3Step(b, d, c, mask);
-    }
-};
+using ReferenceStepSet = reference::ReferenceStepSet<kObject>;
 
 // The records of a block without their pointers, which differ per side.
 void ExpectSameBlock(const ColorIemBlock& got, const ColorIemBlock& want) {
