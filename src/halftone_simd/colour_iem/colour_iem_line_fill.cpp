@@ -13,6 +13,14 @@ constexpr int32_t kTailPixels = kColorIemBlockPixels - 1;
 constexpr int32_t kEdgeGateOff = 2;
 }  // namespace
 
+ColorIemFillOptions ColorIemFillOptionsOf(bool oneBit, bool objects, int method, int32_t patternOpt) {
+    ColorIemFillOptions options;
+    options.fillsThreeLines = method == 2;
+    options.takesTagZeroLines = method == 2 && patternOpt != 0;
+    options.readsPlaneDisabled = !(oneBit && !objects && method != 3);
+    return options;
+}
+
 ColorIemBandSettings ColorIemSettingsOf(const HalftoneSettings& settings, const BandSideRecord* side,
                                         const ColorIemFillOptions& options) {
     ColorIemBandSettings s;
