@@ -1,0 +1,93 @@
+// The entries of the SSE2 multi-level colour kernels: the band slots call
+// SSE2HalftoneColorMultiEx (planar KCMY with object plane), ...No (without)
+// and ...Screen (object plane of blank and 0x01 marks only). The entry picks
+// the family by output format and size ratio, the family's dispatcher the
+// kernel by the band's effective edge method (colour_family_dispatch.h).
+#include "halftone/setup/halftone_scale.h"
+#include "halftone_simd/colour_multi/colour_family_dispatch.h"
+#include "halftone_simd/colour_multi/sse2_colour_multi_kernels.h"
+#include "interface/pixel_format.h"
+
+namespace tvra {
+namespace {
+
+// Edge kernels plug in here, by method; a family without them screens.
+constexpr ColourFamilyKernels kHalfHeightEx{&SSE2ScreenColorHalfHeightEx, {}};
+constexpr ColourFamilyKernels kHalfHeightNo{&SSE2ScreenColorHalfHeightNo, {}};
+constexpr ColourFamilyKernels kSameEx{&SSE2ScreenColor2BitEx, {}};
+constexpr ColourFamilyKernels kSameNo{&SSE2ScreenColor2BitNo, {}};
+constexpr ColourFamilyKernels k4BitEx{&SSE2ScreenColor4BitEx, {}};
+constexpr ColourFamilyKernels k4BitNo{&SSE2ScreenColor4BitNo, {}};
+constexpr ColourFamilyKernels kDoubleEx{&SSE2ScreenColorDoubleEx, {}};
+constexpr ColourFamilyKernels kDoubleNo{&SSE2ScreenColorDoubleNo, {}};
+
+// The family of a band: 4 half height, 5 1:1, 6 KCMY4X4, 7 double size, 0 none.
+enum class MultiFamily { kNone = 0, kHalfHeight = 4, kSame = 5, kFourBit = 6, kDouble = 7 };
+
+MultiFamily FamilyOf(const BandDescriptor& output, const BandDescriptor& input) {
+    if (output.format == kKcmy4x4) return MultiFamily::kFourBit;
+    if (output.format != kKcmy2x4) return MultiFamily::kNone;
+    switch (DecideHalftoneScale(output, input)) {
+        case HalftoneScale::kSame: return MultiFamily::kSame;
+        case HalftoneScale::kHalfHeight: return MultiFamily::kHalfHeight;
+        case HalftoneScale::kDouble: return MultiFamily::kDouble;
+        default: return MultiFamily::kNone;
+    }
+}
+
+template <bool kObjects>
+int32_t RunMulti(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
+                 const HalftoneSettings* settings, const ScreenSet* screens) {
+    if (output == nullptr || input == nullptr || settings == nullptr || screens == nullptr) return 0;
+    switch (FamilyOf(*output, *input)) {
+        case MultiFamily::kHalfHeight:
+            return kObjects ? SSE2ColorMultiHalfHeightEx(output, input, dither, settings, screens)
+                            : SSE2ColorMultiHalfHeightNo(output, input, dither, settings, screens);
+        case MultiFamily::kSame:
+            return kObjects ? SSE2ColorMultiSameEx(output, input, dither, settings, screens)
+                            : SSE2ColorMultiSameNo(output, input, dither, settings, screens);
+        case MultiFamily::kFourBit:
+            return kObjects ? SSE2ColorMulti4BitEx(output, input, dither, settings, screens)
+                            : SSE2ColorMulti4BitNo(output, input, dither, settings, screens);
+        case MultiFamily::kDouble:
+            return kObjects ? SSE2ColorMultiDoubleEx(output, input, dither, settings, screens)
+                            : SSE2ColorMultiDoubleNo(output, input, dither, settings, screens);
+        case MultiFamily::kNone: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TVRA_COLOUR_DISPATCHER(SSE2ColorMultiHalfHeightEx, kHalfHeightEx)
+TVRA_COLOUR_DISPATCHER(SSE2ColorMultiHalfHeightNo, kHalfHeightNo)
+TVRA_COLOUR_DISPATCHER(SSE2ColorMultiSameEx, kSameEx)
+TVRA_COLOUR_DISPATCHER(SSE2ColorMultiSameNo, kSameNo)
+TVRA_COLOUR_DISPATCHER(SSE2ColorMulti4BitEx, k4BitEx)
+TVRA_COLOUR_DISPATCHER(SSE2ColorMulti4BitNo, k4BitNo)
+TVRA_COLOUR_DISPATCHER(SSE2ColorMultiDoubleEx, kDoubleEx)
+TVRA_COLOUR_DISPATCHER(SSE2ColorMultiDoubleNo, kDoubleNo)
+
+int32_t SSE2HalftoneColorMultiEx(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
+                                 const HalftoneSettings* settings, const ScreenSet* screens) {
+    return RunMulti<true>(output, input, dither, settings, screens);
+}
+
+int32_t SSE2HalftoneColorMultiNo(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
+                                 const HalftoneSettings* settings, const ScreenSet* screens) {
+    return RunMulti<false>(output, input, dither, settings, screens);
+}
+
+// Slot 8: 1:1 and half-height KCMY2X4, KCMY4X4 at any ratio; no dither object.
+int32_t SSE2HalftoneColorMultiScreen(BandDescriptor* output, const BandDescriptor* input, const CIEMService*,
+                                     const HalftoneSettings* settings, const ScreenSet* screens) {
+    if (output == nullptr || input == nullptr || settings == nullptr || screens == nullptr) return 0;
+    switch (FamilyOf(*output, *input)) {
+        case MultiFamily::kHalfHeight: return SSE2ColorMultiScreenHalfHeight(output, input, nullptr, settings, screens);
+        case MultiFamily::kSame: return SSE2ColorMultiScreen2Bit(output, input, nullptr, settings, screens);
+        case MultiFamily::kFourBit: return SSE2ColorMultiScreen4Bit(output, input, nullptr, settings, screens);
+        default: return 0;
+    }
+}
+
+}  // namespace tvra
