@@ -81,6 +81,34 @@ struct EdgeInput {
         d.lineTags = tags.data();
         objects = bytes.data() + 4 * plane + int64_t{above} * width;
     }
+
+    // Own lines first .. first + count - 1 of `band`, with `above` and
+    // `below` of its lines around them as context lines.
+    EdgeInput(const EdgeInput& band, int32_t first, int32_t count, int32_t above, int32_t below) {
+        const BandDescriptor& b = band.d;
+        const int64_t rows = int64_t{above} + count + below;
+        const int64_t stride = b.bytesPerLine;
+        const int64_t fromPlane = stride * (int64_t{b.lines} + b.contextAbove + b.contextBelow);
+        bytes.resize(static_cast<size_t>(4 * rows * stride + rows * b.width));
+        for (int64_t r = 0; r < rows; ++r) {
+            const int64_t line = first - above + r;
+            for (int p = 0; p < 4; ++p) {
+                std::memcpy(&bytes[static_cast<size_t>((p * rows + r) * stride)], b.data + p * fromPlane + line * stride,
+                            static_cast<size_t>(stride));
+            }
+            std::memcpy(&bytes[static_cast<size_t>(4 * rows * stride + r * b.width)], band.objects + line * b.width,
+                        static_cast<size_t>(b.width));
+        }
+        tags.assign(band.tags.begin() + first, band.tags.begin() + first + count);
+        d = b;
+        d.lines = count;
+        d.bufferSize = static_cast<int32_t>(bytes.size());
+        d.data = bytes.data() + above * stride;
+        d.contextAbove = above;
+        d.contextBelow = below;
+        d.lineTags = tags.data();
+        objects = bytes.data() + 4 * rows * stride + int64_t{above} * b.width;
+    }
 };
 
 // Four output planes prefilled with 0xFF between guards.
@@ -106,6 +134,7 @@ struct EdgeOutput {
         d.data = bytes.data() + kGuard;
         d.side = &side;
     }
+    uint8_t* Line(int p, int32_t line) { return d.data + (int64_t{p} * d.lines + line) * d.bytesPerLine; }
 };
 
 // The eight screens of a band with random, unsorted thresholds.

@@ -84,7 +84,10 @@ struct Band {
 bool TakesAlternate(const Band& b, int p, uint32_t alt, uint32_t nonBlank, int i) {
     if (!b.objects || !b.g.altScreens || p == kPlaneY) return false;
     if (b.g.halves) {
+        // A half without alternate pixels takes the default screen, also
+        // when none of its pixels has an object.
         const int h = i / 8;
+        if ((alt >> 8 * h & 0xFF) == 0) return false;
         if ((alt >> 8 * h & 0xFF) == (nonBlank >> 8 * h & 0xFF)) return true;
         return Bit(alt, i);
     }

@@ -1,0 +1,245 @@
+// The edge-enhanced SSE2 colour kernels against their per-pixel model, bit
+// for bit, on random bands: every family, object plane or not, every edge
+// method, widths with and without a last short block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "halftone/setup/dither_objects.h"
+#include "halftone_simd/colour_edge/colour_edge_fixture.h"
+#include "halftone_simd/colour_edge/colour_edge_kernels.h"
+#include "halftone_simd/colour_edge/colour_edge_reference.h"
+
+namespace tvra {
+namespace {
+
+using reference::EdgeFamily;
+using testing::EdgeInput;
+using testing::EdgeOutput;
+using testing::EdgeScreens;
+using testing::EdgeShape;
+using testing::EdgeTables;
+using testing::ShapeOf;
+
+struct EdgeKernel {
+    const char* name;
+    EdgeFamily family;
+    bool objects;
+    int method;
+    HalftoneKernelEntry kernel;
+};
+
+const EdgeKernel kEdgeKernels[] = {
+    {"Iem1ColorHalfHeightEx", EdgeFamily::kHalfHeight, true, 1, SSE2Iem1ColorHalfHeightEx},
+    {"Iem2ColorHalfHeightEx", EdgeFamily::kHalfHeight, true, 2, SSE2Iem2ColorHalfHeightEx},
+    {"Iem1ColorHalfHeightNo", EdgeFamily::kHalfHeight, false, 1, SSE2Iem1ColorHalfHeightNo},
+    {"Iem2ColorHalfHeightNo", EdgeFamily::kHalfHeight, false, 2, SSE2Iem2ColorHalfHeightNo},
+    {"Iem1Color2BitEx", EdgeFamily::kSame2Bit, true, 1, SSE2Iem1Color2BitEx},
+    {"Iem2Color2BitEx", EdgeFamily::kSame2Bit, true, 2, SSE2Iem2Color2BitEx},
+    {"Iem1Color2BitNo", EdgeFamily::kSame2Bit, false, 1, SSE2Iem1Color2BitNo},
+    {"Iem2Color2BitNo", EdgeFamily::kSame2Bit, false, 2, SSE2Iem2Color2BitNo},
+    {"Iem1Color4BitEx", EdgeFamily::kFourBit, true, 1, SSE2Iem1Color4BitEx},
+    {"Iem2Color4BitEx", EdgeFamily::kFourBit, true, 2, SSE2Iem2Color4BitEx},
+    {"Iem1Color4BitNo", EdgeFamily::kFourBit, false, 1, SSE2Iem1Color4BitNo},
+    {"Iem2Color4BitNo", EdgeFamily::kFourBit, false, 2, SSE2Iem2Color4BitNo},
+    {"Iem3ColorDoubleEx", EdgeFamily::kDouble2Bit, true, 3, SSE2Iem3ColorDoubleEx},
+    {"Iem3ColorDoubleNo", EdgeFamily::kDouble2Bit, false, 3, SSE2Iem3ColorDoubleNo},
+    {"ColorBiExSameIem1", EdgeFamily::kBiSame, true, 1, SSE2ColorBiExSameIem1},
+    {"ColorBiExWideIem1", EdgeFamily::kBiWide, true, 1, SSE2ColorBiExWideIem1},
+    {"ColorBiExDoubleIem1", EdgeFamily::kBiDouble, true, 1, SSE2ColorBiExDoubleIem1},
+    {"ColorBiExSameIem2", EdgeFamily::kBiSame, true, 2, SSE2ColorBiExSameIem2},
+    {"ColorBiExWideIem2", EdgeFamily::kBiWide, true, 2, SSE2ColorBiExWideIem2},
+    {"ColorBiExDoubleIem2", EdgeFamily::kBiDouble, true, 2, SSE2ColorBiExDoubleIem2},
+    {"ColorBiExDoubleIem3", EdgeFamily::kBiDouble, true, 3, SSE2ColorBiExDoubleIem3},
+    {"ColorBiNoSameIem1", EdgeFamily::kBiSame, false, 1, SSE2ColorBiNoSameIem1},
+    {"ColorBiNoWideIem1", EdgeFamily::kBiWide, false, 1, SSE2ColorBiNoWideIem1},
+    {"ColorBiNoDoubleIem1", EdgeFamily::kBiDouble, false, 1, SSE2ColorBiNoDoubleIem1},
+    {"ColorBiNoSameIem2", EdgeFamily::kBiSame, false, 2, SSE2ColorBiNoSameIem2},
+    {"ColorBiNoWideIem2", EdgeFamily::kBiWide, false, 2, SSE2ColorBiNoWideIem2},
+    {"ColorBiNoDoubleIem2", EdgeFamily::kBiDouble, false, 2, SSE2ColorBiNoDoubleIem2},
+    {"ColorBiNoDoubleIem3", EdgeFamily::kBiDouble, false, 3, SSE2ColorBiNoDoubleIem3},
+};
+
+// The trapping values whose edge steps every kernel of `method` runs.
+int32_t RandomTrapping(std::mt19937& rng, int method) {
+    return method == 2 ? static_cast<int32_t>(rng() % 2) : 0;
+}
+
+struct Outcome {
+    int32_t got = 0;
+    int32_t want = 0;
+    bool same = false;
+};
+
+Outcome Compare(const EdgeKernel& k, int32_t width, int32_t lines, uint32_t seed) {
+    std::mt19937 rng(seed);
+    const EdgeShape shape = ShapeOf(k.family);
+    static const int kSmooth[] = {0, 40, 90};
+    const int32_t context = static_cast<int32_t>(rng() % 4);
+    const EdgeInput in(rng, width, lines, context, static_cast<int32_t>(rng() % 4), kSmooth[rng() % 3]);
+    const int32_t outLines = shape.down == 0 ? (rng() % 2 ? (lines + 1) / 2 : lines / 2) : lines * shape.down;
+    EdgeOutput out(shape, width * shape.across, std::max(outLines, 1), static_cast<int32_t>(rng() % 3));
+    out.side.bandClass = static_cast<int32_t>(rng() % 3);
+    out.side.kEmpty = rng() % 6 == 0;
+    out.side.cEmpty = rng() % 6 == 0;
+    out.side.mEmpty = rng() % 6 == 0;
+    out.side.yEmpty = rng() % 6 == 0;
+    EdgeScreens screens(rng, shape.thresholds, out.d.width, k.objects ? in.objects : nullptr);
+    EdgeTables tables(rng, shape.bits == 4 ? 4 : 2);
+    static const int32_t kEdgeLevels[] = {0, 1, 2, 127, 3};
+    HalftoneSettings settings;
+    settings.firstLine = static_cast<int32_t>(rng() % 40);
+    settings.edgeEnhance = kEdgeLevels[rng() % std::size(kEdgeLevels)];
+    settings.trapping = RandomTrapping(rng, k.method);
+    settings.patternOpt = static_cast<int32_t>(rng() % 3);
+    settings.remapEnable = static_cast<int32_t>(rng() % 2);
+    settings.iemParam0 = static_cast<int32_t>(rng() % 2);
+
+    EdgeOutput got(out), want(out);
+    Outcome r;
+    r.got = k.kernel(&got.d, &in.d, &tables.dither, &settings, &screens.set);
+    r.want = reference::EdgeBand(k.family, k.objects, k.method, want.d, in.d, tables.dither, settings, screens.set);
+    r.same = got.bytes == want.bytes;
+    return r;
+}
+
+TEST(ColourEdgeKernels, MatchTheModelOnRandomBands) {
+    uint32_t seed = 1;
+    for (const EdgeKernel& k : kEdgeKernels) {
+        SCOPED_TRACE(k.name);
+        int screened = 0;
+        for (int32_t width = 1; width <= 33; ++width) {
+            for (int n = 0; n < 3; ++n) {
+                const Outcome r = Compare(k, width, 1 + static_cast<int32_t>(seed % 6), seed);
+                ASSERT_TRUE(r.same) << "width " << width << " seed " << seed;
+                ASSERT_EQ(r.got, r.want) << "width " << width << " seed " << seed;
+                screened += r.got;
+                ++seed;
+            }
+        }
+        for (int32_t width : {80, 4960}) {
+            const Outcome r = Compare(k, width, 4, seed);
+            ASSERT_TRUE(r.same) << "width " << width << " seed " << seed;
+            ASSERT_EQ(r.got, r.want) << "width " << width << " seed " << seed;
+            ++seed;
+        }
+        EXPECT_GT(screened, 20);  // the cases do screen
+    }
+}
+
+// What a kernel refuses: result 0 and not one byte written, guards included.
+TEST(ColourEdgeKernels, RefuseWhatTheyCannotScreenWithoutWriting) {
+    uint32_t seed = 900;
+    for (const EdgeKernel& k : kEdgeKernels) {
+        SCOPED_TRACE(k.name);
+        std::mt19937 rng(seed++);
+        const EdgeShape shape = ShapeOf(k.family);
+        EdgeInput in(rng, 40, 4, 3, 3, 50);
+        EdgeOutput out(shape, 40 * shape.across, shape.down == 0 ? 2 : 4 * shape.down, 0);
+        EdgeScreens screens(rng, shape.thresholds, out.d.width, k.objects ? in.objects : nullptr);
+        EdgeTables tables(rng, 2);
+        HalftoneSettings settings;
+        settings.edgeEnhance = 1;
+        CSSE2BiLevelColorDitherExObj noTables;
+        CSSE2BiLevelColorDitherExObj noTable3;
+        noTable3.PointTo(tables.tables);
+        noTable3.iemTable3 = nullptr;
+        BandDescriptor shortInput = in.d;
+        // One byte short: of the object plane, or of the four planes.
+        const int32_t planes = 4 * in.d.bytesPerLine * (in.d.lines + 6);
+        shortInput.bufferSize = (k.objects ? in.d.bufferSize : planes) - 1;
+        BandDescriptor narrowOutput = out.d;
+        narrowOutput.bufferSize -= 1;
+        struct Refusal {
+            const char* what;
+            BandDescriptor* output;
+            const BandDescriptor* input;
+            const CIEMService* dither;
+            const HalftoneSettings* settings;
+            const ScreenSet* screens;
+        };
+        EdgeOutput target(out);
+        const Refusal refusals[] = {
+            {"no output", nullptr, &in.d, &tables.dither, &settings, &screens.set},
+            {"no input", &target.d, nullptr, &tables.dither, &settings, &screens.set},
+            {"no settings", &target.d, &in.d, &tables.dither, nullptr, &screens.set},
+            {"no screens", &target.d, &in.d, &tables.dither, &settings, nullptr},
+            {"no dither", &target.d, &in.d, nullptr, &settings, &screens.set},
+            {"no tables", &target.d, &in.d, &noTables, &settings, &screens.set},
+            {"no table 3", &target.d, &in.d, &noTable3, &settings, &screens.set},
+            {"short input", &target.d, &shortInput, &tables.dither, &settings, &screens.set},
+        };
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.what);
+            EXPECT_EQ(k.kernel(r.output, r.input, r.dither, r.settings, r.screens), 0);
+            EXPECT_EQ(target.bytes, out.bytes);
+        }
+        narrowOutput.data = target.d.data;
+        narrowOutput.side = target.d.side;
+        EXPECT_EQ(k.kernel(&narrowOutput, &in.d, &tables.dither, &settings, &screens.set), 0);
+        EXPECT_EQ(target.bytes, out.bytes);
+    }
+}
+
+// Screening a band in two calls, each with the neighbouring lines as
+// context and its own first page line, gives the bytes of one call.
+TEST(ColourEdgeKernels, ABandSplitInTwoScreensAsOne) {
+    uint32_t seed = 500;
+    for (const EdgeKernel& k : kEdgeKernels) {
+        SCOPED_TRACE(k.name);
+        int screened = 0;
+        for (int n = 0; n < 6; ++n, ++seed) {
+            std::mt19937 rng(seed);
+            const EdgeShape shape = ShapeOf(k.family);
+            const int32_t width = 20 + static_cast<int32_t>(rng() % 40);
+            const int32_t lines = 8;
+            const int32_t split = shape.down == 0 ? 2 + 2 * static_cast<int32_t>(rng() % 3)
+                                                  : 1 + static_cast<int32_t>(rng() % 7);
+            const int32_t context = static_cast<int32_t>(rng() % 4);
+            const EdgeInput whole(rng, width, lines, context, context, 60);
+            const int32_t outPerIn = shape.down == 0 ? 1 : shape.down;
+            const auto outLines = [&](int32_t in) { return shape.down == 0 ? in / 2 : in * shape.down; };
+            EdgeOutput out(shape, width * shape.across, outLines(lines), 0);
+            out.side.bandClass = static_cast<int32_t>(rng() % 3);
+            out.side.mEmpty = rng() % 4 == 0;
+            EdgeScreens screens(rng, shape.thresholds, out.d.width, nullptr);
+            EdgeTables tables(rng, shape.bits == 4 ? 4 : 2);
+            HalftoneSettings settings;
+            settings.firstLine = static_cast<int32_t>(rng() % 40);
+            settings.edgeEnhance = static_cast<int32_t>(1 + rng() % 2);
+            settings.trapping = RandomTrapping(rng, k.method);
+            settings.patternOpt = static_cast<int32_t>(rng() % 2);
+            settings.remapEnable = static_cast<int32_t>(rng() % 2);
+            settings.iemParam0 = 1;
+
+            screens.set.objectPlane = k.objects ? whole.objects : nullptr;
+            EdgeOutput one(out);
+            screened += k.kernel(&one.d, &whole.d, &tables.dither, &settings, &screens.set);
+            const int32_t parts[2][2] = {{0, split}, {split, lines - split}};
+            for (const auto& part : parts) {
+                const int32_t above = std::min(3, part[0] + context);
+                const int32_t below = std::min(3, lines - part[0] - part[1] + context);
+                const EdgeInput slice(whole, part[0], part[1], above, below);
+                EdgeOutput piece(shape, out.d.width, outLines(part[1]), 0);
+                piece.side = out.side;
+                HalftoneSettings s = settings;
+                s.firstLine = settings.firstLine + part[0];
+                screens.set.objectPlane = k.objects ? slice.objects : nullptr;
+                k.kernel(&piece.d, &slice.d, &tables.dither, &s, &screens.set);
+                const int32_t firstOut = shape.down == 0 ? part[0] / 2 : part[0] * outPerIn;
+                for (int p = 0; p < 4; ++p) {
+                    for (int32_t y = 0; y < piece.d.lines; ++y) {
+                        ASSERT_EQ(std::memcmp(piece.Line(p, y), one.Line(p, firstOut + y), piece.d.bytesPerLine), 0)
+                            << "seed " << seed << " plane " << p << " line " << firstOut + y;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(screened, 3);
+    }
+}
+
+}  // namespace
+}  // namespace tvra
