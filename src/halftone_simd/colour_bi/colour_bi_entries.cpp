@@ -4,6 +4,7 @@
 // The entry picks the scale by the size ratio, the scale's mode dispatcher
 // the kernel by the band's effective edge method (method 3 at Double only).
 #include "halftone/setup/halftone_scale.h"
+#include "halftone_simd/colour_multi/colour_edge_kernels.h"
 #include "halftone_simd/colour_bi/sse2_colour_bi_kernels.h"
 #include "halftone_simd/colour_multi/colour_family_dispatch.h"
 #include "interface/pixel_format.h"
@@ -11,13 +12,15 @@
 namespace tvra {
 namespace {
 
-// Edge kernels plug in here, by method; a scale without them screens.
-constexpr ColourFamilyKernels kExSame{&SSE2ColorBiExSameScreen, {}};
-constexpr ColourFamilyKernels kExWide{&SSE2ColorBiExWideScreen, {}};
-constexpr ColourFamilyKernels kExDouble{&SSE2ColorBiExDoubleScreen, {}};
-constexpr ColourFamilyKernels kNoSame{&SSE2ColorBiNoSameScreen, {}};
-constexpr ColourFamilyKernels kNoWide{&SSE2ColorBiNoWideScreen, {}};
-constexpr ColourFamilyKernels kNoDouble{&SSE2ColorBiNoDoubleScreen, {}};
+// The edge kernels by method; a scale without one of a method screens.
+constexpr ColourFamilyKernels kExSame{&SSE2ColorBiExSameScreen, {nullptr, SSE2ColorBiExSameIem1, SSE2ColorBiExSameIem2}};
+constexpr ColourFamilyKernels kExWide{&SSE2ColorBiExWideScreen, {nullptr, SSE2ColorBiExWideIem1, SSE2ColorBiExWideIem2}};
+constexpr ColourFamilyKernels kExDouble{
+    &SSE2ColorBiExDoubleScreen, {nullptr, SSE2ColorBiExDoubleIem1, SSE2ColorBiExDoubleIem2, SSE2ColorBiExDoubleIem3}};
+constexpr ColourFamilyKernels kNoSame{&SSE2ColorBiNoSameScreen, {nullptr, SSE2ColorBiNoSameIem1, SSE2ColorBiNoSameIem2}};
+constexpr ColourFamilyKernels kNoWide{&SSE2ColorBiNoWideScreen, {nullptr, SSE2ColorBiNoWideIem1, SSE2ColorBiNoWideIem2}};
+constexpr ColourFamilyKernels kNoDouble{
+    &SSE2ColorBiNoDoubleScreen, {nullptr, SSE2ColorBiNoDoubleIem1, SSE2ColorBiNoDoubleIem2, SSE2ColorBiNoDoubleIem3}};
 
 // The scale of a KCMY1X4 band; kNone for other outputs, ratios and empty bands.
 HalftoneScale ScaleOf(const BandDescriptor* output, const BandDescriptor* input, const HalftoneSettings* settings,

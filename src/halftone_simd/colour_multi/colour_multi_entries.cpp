@@ -4,6 +4,7 @@
 // the family by output format and size ratio, the family's dispatcher the
 // kernel by the band's effective edge method (colour_family_dispatch.h).
 #include "halftone/setup/halftone_scale.h"
+#include "halftone_simd/colour_multi/colour_edge_kernels.h"
 #include "halftone_simd/colour_multi/colour_family_dispatch.h"
 #include "halftone_simd/colour_multi/sse2_colour_multi_kernels.h"
 #include "interface/pixel_format.h"
@@ -11,15 +12,17 @@
 namespace tvra {
 namespace {
 
-// Edge kernels plug in here, by method; a family without them screens.
-constexpr ColourFamilyKernels kHalfHeightEx{&SSE2ScreenColorHalfHeightEx, {}};
-constexpr ColourFamilyKernels kHalfHeightNo{&SSE2ScreenColorHalfHeightNo, {}};
-constexpr ColourFamilyKernels kSameEx{&SSE2ScreenColor2BitEx, {}};
-constexpr ColourFamilyKernels kSameNo{&SSE2ScreenColor2BitNo, {}};
-constexpr ColourFamilyKernels k4BitEx{&SSE2ScreenColor4BitEx, {}};
-constexpr ColourFamilyKernels k4BitNo{&SSE2ScreenColor4BitNo, {}};
-constexpr ColourFamilyKernels kDoubleEx{&SSE2ScreenColorDoubleEx, {}};
-constexpr ColourFamilyKernels kDoubleNo{&SSE2ScreenColorDoubleNo, {}};
+// The edge kernels by method; a family without one of a method screens.
+constexpr ColourFamilyKernels kHalfHeightEx{&SSE2ScreenColorHalfHeightEx,
+                                            {nullptr, SSE2Iem1ColorHalfHeightEx, SSE2Iem2ColorHalfHeightEx}};
+constexpr ColourFamilyKernels kHalfHeightNo{&SSE2ScreenColorHalfHeightNo,
+                                            {nullptr, SSE2Iem1ColorHalfHeightNo, SSE2Iem2ColorHalfHeightNo}};
+constexpr ColourFamilyKernels kSameEx{&SSE2ScreenColor2BitEx, {nullptr, SSE2Iem1Color2BitEx, SSE2Iem2Color2BitEx}};
+constexpr ColourFamilyKernels kSameNo{&SSE2ScreenColor2BitNo, {nullptr, SSE2Iem1Color2BitNo, SSE2Iem2Color2BitNo}};
+constexpr ColourFamilyKernels k4BitEx{&SSE2ScreenColor4BitEx, {nullptr, SSE2Iem1Color4BitEx, SSE2Iem2Color4BitEx}};
+constexpr ColourFamilyKernels k4BitNo{&SSE2ScreenColor4BitNo, {nullptr, SSE2Iem1Color4BitNo, SSE2Iem2Color4BitNo}};
+constexpr ColourFamilyKernels kDoubleEx{&SSE2ScreenColorDoubleEx, {nullptr, nullptr, nullptr, SSE2Iem3ColorDoubleEx}};
+constexpr ColourFamilyKernels kDoubleNo{&SSE2ScreenColorDoubleNo, {nullptr, nullptr, nullptr, SSE2Iem3ColorDoubleNo}};
 
 // The family of a band: 4 half height, 5 1:1, 6 KCMY4X4, 7 double size, 0 none.
 enum class MultiFamily { kNone = 0, kHalfHeight = 4, kSame = 5, kFourBit = 6, kDouble = 7 };

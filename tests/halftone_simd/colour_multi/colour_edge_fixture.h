@@ -12,7 +12,7 @@
 #include "halftone/screens/prepared_screen.h"
 #include "halftone/screens/screen_preparation.h"
 #include "halftone/setup/halftone_records.h"
-#include "halftone_simd/colour_edge/colour_edge_reference.h"
+#include "halftone_simd/colour_multi/colour_edge_reference.h"
 #include "halftone_simd/colour_iem/colour_iem_band_fixture.h"
 #include "interface/aligned_bytes.h"
 #include "interface/pipeline_types.h"

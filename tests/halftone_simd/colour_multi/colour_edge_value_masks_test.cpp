@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "halftone_simd/colour_edge/colour_edge_fixture.h"
+#include "halftone_simd/colour_multi/colour_edge_fixture.h"
 #include "halftone_simd/colour_multi/colour_screen_frame.h"
 
 namespace tvra {

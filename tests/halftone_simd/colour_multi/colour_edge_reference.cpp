@@ -1,4 +1,4 @@
-#include "halftone_simd/colour_edge/colour_edge_reference.h"
+#include "halftone_simd/colour_multi/colour_edge_reference.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "halftone_simd/colour_edge/colour_edge_kernels.h"
+#include "halftone_simd/colour_multi/colour_edge_kernels.h"
 
 #include "halftone/setup/dither_objects.h"
 #include "halftone/setup/halftone_records.h"
-#include "halftone_simd/colour_edge/colour_edge_hook.h"
+#include "halftone_simd/colour_multi/colour_edge_hook.h"
 #include "interface/pipeline_types.h"
 
 namespace tvra {

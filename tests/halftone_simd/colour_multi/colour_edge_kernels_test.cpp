@@ -8,9 +8,9 @@
 #include <random>
 
 #include "halftone/setup/dither_objects.h"
-#include "halftone_simd/colour_edge/colour_edge_fixture.h"
-#include "halftone_simd/colour_edge/colour_edge_kernels.h"
-#include "halftone_simd/colour_edge/colour_edge_reference.h"
+#include "halftone_simd/colour_multi/colour_edge_fixture.h"
+#include "halftone_simd/colour_multi/colour_edge_kernels.h"
+#include "halftone_simd/colour_multi/colour_edge_reference.h"
 
 namespace tvra {
 namespace {
