@@ -29,9 +29,10 @@ int ColorIemCorrectLevel(const IemNeighbourhood& n, const ColourIemTables& table
 
 // The new level of colorant p (C, M or Y) trapped against the pixel across
 // its distance-1 edge. trapSet: the colorants the combination entry traps;
-// finalMode 1 from the trap and doubled workers, 0 from the maximum worker;
-// comboEntry: the pixel's IemPlaneComboTable1 entry. Writes the screen,
-// marks and trap fields of the state.
+// finalMode 1 from the trap and doubled workers, 0 from the maximum worker
+// (other values never set the colorant's own trap flag); comboEntry: the
+// pixel's IemPlaneComboTable1 entry. state.out[p] is the level kept where
+// nothing is trapped. Writes the screen, marks and trap fields of the state.
 template <bool kObject>
 uint8_t ColorIemTrapNeighbour(const IemNeighbourhood& n, const ColourIemTables& tables, int p,
                               uint8_t activeSet, uint8_t trapSet, int trapping, int finalMode,

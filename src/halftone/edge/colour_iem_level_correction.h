@@ -22,9 +22,17 @@ namespace tvra {
 inline bool IsEdgeClass(uint8_t k) { return k >= kIemClassLeft && k <= kIemClassBelow; }
 inline bool IsCornerClass(uint8_t k) { return k >= kIemClassRightBelow && k <= kIemClassRightAbove; }
 
+// Which gaps the correction recognises: one pixel wide, or also two pixels
+// wide straight on and slanted. The slanted gap of an edge above or below
+// weighs its likeness by the far pixel (kWide) or by the pixel beside the
+// near one (kWideNearSlant).
+enum class IemGapRules { kNarrow, kWide, kWideNearSlant };
+
 // The level correction of one colorant, with the tests of its neighbours.
-template <typename Neighbourhood, bool kObject, bool kWide>
+template <typename Neighbourhood, bool kObject, IemGapRules kRules>
 class ColorIemLevelCorrection {
+    static constexpr bool kWide = kRules != IemGapRules::kNarrow;
+
 public:
     ColorIemLevelCorrection(const Neighbourhood& n, const ColourIemTables& tables, int p, uint8_t level,
                     uint8_t planeSet, int e, uint8_t* result)
@@ -122,7 +130,8 @@ private:
                     if (std::abs(lq - level_) < t1_[kT1OppositeSimilarity] &&
                         std::abs(lq - lf) < t1_[kT1FarSimilarity] &&
                         P(s, 2) - lf > t1_[kT1DifferenceThreshold]) {
-                        farLevel = lf;
+                        const bool vertical = k == kIemClassAbove || k == kIemClassBelow;
+                        farLevel = kRules == IemGapRules::kWideNearSlant && vertical ? lq : lf;
                         break;
                     }
                 }

@@ -5,12 +5,15 @@
 // calls AfterScreening with the block's output cells (method 3 reworks them
 // there). The last block of a line may hold fewer than 16 pixels: the
 // kernel names the ones inside the line, and the others are blank and in
-// no mask (as neighbours they read as the line fill continues the line). Steps is the step set (SSE2ColorIemStepSet, or the tests'
-// per-pixel models); the sequence itself exists once.
+// no other mask (as neighbours they read as the line fill continues the
+// line).
+// Steps is the step set (SSE2ColorIemStepSet, or the tests' per-pixel
+// models); the sequence itself exists once.
 //
-// Trapping 1 to 3 needs the trapping steps, which are not built yet:
-// LineWork reports such a line as kNeedsTrapping and the kernel must refuse
-// the band. Method 2 runs trapping 0 and 1 (the marked-pixel road).
+// Trapping: methods 1 and 3 at 1 to 3 and method 2 at 2 take the first
+// trapping correction (method 3 without the second pattern pass), method 2
+// at 3 the passes at distances 2 and 3 with their corrections; trapping 0,
+// and 1 in method 2, the marked-pixel correction.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +34,7 @@ enum class ColorIemOutput { kBiLevel, kTwoBit, kFourBit };
 enum class ColorIemLineWork {
     kEdgeWork,
     kNoEdgeWork,      // trapping outside 0 to 3: the line is screened plainly
-    kNeedsTrapping,   // the method's trapping road is not built
+    kNeedsTrapping,   // kept for kernels that test it; every trapping road is built
 };
 
 // Calls step(i) for every set bit i of mask, lowest first.
@@ -54,8 +57,7 @@ public:
 
     static ColorIemLineWork LineWork(int32_t trapping) {
         if (trapping < 0 || trapping > 3) return ColorIemLineWork::kNoEdgeWork;
-        const bool built = trapping == 0 || (kMethod == 2 && trapping == 1);
-        return built ? ColorIemLineWork::kEdgeWork : ColorIemLineWork::kNeedsTrapping;
+        return ColorIemLineWork::kEdgeWork;
     }
 
     // The head and the method's steps up to screening; false: the block is
@@ -109,19 +111,32 @@ public:
         Steps::PatternCodes(context, dither_, block);
 
         if constexpr (kMethod == 1) {
-            CorrectMarkedPixels(context, block, block.pass1Mask != 0);
+            // X: the second pattern pass's result where it ran.
+            uint32_t x = block.pass2Mask;
+            if (context.trapping != 0) {
+                x = TrapPixels(context, block);
+            } else {
+                CorrectMarkedPixels(context, block, block.pass1Mask != 0);
+            }
             if constexpr (kMulti) {
                 if (block.pass1Mask != 0 && context.planeDisabled[kPlaneY] == 0) {
                     Steps::WriteBackMulti(context, dither_, block);
                 }
-                block.edgeMask &= block.pass1Mask | block.pass2Mask;
+                block.edgeMask &= block.pass1Mask | x;
                 LevelPixels(context, block, arrays);
             } else if (block.pass1Mask != 0) {
                 Steps::WriteBack(context, block, dither_);
             }
         } else if constexpr (kMethod == 2) {
             const int32_t e = context.edgeEnhance;
-            CorrectMarkedPixels(context, block, e != 0 && block.pass1Mask != 0);
+            uint32_t x = block.pass2Mask;
+            if (context.trapping == 2) {
+                x = TrapPixels(context, block);
+            } else if (context.trapping == 3) {
+                MaximumTrapPixels(context, block);
+            } else {
+                CorrectMarkedPixels(context, block, e != 0 && block.pass1Mask != 0);
+            }
             if (block.pass1Mask != 0) {
                 if (kMulti ? e == 127 : e != 0) {
                     Steps::WriteBack(context, block, dither_);
@@ -129,11 +144,15 @@ public:
                     Steps::WriteBackMulti(context, dither_, block);
                 }
             }
-            if constexpr (kMulti) block.edgeMask &= block.pass1Mask | block.pass2Mask;
+            if constexpr (kMulti) block.edgeMask &= block.pass1Mask | x;
             PatternStep(context, block, s);
             if constexpr (kMulti) LevelPixels(context, block, arrays);
         } else {
-            CorrectMarkedPixels(context, block, block.pass1Mask != 0);
+            if (context.trapping != 0) {
+                TrapFirstPixels<false>(context, block);
+            } else {
+                CorrectMarkedPixels(context, block, block.pass1Mask != 0);
+            }
             if constexpr (kObject) {
                 if ((block.edgeMask & types[1]) != 0) Steps::Method3StepEx(context, dither_, block);
                 if (context.planeDisabled[kPlaneY] == 0) {
@@ -164,10 +183,12 @@ public:
     }
 
 private:
-    // The tail block: the pixels past the line's end leave every mask and
+    // The tail block: the pixels past the line's end are blank (in the blank
+    // type mask, which the later passes leave out), in no other mask, and
     // keep level 255.
     uint32_t KeepLinePixels(ColorIemContext& context, ColorIemBlock& block, uint32_t s) const {
         for (uint32_t& types : context.objectTypeMask) types &= pixels_;
+        context.objectTypeMask[0] |= ~pixels_ & kAllPixels;
         block.edgeMask &= pixels_;
         for (uint8_t* levels : block.levels) SSE2StoreByteMasked16(levels, 0xFF, ~pixels_ & kAllPixels);
         return s & pixels_;
@@ -177,6 +198,38 @@ private:
         if (!run) return;
         Steps::Classify(context, block);
         ForEachPixel(block.pass1Mask, [&](int i) { Steps::CorrectMarkedPixel(dither_, context, block, i); });
+    }
+
+    template <bool kMethod2Maximum>
+    void TrapFirstPixels(ColorIemContext& context, ColorIemBlock& block) {
+        if (block.pass1Mask == 0) return;
+        Steps::Classify(context, block);
+        ForEachPixel(block.pass1Mask,
+                     [&](int i) { Steps::template CorrectPixel<kMethod2Maximum>(context, dither_, i, block); });
+    }
+
+    // The first trapping correction, then the second pattern pass and its
+    // correction; the pass's result, or pass2Mask where it did not run.
+    uint32_t TrapPixels(ColorIemContext& context, ColorIemBlock& block) {
+        TrapFirstPixels<false>(context, block);
+        if (block.pass2Mask == 0) return block.pass2Mask;
+        const uint32_t p2 = Steps::PatternCodes2(context, dither_, block);
+        ForEachPixel(p2, [&](int i) { Steps::CorrectPixel2(context, block, i); });
+        return p2;
+    }
+
+    // Method 2 at trapping 3: the first correction, then the passes at
+    // distances 2 and 3 with theirs.
+    void MaximumTrapPixels(ColorIemContext& context, ColorIemBlock& block) {
+        TrapFirstPixels<true>(context, block);
+        if (block.pass2Mask != 0) {
+            const uint32_t p3 = Steps::PatternCodes3(context, dither_, block);
+            ForEachPixel(p3, [&](int i) { Steps::CorrectPixelB(context, i, block, dither_); });
+        }
+        if (block.pass4Mask != 0) {
+            const uint32_t p4 = Steps::PatternCodes4(context, dither_, block);
+            ForEachPixel(p4, [&](int i) { Steps::CorrectPixelC(context, block, i); });
+        }
     }
 
     void PatternStep(ColorIemContext& context, ColorIemBlock& block, uint32_t s) {

@@ -12,13 +12,13 @@ namespace {
 constexpr uint8_t kDarkSideLeft = 2;   // role: lighter neighbour left or above
 constexpr uint8_t kDarkSideRight = 5;  // role: lighter neighbour right or below
 
-template <bool kObject>
+template <bool kObject, IemGapRules kRules = IemGapRules::kNarrow>
 bool CorrectLevel(const IemCorrectionRequest& request, const ColorIemContext& context, const CIEMService& dither,
                   int i) {
     const PlanarIemNeighbourhood n{context, context.blockX + i};
     const ColourIemTables tables{dither.iemTable1, dither.iemTable3, dither.iemTable4};
     const int p = request.plane;
-    ColorIemLevelCorrection<PlanarIemNeighbourhood, kObject, false> correction(
+    ColorIemLevelCorrection<PlanarIemNeighbourhood, kObject, kRules> correction(
         n, tables, p, n.Level(0, 0, p), request.activePlanes, IemTableEdgeLevel(context.edgeEnhance),
         request.results);
     return correction.Run(request.codes[i]) != 0;
@@ -56,6 +56,15 @@ bool SSE2ColorIemCorrectLevelEx(const IemCorrectionRequest& request, const Color
 bool SSE2ColorIemCorrectLevelNo(const IemCorrectionRequest& request, const ColorIemContext& context,
                                 const CIEMService& dither, int i) {
     return CorrectLevel<false>(request, context, dither, i);
+}
+
+bool SSE2ColorIemMethod2CorrectLevelEx(const IemCorrectionRequest& request, const ColorIemContext& context,
+                                       const CIEMService& dither, int i) {
+    return CorrectLevel<true, IemGapRules::kWideNearSlant>(request, context, dither, i);
+}
+bool SSE2ColorIemMethod2CorrectLevelNo(const IemCorrectionRequest& request, const ColorIemContext& context,
+                                       const CIEMService& dither, int i) {
+    return CorrectLevel<false, IemGapRules::kWideNearSlant>(request, context, dither, i);
 }
 
 int SSE2ColorIemCorrectMarkedPixelEx(const CIEMService& dither, const ColorIemContext& context,

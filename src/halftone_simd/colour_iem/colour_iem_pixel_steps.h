@@ -34,6 +34,13 @@ bool SSE2ColorIemCorrectLevelEx(const IemCorrectionRequest& request, const Color
 bool SSE2ColorIemCorrectLevelNo(const IemCorrectionRequest& request, const ColorIemContext& context,
                                 const CIEMService& dither, int i);
 
+// The method-2 form: also light gaps two pixels wide, straight on and
+// slanted, which the three context lines of method 2 let it see.
+bool SSE2ColorIemMethod2CorrectLevelEx(const IemCorrectionRequest& request, const ColorIemContext& context,
+                                       const CIEMService& dither, int i);
+bool SSE2ColorIemMethod2CorrectLevelNo(const IemCorrectionRequest& request, const ColorIemContext& context,
+                                       const CIEMService& dither, int i);
+
 // Each colorant of pixel i that is the dark side of an edge takes the level
 // correction; a corrected colorant is marked 3. Always 1.
 int SSE2ColorIemCorrectMarkedPixelEx(const CIEMService& dither, const ColorIemContext& context,

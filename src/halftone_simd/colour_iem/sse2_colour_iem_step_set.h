@@ -3,6 +3,7 @@
 #pragma once
 
 #include "halftone_simd/colour_iem/colour_iem_pixel_steps.h"
+#include "halftone_simd/colour_iem/colour_iem_trap_steps.h"
 #include "halftone_simd/colour_iem/sse2_colour_iem_steps.h"
 
 namespace tvra {
@@ -21,6 +22,34 @@ struct SSE2ColorIemStepSet {
     static void Classify(ColorIemContext& c, ColorIemBlock& b) { SSE2ColorIemClassify(c, b); }
     static void CorrectMarkedPixel(const CIEMService& d, ColorIemContext& c, ColorIemBlock& b, int i) {
         kObject ? SSE2ColorIemCorrectMarkedPixelEx(d, c, b, i) : SSE2ColorIemCorrectMarkedPixelNo(d, c, b, i);
+    }
+    // Trapping: the first correction (kMethod2Maximum: method 2 at trapping
+    // 3), the pattern passes at distances 2 and 3 and their corrections.
+    template <bool kMethod2Maximum>
+    static void CorrectPixel(const ColorIemContext& c, const CIEMService& d, int i, ColorIemBlock& b) {
+        if constexpr (kMethod2Maximum) {
+            kObject ? SSE2ColorIemMethod2CorrectPixelAEx(c, d, i, b) : SSE2ColorIemMethod2CorrectPixelANo(c, d, i, b);
+        } else {
+            kObject ? SSE2ColorIemCorrectPixelEx(c, d, i, b) : SSE2ColorIemCorrectPixelNo(c, d, i, b);
+        }
+    }
+    static uint32_t PatternCodes2(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return SSE2ColorIemPatternCodes2(c, d, b);
+    }
+    static uint32_t PatternCodes3(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return SSE2ColorIemPatternCodes3(c, d, b);
+    }
+    static uint32_t PatternCodes4(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return SSE2ColorIemPatternCodes4(c, d, b);
+    }
+    static void CorrectPixel2(const ColorIemContext& c, ColorIemBlock& b, int i) {
+        kObject ? SSE2ColorIemCorrectPixel2Ex(c, b, i) : SSE2ColorIemCorrectPixel2No(c, b, i);
+    }
+    static void CorrectPixelB(const ColorIemContext& c, int i, ColorIemBlock& b, const CIEMService& d) {
+        kObject ? SSE2ColorIemMethod2CorrectPixelBEx(c, i, b, d) : SSE2ColorIemMethod2CorrectPixelBNo(c, i, b, d);
+    }
+    static void CorrectPixelC(const ColorIemContext& c, ColorIemBlock& b, int i) {
+        kObject ? SSE2ColorIemMethod2CorrectPixelCEx(c, b, i) : SSE2ColorIemMethod2CorrectPixelCNo(c, b, i);
     }
     static void WriteBack(ColorIemContext& c, ColorIemBlock& b, const CIEMService& d) {
         kObject ? SSE2ColorIemWriteBackEx(c, b, d) : SSE2ColorIemWriteBackNo(c, b, d);

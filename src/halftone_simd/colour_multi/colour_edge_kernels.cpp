@@ -39,8 +39,13 @@ int32_t SSE2ColourEdgeKernel(BandDescriptor* output, const BandDescriptor* input
     if (work == ColorIemLineWork::kNeedsTrapping) return 0;
 
     ColourScreenBand band;
+    if (work == ColorIemLineWork::kNoEdgeWork) {
+        // As the family's screening kernel, with its alternate screens.
+        constexpr ColourShape kPlain = kMethod == 3 && kOutput == ColorIemOutput::kBiLevel ? kColourBiDoubleShape : kShape;
+        if (!PrepareColourScreenBand(kPlain, kRule, *output, *input, *settings, *screens, dither, band)) return 0;
+        return ScreenColourBand<kPlain, kRule>(band);
+    }
     if (!PrepareColourScreenBand(kShape, kRule, *output, *input, *settings, *screens, dither, band)) return 0;
-    if (work == ColorIemLineWork::kNoEdgeWork) return ScreenColourBand<kShape, kRule>(band);
 
     ColorIemPlanarBand planar;
     planar.line0 = band.planes[0];

@@ -296,4 +296,121 @@ int32_t Method3Step(ColorIemBlock& block, const CIEMService& dither, ColorIemCon
     return worked;
 }
 
+namespace {
+
+bool FlaggedAt(const ColorIemBlock& block, int i) {
+    for (const uint8_t* flags : block.pixelFlags) {
+        if ((flags[i] & 1) != 0) return true;
+    }
+    return false;
+}
+
+bool DarkRole(int code) {
+    const int role = code & 7;
+    return role == 1 || role == 2 || role == 5 || role == 7;
+}
+
+// One plane of a pass at `distance`: numbers of all 16 pixels, candidates
+// among `eligible`, the group replacement and the codes. Returns the
+// candidates (0: nothing written).
+uint32_t CodePlaneAt(const ColorIemContext& context, int p, uint32_t eligible, int distance, bool fourFlanks,
+                     int margin, uint8_t* codes) {
+    int number[16];
+    uint32_t candidates = 0;
+    for (int i = 0; i < 16; ++i) {
+        number[i] = PatternNumber(context, p, i, distance);
+        if (Bit(eligible, i) && number[i] != 40 && number[i] != 80) candidates |= 1u << i;
+    }
+    if (candidates == 0) return 0;
+    const int groupNumbers[4][2] = {{3, 39}, {1, 37}, {27, 31}, {9, 13}};
+    int original[16];
+    std::copy(number, number + 16, original);
+    uint32_t handled = 0;
+    for (int g = 0; g < 4; ++g) {
+        for (int i = 0; i < 16; ++i) {
+            if (original[i] != groupNumbers[g][0] && original[i] != groupNumbers[g][1]) continue;
+            handled |= 1u << i;
+            const int c = Level(context, p, i, 0, 0);
+            const int d = distance;
+            int highest = 0;
+            bool all = true;
+            for (int along : {-2, -1, 1, 2}) {
+                if (!fourFlanks && (along == -2 || along == 2)) continue;
+                int v;
+                switch (g) {
+                    case 0: v = Level(context, p, i, along, -d); break;
+                    case 1: v = Level(context, p, i, along, d); break;
+                    case 2: v = Level(context, p, i, d, along); break;
+                    default: v = Level(context, p, i, -d, along); break;
+                }
+                highest = std::max(highest, v);
+                all = all && v - c <= margin;
+            }
+            if (fourFlanks ? highest - c <= margin : all) number[i] = 4;
+        }
+        if (g < 3 && handled == candidates) break;
+    }
+    for (int i = 0; i < 16; ++i) codes[i] = IemPatternCodeTable[number[i]];
+    return candidates;
+}
+
+// K over `eligible`, then C, M, Y where K shows a ramp or a dark side.
+uint32_t FromBlack(const ColorIemContext& context, uint32_t eligible, int distance, bool fourFlanks, int margin,
+                   uint8_t (*codes)[16]) {
+    const uint32_t cK = CodePlaneAt(context, 0, eligible, distance, fourFlanks, margin, codes[0]);
+    uint32_t mK = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (Bit(cK, i) && DarkRole(codes[0][i])) mK |= 1u << i;
+    }
+    if (mK == 0) return 0;
+    uint32_t result = 0;
+    for (int p = 1; p < 4; ++p) {
+        if (context.planeDisabled[p] == 0) result |= CodePlaneAt(context, p, mK, distance, fourFlanks, margin, codes[p]);
+    }
+    return mK & result;
+}
+
+int DarkLimit(const ColorIemContext& context, const CIEMService& dither) {
+    return dither.iemTable1[28 + context.trapping];
+}
+
+}  // namespace
+
+uint32_t PatternCodes2(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
+    if (context.planeDisabled[0] != 0) return 0;
+    uint32_t candidates = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (Bit(block.pass2Mask, i) && !FlaggedAt(block, i) && Level(context, 0, i, 0, 0) < DarkLimit(context, dither)) {
+            candidates |= 1u << i;
+        }
+    }
+    if (candidates == 0) return 0;
+    return FromBlack(context, candidates, 2, false, (dither.iemTable1[0] + 255) % 256, block.patternCodes2);
+}
+
+uint32_t PatternCodes3(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
+    uint32_t w = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (!Bit(context.objectTypeMask[0] | block.pass1Mask, i) && !FlaggedAt(block, i)) w |= 1u << i;
+    }
+    uint32_t result = 0;
+    for (int p = 0; p < 4 && w != 0; ++p) {
+        if (context.planeDisabled[p] != 0) continue;
+        result |= CodePlaneAt(context, p, w, 2, false, (dither.iemTable1[0] + 255) % 256, block.patternCodes2[p]);
+    }
+    block.pass2Mask = result;
+    block.pass4Mask = w & ~result;
+    return result;
+}
+
+uint32_t PatternCodes4(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
+    if (context.planeDisabled[0] != 0) return 0;
+    uint32_t eligible = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (Bit(block.pass4Mask, i) && Level(context, 0, i, 0, 0) < DarkLimit(context, dither)) eligible |= 1u << i;
+    }
+    if (eligible == 0) return 0;
+    return FromBlack(context, eligible, 3, true, dither.iemTable1[0], block.patternCodes4);
+}
+
 }  // namespace tvra::reference

@@ -28,6 +28,11 @@ int32_t Method2Step(ColorIemContext& context, const CIEMService& dither, uint32_
 int32_t Method3StepEx(ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
 int32_t Method3Step(ColorIemBlock& block, const CIEMService& dither, ColorIemContext& context, uint32_t mask);
 
+// The pattern passes at distances 2 and 3: results, codes and masks.
+uint32_t PatternCodes2(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
+uint32_t PatternCodes3(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
+uint32_t PatternCodes4(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
+
 // The block-wide steps by their per-pixel models; the per-pixel steps are
 // scalar in both sets.
 template <bool kObject>
@@ -39,6 +44,15 @@ struct ReferenceStepSet : SSE2ColorIemStepSet<kObject> {
         reference::PatternCodes(c, d, b);
     }
     static void Classify(ColorIemContext& c, ColorIemBlock& b) { reference::Classify(c, b); }
+    static uint32_t PatternCodes2(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return reference::PatternCodes2(c, d, b);
+    }
+    static uint32_t PatternCodes3(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return reference::PatternCodes3(c, d, b);
+    }
+    static uint32_t PatternCodes4(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return reference::PatternCodes4(c, d, b);
+    }
     static void WriteBack(ColorIemContext& c, ColorIemBlock& b, const CIEMService& d) {
         reference::WriteBack(kObject, true, c, d, b);
     }

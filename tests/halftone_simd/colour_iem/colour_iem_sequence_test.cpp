@@ -54,13 +54,20 @@ void RemapTable(std::mt19937& rng, IemTables& tables) {
 template <bool kObject, ColorIemOutput kOutput, int kMethod>
 void RunSequence(const SequenceCase& sc, uint32_t seed) {
     std::mt19937 rng(seed);
-    const ColourIemBand band = MakeColourIemBand(rng, sc.width, sc.lines, sc.context, sc.context, sc.extraBytes, 75);
+    const ColourIemBand band = MakeColourIemBand(rng, sc.width, sc.lines, sc.context, sc.context, sc.extraBytes, seed % 2 ? 75 : 97);
     ColourIemTablesFixture tables(rng);
     RemapTable(rng, tables.tables);
+    // The trapping limits, weights, shifts and offsets, at random in half
+    // the bands.
+    if (rng() % 2 == 0) {
+        for (int n = 1; n <= 48; ++n) {
+            if (n < 28 || n > 31) tables.tables.table1[n] = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(rng());
+        }
+    }
     static const int32_t kEdgeLevels[] = {0, 1, 2, 127, 3, -1, INT32_MAX};
     HalftoneSettings settings;
     settings.edgeEnhance = kEdgeLevels[rng() % std::size(kEdgeLevels)];
-    settings.trapping = kMethod == 2 ? static_cast<int32_t>(rng() % 2) : 0;
+    settings.trapping = static_cast<int32_t>(rng() % 4);
     settings.patternOpt = static_cast<int32_t>(rng() % 2);
     settings.remapEnable = static_cast<int32_t>(rng() % 2);
     BandSideRecord side;
@@ -96,7 +103,7 @@ void RunSequence(const SequenceCase& sc, uint32_t seed) {
             ASSERT_EQ(screen, model.BeforeScreening(wantContext, x, want, wantArrays, pixels));
             ExpectSameBlock(got, want);
             if (screen) {
-                // Pixels past the end are blank and in no mask.
+                // Pixels past the end are blank and in no other mask.
                 const uint32_t past = ~pixels & 0xFFFF;
                 EXPECT_EQ(sse2.NonBlank() & past, 0u);
                 EXPECT_EQ((got.edgeMask | got.pass1Mask | got.pass2Mask) & past, 0u);
@@ -104,7 +111,8 @@ void RunSequence(const SequenceCase& sc, uint32_t seed) {
                     EXPECT_EQ((got.activeMask[p] | got.altScreenMask[p]) & past, 0u);
                     for (int i = inside; i < kColorIemBlockPixels; ++i) EXPECT_EQ(gotArrays.levels[p][i], 255);
                 }
-                for (uint32_t types : gotContext.objectTypeMask) EXPECT_EQ(types & past, 0u);
+                EXPECT_EQ(gotContext.objectTypeMask[0] & past, past);
+                for (int t = 1; t < kObjectTypeCount; ++t) EXPECT_EQ(gotContext.objectTypeMask[t] & past, 0u);
                 for (uint32_t values : got.multiLevelResult) EXPECT_EQ(values & past, 0u);
             }
             EXPECT_EQ(std::memcmp(&gotArrays, &wantArrays, sizeof gotArrays), 0);
@@ -139,7 +147,7 @@ void RunSequence(const SequenceCase& sc, uint32_t seed) {
 template <bool kObject, ColorIemOutput kOutput, int kMethod>
 void RunSequenceCases(uint32_t seed) {
     for (const SequenceCase& sc : kSequenceCases) {
-        for (int n = 0; n < 4; ++n) {
+        for (int n = 0; n < 8; ++n) {
             RunSequence<kObject, kOutput, kMethod>(sc, seed++);
             if (::testing::Test::HasFailure()) return;
         }
@@ -161,15 +169,15 @@ void RunEveryFamily(uint32_t seed) {
 TEST(ColorIemBlockSequence, SSE2StepsMatchTheModelsWithObjectPlane) { RunEveryFamily<true>(1000); }
 TEST(ColorIemBlockSequence, SSE2StepsMatchTheModelsWithoutObjectPlane) { RunEveryFamily<false>(2000); }
 
-TEST(ColorIemBlockSequence, TrappingRoadsThatAreNotBuiltAreReported) {
+TEST(ColorIemBlockSequence, EveryTrappingLevelTakesEdgeWork) {
     using Method1 = ColorIemBlockSequence<true, ColorIemOutput::kBiLevel, 1, SSE2ColorIemStepSet<true>>;
     using Method2 = ColorIemBlockSequence<false, ColorIemOutput::kTwoBit, 2, SSE2ColorIemStepSet<false>>;
     using Method3 = ColorIemBlockSequence<true, ColorIemOutput::kTwoBit, 3, SSE2ColorIemStepSet<true>>;
-    EXPECT_EQ(Method1::LineWork(0), ColorIemLineWork::kEdgeWork);
-    EXPECT_EQ(Method1::LineWork(1), ColorIemLineWork::kNeedsTrapping);
-    EXPECT_EQ(Method2::LineWork(1), ColorIemLineWork::kEdgeWork);
-    EXPECT_EQ(Method2::LineWork(2), ColorIemLineWork::kNeedsTrapping);
-    EXPECT_EQ(Method3::LineWork(3), ColorIemLineWork::kNeedsTrapping);
+    for (int32_t trapping = 0; trapping <= 3; ++trapping) {
+        EXPECT_EQ(Method1::LineWork(trapping), ColorIemLineWork::kEdgeWork);
+        EXPECT_EQ(Method2::LineWork(trapping), ColorIemLineWork::kEdgeWork);
+        EXPECT_EQ(Method3::LineWork(trapping), ColorIemLineWork::kEdgeWork);
+    }
     for (int32_t trapping : {4, -1, INT32_MAX, INT32_MIN}) {
         EXPECT_EQ(Method1::LineWork(trapping), ColorIemLineWork::kNoEdgeWork);
         EXPECT_EQ(Method2::LineWork(trapping), ColorIemLineWork::kNoEdgeWork);

@@ -11,6 +11,8 @@
 #include "halftone_simd/colour_multi/colour_edge_fixture.h"
 #include "halftone_simd/colour_multi/colour_edge_kernels.h"
 #include "halftone_simd/colour_multi/colour_edge_reference.h"
+#include "halftone_simd/colour_bi/sse2_colour_bi_kernels.h"
+#include "halftone_simd/colour_multi/sse2_colour_multi_kernels.h"
 
 namespace tvra {
 namespace {
@@ -29,42 +31,44 @@ struct EdgeKernel {
     bool objects;
     int method;
     HalftoneKernelEntry kernel;
+    HalftoneKernelEntry screen;  // the family's screening kernel
 };
 
 const EdgeKernel kEdgeKernels[] = {
-    {"Iem1ColorHalfHeightEx", EdgeFamily::kHalfHeight, true, 1, SSE2Iem1ColorHalfHeightEx},
-    {"Iem2ColorHalfHeightEx", EdgeFamily::kHalfHeight, true, 2, SSE2Iem2ColorHalfHeightEx},
-    {"Iem1ColorHalfHeightNo", EdgeFamily::kHalfHeight, false, 1, SSE2Iem1ColorHalfHeightNo},
-    {"Iem2ColorHalfHeightNo", EdgeFamily::kHalfHeight, false, 2, SSE2Iem2ColorHalfHeightNo},
-    {"Iem1Color2BitEx", EdgeFamily::kSame2Bit, true, 1, SSE2Iem1Color2BitEx},
-    {"Iem2Color2BitEx", EdgeFamily::kSame2Bit, true, 2, SSE2Iem2Color2BitEx},
-    {"Iem1Color2BitNo", EdgeFamily::kSame2Bit, false, 1, SSE2Iem1Color2BitNo},
-    {"Iem2Color2BitNo", EdgeFamily::kSame2Bit, false, 2, SSE2Iem2Color2BitNo},
-    {"Iem1Color4BitEx", EdgeFamily::kFourBit, true, 1, SSE2Iem1Color4BitEx},
-    {"Iem2Color4BitEx", EdgeFamily::kFourBit, true, 2, SSE2Iem2Color4BitEx},
-    {"Iem1Color4BitNo", EdgeFamily::kFourBit, false, 1, SSE2Iem1Color4BitNo},
-    {"Iem2Color4BitNo", EdgeFamily::kFourBit, false, 2, SSE2Iem2Color4BitNo},
-    {"Iem3ColorDoubleEx", EdgeFamily::kDouble2Bit, true, 3, SSE2Iem3ColorDoubleEx},
-    {"Iem3ColorDoubleNo", EdgeFamily::kDouble2Bit, false, 3, SSE2Iem3ColorDoubleNo},
-    {"ColorBiExSameIem1", EdgeFamily::kBiSame, true, 1, SSE2ColorBiExSameIem1},
-    {"ColorBiExWideIem1", EdgeFamily::kBiWide, true, 1, SSE2ColorBiExWideIem1},
-    {"ColorBiExDoubleIem1", EdgeFamily::kBiDouble, true, 1, SSE2ColorBiExDoubleIem1},
-    {"ColorBiExSameIem2", EdgeFamily::kBiSame, true, 2, SSE2ColorBiExSameIem2},
-    {"ColorBiExWideIem2", EdgeFamily::kBiWide, true, 2, SSE2ColorBiExWideIem2},
-    {"ColorBiExDoubleIem2", EdgeFamily::kBiDouble, true, 2, SSE2ColorBiExDoubleIem2},
-    {"ColorBiExDoubleIem3", EdgeFamily::kBiDouble, true, 3, SSE2ColorBiExDoubleIem3},
-    {"ColorBiNoSameIem1", EdgeFamily::kBiSame, false, 1, SSE2ColorBiNoSameIem1},
-    {"ColorBiNoWideIem1", EdgeFamily::kBiWide, false, 1, SSE2ColorBiNoWideIem1},
-    {"ColorBiNoDoubleIem1", EdgeFamily::kBiDouble, false, 1, SSE2ColorBiNoDoubleIem1},
-    {"ColorBiNoSameIem2", EdgeFamily::kBiSame, false, 2, SSE2ColorBiNoSameIem2},
-    {"ColorBiNoWideIem2", EdgeFamily::kBiWide, false, 2, SSE2ColorBiNoWideIem2},
-    {"ColorBiNoDoubleIem2", EdgeFamily::kBiDouble, false, 2, SSE2ColorBiNoDoubleIem2},
-    {"ColorBiNoDoubleIem3", EdgeFamily::kBiDouble, false, 3, SSE2ColorBiNoDoubleIem3},
+    {"Iem1ColorHalfHeightEx", EdgeFamily::kHalfHeight, true, 1, SSE2Iem1ColorHalfHeightEx, SSE2ScreenColorHalfHeightEx},
+    {"Iem2ColorHalfHeightEx", EdgeFamily::kHalfHeight, true, 2, SSE2Iem2ColorHalfHeightEx, SSE2ScreenColorHalfHeightEx},
+    {"Iem1ColorHalfHeightNo", EdgeFamily::kHalfHeight, false, 1, SSE2Iem1ColorHalfHeightNo, SSE2ScreenColorHalfHeightNo},
+    {"Iem2ColorHalfHeightNo", EdgeFamily::kHalfHeight, false, 2, SSE2Iem2ColorHalfHeightNo, SSE2ScreenColorHalfHeightNo},
+    {"Iem1Color2BitEx", EdgeFamily::kSame2Bit, true, 1, SSE2Iem1Color2BitEx, SSE2ScreenColor2BitEx},
+    {"Iem2Color2BitEx", EdgeFamily::kSame2Bit, true, 2, SSE2Iem2Color2BitEx, SSE2ScreenColor2BitEx},
+    {"Iem1Color2BitNo", EdgeFamily::kSame2Bit, false, 1, SSE2Iem1Color2BitNo, SSE2ScreenColor2BitNo},
+    {"Iem2Color2BitNo", EdgeFamily::kSame2Bit, false, 2, SSE2Iem2Color2BitNo, SSE2ScreenColor2BitNo},
+    {"Iem1Color4BitEx", EdgeFamily::kFourBit, true, 1, SSE2Iem1Color4BitEx, SSE2ScreenColor4BitEx},
+    {"Iem2Color4BitEx", EdgeFamily::kFourBit, true, 2, SSE2Iem2Color4BitEx, SSE2ScreenColor4BitEx},
+    {"Iem1Color4BitNo", EdgeFamily::kFourBit, false, 1, SSE2Iem1Color4BitNo, SSE2ScreenColor4BitNo},
+    {"Iem2Color4BitNo", EdgeFamily::kFourBit, false, 2, SSE2Iem2Color4BitNo, SSE2ScreenColor4BitNo},
+    {"Iem3ColorDoubleEx", EdgeFamily::kDouble2Bit, true, 3, SSE2Iem3ColorDoubleEx, SSE2ScreenColorDoubleEx},
+    {"Iem3ColorDoubleNo", EdgeFamily::kDouble2Bit, false, 3, SSE2Iem3ColorDoubleNo, SSE2ScreenColorDoubleNo},
+    {"ColorBiExSameIem1", EdgeFamily::kBiSame, true, 1, SSE2ColorBiExSameIem1, SSE2ColorBiExSameScreen},
+    {"ColorBiExWideIem1", EdgeFamily::kBiWide, true, 1, SSE2ColorBiExWideIem1, SSE2ColorBiExWideScreen},
+    {"ColorBiExDoubleIem1", EdgeFamily::kBiDouble, true, 1, SSE2ColorBiExDoubleIem1, SSE2ColorBiExDoubleScreen},
+    {"ColorBiExSameIem2", EdgeFamily::kBiSame, true, 2, SSE2ColorBiExSameIem2, SSE2ColorBiExSameScreen},
+    {"ColorBiExWideIem2", EdgeFamily::kBiWide, true, 2, SSE2ColorBiExWideIem2, SSE2ColorBiExWideScreen},
+    {"ColorBiExDoubleIem2", EdgeFamily::kBiDouble, true, 2, SSE2ColorBiExDoubleIem2, SSE2ColorBiExDoubleScreen},
+    {"ColorBiExDoubleIem3", EdgeFamily::kBiDouble, true, 3, SSE2ColorBiExDoubleIem3, SSE2ColorBiExDoubleScreen},
+    {"ColorBiNoSameIem1", EdgeFamily::kBiSame, false, 1, SSE2ColorBiNoSameIem1, SSE2ColorBiNoSameScreen},
+    {"ColorBiNoWideIem1", EdgeFamily::kBiWide, false, 1, SSE2ColorBiNoWideIem1, SSE2ColorBiNoWideScreen},
+    {"ColorBiNoDoubleIem1", EdgeFamily::kBiDouble, false, 1, SSE2ColorBiNoDoubleIem1, SSE2ColorBiNoDoubleScreen},
+    {"ColorBiNoSameIem2", EdgeFamily::kBiSame, false, 2, SSE2ColorBiNoSameIem2, SSE2ColorBiNoSameScreen},
+    {"ColorBiNoWideIem2", EdgeFamily::kBiWide, false, 2, SSE2ColorBiNoWideIem2, SSE2ColorBiNoWideScreen},
+    {"ColorBiNoDoubleIem2", EdgeFamily::kBiDouble, false, 2, SSE2ColorBiNoDoubleIem2, SSE2ColorBiNoDoubleScreen},
+    {"ColorBiNoDoubleIem3", EdgeFamily::kBiDouble, false, 3, SSE2ColorBiNoDoubleIem3, SSE2ColorBiNoDoubleScreen},
 };
 
-// The trapping values whose edge steps every kernel of `method` runs.
-int32_t RandomTrapping(std::mt19937& rng, int method) {
-    return method == 2 ? static_cast<int32_t>(rng() % 2) : 0;
+// Every trapping level.
+int32_t RandomTrapping(std::mt19937& rng) {
+    static const int32_t kTrapping[] = {0, 1, 2, 3};
+    return kTrapping[rng() % std::size(kTrapping)];
 }
 
 struct Outcome {
@@ -92,7 +96,7 @@ Outcome Compare(const EdgeKernel& k, int32_t width, int32_t lines, uint32_t seed
     HalftoneSettings settings;
     settings.firstLine = static_cast<int32_t>(rng() % 40);
     settings.edgeEnhance = kEdgeLevels[rng() % std::size(kEdgeLevels)];
-    settings.trapping = RandomTrapping(rng, k.method);
+    settings.trapping = RandomTrapping(rng);
     settings.patternOpt = static_cast<int32_t>(rng() % 3);
     settings.remapEnable = static_cast<int32_t>(rng() % 2);
     settings.iemParam0 = static_cast<int32_t>(rng() % 2);
@@ -126,6 +130,32 @@ TEST(ColourEdgeKernels, MatchTheModelOnRandomBands) {
             ++seed;
         }
         EXPECT_GT(screened, 20);  // the cases do screen
+    }
+}
+
+// A trapping value outside its levels screens the band plainly, as the
+// family's screening kernel does.
+TEST(ColourEdgeKernels, TrappingOutsideItsLevelsScreensPlainly) {
+    uint32_t seed = 700;
+    for (const EdgeKernel& k : kEdgeKernels) {
+        SCOPED_TRACE(k.name);
+        std::mt19937 rng(seed++);
+        const EdgeShape shape = ShapeOf(k.family);
+        EdgeInput in(rng, 37, 4, 2, 2, 30);
+        EdgeOutput out(shape, 37 * shape.across, shape.down == 0 ? 2 : 4 * shape.down, 1);
+        EdgeScreens screens(rng, shape.thresholds, out.d.width, k.objects ? in.objects : nullptr);
+        EdgeTables tables(rng, shape.bits == 4 ? 4 : 2);
+        for (int32_t trapping : {4, -1}) {
+            HalftoneSettings settings;
+            settings.edgeEnhance = 1;
+            settings.trapping = trapping;
+            settings.iemParam0 = 1;
+            EdgeOutput got(out), want(out);
+            EXPECT_EQ(k.kernel(&got.d, &in.d, &tables.dither, &settings, &screens.set),
+                      k.screen(&want.d, &in.d, &tables.dither, &settings, &screens.set));
+            EXPECT_EQ(got.bytes, want.bytes);
+            EXPECT_NE(got.bytes, out.bytes);
+        }
     }
 }
 
@@ -209,7 +239,7 @@ TEST(ColourEdgeKernels, ABandSplitInTwoScreensAsOne) {
             HalftoneSettings settings;
             settings.firstLine = static_cast<int32_t>(rng() % 40);
             settings.edgeEnhance = static_cast<int32_t>(1 + rng() % 2);
-            settings.trapping = RandomTrapping(rng, k.method);
+            settings.trapping = RandomTrapping(rng);
             settings.patternOpt = static_cast<int32_t>(rng() % 2);
             settings.remapEnable = static_cast<int32_t>(rng() % 2);
             settings.iemParam0 = 1;
