@@ -359,8 +359,7 @@ TEST(HalftoneKernelCoverage, InputOfEachKernelClass) {
                   c.sse2)
             << c.pipelineInput;
     }
-    // Planar colour screening has SSE2 kernels; with an edge method the
-    // scalar kernels serve it, on chunky bands.
+    // Planar colour screening has SSE2 kernels, with the edge methods too.
     for (int32_t output : {kKcmy1x4, kKcmy2x4, kKcmy4x4}) {
         for (bool objects : {false, true}) {
             const int32_t pipelineInput = objects ? kRgbe32 : kRgb24;
@@ -372,8 +371,8 @@ TEST(HalftoneKernelCoverage, InputOfEachKernelClass) {
             const HalftoneKernelChoice edge =
                 ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, objects, pipelineInput, output, true);
             EXPECT_TRUE(edge.served);
-            EXPECT_EQ(edge.kernels, HalftoneKernelClass::kScalar);
-            EXPECT_EQ(edge.inputFormat, objects ? kCmyk32Pe8 : kCmyk32);
+            EXPECT_EQ(edge.kernels, HalftoneKernelClass::kSse2);
+            EXPECT_EQ(edge.inputFormat, objects ? kKcmy8x4Pe8 : kKcmy8x4);
         }
     }
     const HalftoneKernelChoice chunky =
