@@ -84,9 +84,11 @@ inline const uint8_t* RowAt(const ColourScreen& s, const uint8_t* row, int k, in
 template <int kLevels, bool kAlt>
 inline __m128i LevelCounts(const Unit& u, const ColourScreen& ds, const uint8_t* dr, const ColourScreen& as,
                            const uint8_t* ar) {
-    const bool mixed = kAlt && u.alternate != 0 && u.alternate != u.reference;
+    // Every pixel takes the alternate where the alternate pixels are all
+    // those with an object (a half of blank pixels too).
+    const bool allAlt = kAlt && u.alternate == u.reference;
+    const bool mixed = kAlt && !allAlt && u.alternate != 0;
     if (!mixed) {
-        const bool allAlt = kAlt && u.alternate != 0;
         const ColourScreen& s = allAlt ? as : ds;
         const uint8_t* row = allAlt ? ar : dr;
         __m128i count = _mm_setzero_si128();
