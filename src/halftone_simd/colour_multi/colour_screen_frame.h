@@ -36,21 +36,23 @@ struct ColourLineRows {
     const uint8_t* row[kScreenCount][2] = {};
 };
 
-// One block as the planes are screened from it.
+// One block as the planes are screened from it. The frame sets every field
+// for each block (it is filled per block, not cleared).
 struct ColourBlock {
-    int32_t x = 0;       // first pixel
-    int32_t count = 16;  // pixels inside the line
-    const uint8_t* levels[4] = {};      // 16 levels per plane
-    const uint8_t* objects = nullptr;   // 16 object bytes, or null
-    uint32_t present = 0xFFFF;          // pixels inside the line
-    uint32_t nonBlank = 0xFFFF;         // pixels with an object (all present pixels without object plane)
-    uint32_t alternate[4] = {};         // pixels on the alternate screen, per plane (Y: none)
-    const uint8_t* valueMasks[4] = {};  // null, or 16 bytes ANDed into the plane's values
+    int32_t x;                     // first pixel
+    int32_t count;                 // pixels inside the line
+    const uint8_t* levels[4];      // 16 levels per plane
+    const uint8_t* objects;        // 16 object bytes, or null
+    uint32_t present;              // pixels inside the line
+    uint32_t nonBlank;             // pixels with an object (all present pixels without object plane)
+    uint32_t alternate[4];         // pixels on the alternate screen, per plane (Y: none)
+    const uint8_t* valueMasks[4];  // null, or 16 bytes ANDed into the plane's values
 };
 
-// The block's output bytes per plane and output line.
+// The block's output bytes per plane and output line (the second line in
+// the two-line shapes only).
 struct ColourBlockOutput {
-    uint8_t* bytes[4][2] = {};
+    uint8_t* bytes[4][2];
 };
 
 // The plain screening kernels: every tagged line; every block but those
@@ -156,7 +158,7 @@ inline void StoreUnit(const uint8_t* bytes, uint8_t* out) {
 // false when the plane's block (or both halves) is all 255 and nothing was
 // written. parity: the input line's, for the half-height shape.
 template <ColourShape kShape, bool kAlt>
-bool ScreenColourPlane(const ColourScreenBand& band, const ColourLineRows& rows, const ColourBlock& block,
+[[gnu::always_inline]] inline bool ScreenColourPlane(const ColourScreenBand& band, const ColourLineRows& rows, const ColourBlock& block,
                        int p, int parity, uint8_t* const* out) {
     using namespace colour_frame;
     constexpr int kOutLines = kShape.twoLines ? 2 : 1;
@@ -252,6 +254,7 @@ public:
             std::memcpy(levels_[p], levels[p], count);
             block.levels[p] = levels_[p];
         }
+        block.objects = nullptr;
         if (objects != nullptr) {
             std::memset(objects_, 0xFF, 16);
             std::memcpy(objects_, objects, count);
@@ -316,8 +319,13 @@ int32_t RunColourFrame(const ColourScreenBand& band, Hook& hook) {
             ColourBlock block;
             block.x = x;
             block.count = std::min(16, band.pixels - x);
+            block.present = 0xFFFF;
+            for (int p = 0; p < 4; ++p) {
+                block.alternate[p] = 0;
+                block.valueMasks[p] = nullptr;
+            }
             const int64_t at = int64_t{x} * kShape.bits / 8;
-            uint8_t* out[4][2] = {};
+            uint8_t* out[4][2];
             const uint8_t* levels[4];
             for (int p = 0; p < 4; ++p) {
                 levels[p] = lineLevels[p] + x;
