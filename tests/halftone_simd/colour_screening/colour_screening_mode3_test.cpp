@@ -145,5 +145,31 @@ TEST(SSE2ColourScreeningMode3, ChunkyCmykKeepsTheScalarRaster) {
     }
 }
 
+// Conversions that run an edge method keep the scalar kernels under
+// ID_SIMD=ON: real raster, the same as without it, never blank bands.
+TEST(SSE2ColourScreeningMode3, EdgeMethodsGiveTheScalarRaster) {
+    constexpr int32_t kWidth = 37, kLines = 24;
+    const std::vector<uint8_t> page = Page(kWidth, kLines, 3);
+    const Ratio same{"same", 1, 1, false};
+    for (const char* options : {"ID_EDGEENHANCE=NORMAL", "ID_TRAPPING=MEDIUM", "ID_PATTERNOPT=ON"}) {
+        for (const char* format : {"KCMY1X4", "KCMY2X4", "KCMY4X4"}) {
+            const int32_t outputFormat = format[4] == '1' ? kKcmy1x4 : format[4] == '2' ? kKcmy2x4 : kKcmy4x4;
+            const std::string conversion =
+                std::string("ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=") + format + ",N_SOURCEHEIGHT=24";
+            // The line window holds bands back at the page's ends: some
+            // calls return no band, the same with and without SIMD.
+            int scalarFailures = 0, simdFailures = 0;
+            const std::vector<uint8_t> scalar =
+                Raster(options, conversion, kRgb24, 3, kWidth, page, 8, outputFormat, same, &scalarFailures);
+            EXPECT_GT(Dots(scalar), 0) << options << " " << format;
+            EXPECT_EQ(Raster(std::string(options) + ",ID_SIMD=ON", conversion, kRgb24, 3, kWidth, page, 8,
+                             outputFormat, same, &simdFailures),
+                      scalar)
+                << options << " " << format;
+            EXPECT_EQ(simdFailures, scalarFailures) << options << " " << format;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvra::test
