@@ -388,3 +388,11 @@ int32_t RunColourScreeningKernel(BandDescriptor* output, const BandDescriptor* i
 }
 
 }  // namespace tvra
+
+// Defines a named screening kernel of a family and rule.
+#define TVRA_COLOUR_SCREENING_KERNEL(name, shape, rule)                                                    \
+    int32_t name(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,           \
+                 const HalftoneSettings* settings, const ScreenSet* screens) {                             \
+        return ::tvra::RunColourScreeningKernel<shape, ::tvra::ColourObjectRule::rule>(output, input, dither, \
+                                                                                     settings, screens);   \
+    }

@@ -56,38 +56,21 @@ struct PlanarInput {
     BandDescriptor d{};
 };
 
-// Four output planes prefilled with 0xFF between two guards.
-struct PlanarOutput {
-    static constexpr size_t kGuard = 64;
-    static constexpr uint8_t kGuardByte = 0x5A;
-    PlanarOutput(int32_t format, int32_t width, int32_t lines, int32_t pad = 0) {
-        d.format = format;
-        d.width = width;
+// Four output planes prefilled with 0xFF between two guards, with the
+// band's side record.
+struct PlanarOutput : GuardedOutput {
+    PlanarOutput(int32_t format, int32_t width, int32_t lines, int32_t pad = 0)
+        : GuardedOutput(format, width, 4 * lines, pad) {
         d.lines = lines;
-        d.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(width, format)) + pad;
-        d.bufferSize = 4 * d.bytesPerLine * lines;
-        bytes.assign(static_cast<size_t>(d.bufferSize) + 2 * kGuard, kGuardByte);
-        std::fill_n(bytes.begin() + kGuard, d.bufferSize, 0xFF);
-        d.data = bytes.data() + kGuard;
         d.side = &side;
     }
-    PlanarOutput(const PlanarOutput& other) : bytes(other.bytes), d(other.d), side(other.side) {
-        d.data = bytes.data() + kGuard;
-        d.side = &side;
-    }
-    bool GuardsKept() const {
-        return std::all_of(bytes.begin(), bytes.begin() + kGuard, [](uint8_t b) { return b == kGuardByte; }) &&
-               std::all_of(bytes.end() - kGuard, bytes.end(), [](uint8_t b) { return b == kGuardByte; });
-    }
-    std::vector<uint8_t> Band() const { return {d.data, d.data + d.bufferSize}; }
+    PlanarOutput(const PlanarOutput& other) : GuardedOutput(other), side(other.side) { d.side = &side; }
     bool Untouched() const {
         return std::all_of(d.data, d.data + d.bufferSize, [](uint8_t b) { return b == 0xFF; }) && GuardsKept();
     }
     uint8_t& Byte(int plane, int32_t line, int32_t at) {
         return d.data[(static_cast<size_t>(plane) * d.lines + line) * d.bytesPerLine + at];
     }
-    std::vector<uint8_t> bytes;
-    BandDescriptor d{};
     BandSideRecord side{};
 };
 
