@@ -46,7 +46,7 @@ struct ColourBlock {
     uint32_t present;              // pixels inside the line
     uint32_t nonBlank;             // pixels with an object (all present pixels without object plane)
     uint32_t alternate[4];         // pixels on the alternate screen, per plane (Y: none)
-    const uint8_t* valueMasks[4];  // null, or 16 bytes ANDed into the plane's values
+    const uint8_t* valueMasks[4];  // null, or 16 bytes ANDed into the plane's values (1:1 multi-level shapes)
 };
 
 // The block's output bytes per plane and output line (the second line in

@@ -139,6 +139,7 @@ int32_t ScreenBand(const Family& f, Rule rule, BandDescriptor& out, const BandDe
                     PutField(mLine, f.bits, x + i, m);
                 }
             }
+            if (hooks.after) hooks.after(b, out);
         }
     }
     return wrote;

@@ -40,13 +40,16 @@ struct Block {
     uint8_t levels[4][16];
     uint32_t nonBlank = 0;
     uint32_t alternate[4] = {};
-    bool hasValueMask[4] = {};
+    bool hasValueMask[4] = {};  // the 1:1 multi-level families only
     uint8_t valueMask[4][16] = {};
 };
 
 struct Hooks {
     // False: the block is skipped. Null: the rule's blank-block test.
     std::function<bool(Block&)> before;
+    // After the planes and the cap step, with the output band (the cell
+    // steps of method 3 rework the block's output there). Null: nothing.
+    std::function<void(const Block&, BandDescriptor& output)> after;
 };
 
 // The band screened by the model; returns 1 when a plane of a block was
