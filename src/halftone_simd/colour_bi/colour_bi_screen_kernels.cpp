@@ -7,20 +7,14 @@
 
 namespace tvra {
 
-#define TVRA_COLOUR_BI_SCREEN(name, shape, rule)                                                       \
-    int32_t name(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,       \
-                 const HalftoneSettings* settings, const ScreenSet* screens) {                         \
-        return RunColourScreeningKernel<shape, ColourObjectRule::rule>(output, input, dither, settings, screens); \
-    }
-TVRA_COLOUR_BI_SCREEN(SSE2ColorBiExSameScreen, kColourBiSameShape, kTypes)
-TVRA_COLOUR_BI_SCREEN(SSE2ColorBiExWideScreen, kColourBiWideShape, kTypes)
-TVRA_COLOUR_BI_SCREEN(SSE2ColorBiExDoubleScreen, kColourBiDoubleShape, kTypes)
-TVRA_COLOUR_BI_SCREEN(SSE2ColorBiNoSameScreen, kColourBiSameShape, kNone)
-TVRA_COLOUR_BI_SCREEN(SSE2ColorBiNoWideScreen, kColourBiWideShape, kNone)
-TVRA_COLOUR_BI_SCREEN(SSE2ColorBiNoDoubleScreen, kColourBiDoubleShape, kNone)
-TVRA_COLOUR_BI_SCREEN(SSE2ColorBiScreenSame, kColourBiSameShape, kByte01)
-TVRA_COLOUR_BI_SCREEN(SSE2ColorBiScreenWide, kColourBiWideShape, kByte01)
-TVRA_COLOUR_BI_SCREEN(SSE2ColorBiScreenDouble, kColourBiDoubleShape, kByte01)
-#undef TVRA_COLOUR_BI_SCREEN
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorBiExSameScreen, kColourBiSameShape, kTypes)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorBiExWideScreen, kColourBiWideShape, kTypes)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorBiExDoubleScreen, kColourBiDoubleShape, kTypes)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorBiNoSameScreen, kColourBiSameShape, kNone)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorBiNoWideScreen, kColourBiWideShape, kNone)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorBiNoDoubleScreen, kColourBiDoubleShape, kNone)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorBiScreenSame, kColourBiSameShape, kByte01)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorBiScreenWide, kColourBiWideShape, kByte01)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorBiScreenDouble, kColourBiDoubleShape, kByte01)
 
 }  // namespace tvra

@@ -6,19 +6,8 @@
 
 namespace tvra {
 
-int32_t SSE2ScreenColor2BitEx(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunColourScreeningKernel<kColourSame2BitShape, ColourObjectRule::kTypes>(output, input, dither, settings, screens);
-}
-
-int32_t SSE2ScreenColor2BitNo(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunColourScreeningKernel<kColourSame2BitShape, ColourObjectRule::kNone>(output, input, dither, settings, screens);
-}
-
-int32_t SSE2ColorMultiScreen2Bit(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunColourScreeningKernel<kColourSame2BitShape, ColourObjectRule::kByte01>(output, input, dither, settings, screens);
-}
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ScreenColor2BitEx, kColourSame2BitShape, kTypes)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ScreenColor2BitNo, kColourSame2BitShape, kNone)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorMultiScreen2Bit, kColourSame2BitShape, kByte01)
 
 }  // namespace tvra

@@ -6,19 +6,8 @@
 
 namespace tvra {
 
-int32_t SSE2ScreenColor4BitEx(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunColourScreeningKernel<kColour4BitShape, ColourObjectRule::kTypes>(output, input, dither, settings, screens);
-}
-
-int32_t SSE2ScreenColor4BitNo(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunColourScreeningKernel<kColour4BitShape, ColourObjectRule::kNone>(output, input, dither, settings, screens);
-}
-
-int32_t SSE2ColorMultiScreen4Bit(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunColourScreeningKernel<kColour4BitShape, ColourObjectRule::kByte01>(output, input, dither, settings, screens);
-}
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ScreenColor4BitEx, kColour4BitShape, kTypes)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ScreenColor4BitNo, kColour4BitShape, kNone)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorMultiScreen4Bit, kColour4BitShape, kByte01)
 
 }  // namespace tvra

@@ -6,14 +6,7 @@
 
 namespace tvra {
 
-int32_t SSE2ScreenColorDoubleEx(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunColourScreeningKernel<kColourDouble2BitShape, ColourObjectRule::kTypes>(output, input, dither, settings, screens);
-}
-
-int32_t SSE2ScreenColorDoubleNo(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunColourScreeningKernel<kColourDouble2BitShape, ColourObjectRule::kNone>(output, input, dither, settings, screens);
-}
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ScreenColorDoubleEx, kColourDouble2BitShape, kTypes)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ScreenColorDoubleNo, kColourDouble2BitShape, kNone)
 
 }  // namespace tvra

@@ -6,19 +6,8 @@
 
 namespace tvra {
 
-int32_t SSE2ScreenColorHalfHeightEx(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunColourScreeningKernel<kColourHalfHeightShape, ColourObjectRule::kTypes>(output, input, dither, settings, screens);
-}
-
-int32_t SSE2ScreenColorHalfHeightNo(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunColourScreeningKernel<kColourHalfHeightShape, ColourObjectRule::kNone>(output, input, dither, settings, screens);
-}
-
-int32_t SSE2ColorMultiScreenHalfHeight(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
-        const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunColourScreeningKernel<kColourHalfHeightShape, ColourObjectRule::kByte01>(output, input, dither, settings, screens);
-}
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ScreenColorHalfHeightEx, kColourHalfHeightShape, kTypes)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ScreenColorHalfHeightNo, kColourHalfHeightShape, kNone)
+TVRA_COLOUR_SCREENING_KERNEL(SSE2ColorMultiScreenHalfHeight, kColourHalfHeightShape, kByte01)
 
 }  // namespace tvra

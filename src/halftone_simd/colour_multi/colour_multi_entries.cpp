@@ -38,26 +38,24 @@ MultiFamily FamilyOf(const BandDescriptor& output, const BandDescriptor& input) 
     }
 }
 
+// The dispatchers of a family, with and without object plane.
+struct FamilyDispatchers {
+    HalftoneKernelEntry ex, no;
+};
+
 template <bool kObjects>
 int32_t RunMulti(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
                  const HalftoneSettings* settings, const ScreenSet* screens) {
     if (output == nullptr || input == nullptr || settings == nullptr || screens == nullptr) return 0;
+    FamilyDispatchers d{};
     switch (FamilyOf(*output, *input)) {
-        case MultiFamily::kHalfHeight:
-            return kObjects ? SSE2ColorMultiHalfHeightEx(output, input, dither, settings, screens)
-                            : SSE2ColorMultiHalfHeightNo(output, input, dither, settings, screens);
-        case MultiFamily::kSame:
-            return kObjects ? SSE2ColorMultiSameEx(output, input, dither, settings, screens)
-                            : SSE2ColorMultiSameNo(output, input, dither, settings, screens);
-        case MultiFamily::kFourBit:
-            return kObjects ? SSE2ColorMulti4BitEx(output, input, dither, settings, screens)
-                            : SSE2ColorMulti4BitNo(output, input, dither, settings, screens);
-        case MultiFamily::kDouble:
-            return kObjects ? SSE2ColorMultiDoubleEx(output, input, dither, settings, screens)
-                            : SSE2ColorMultiDoubleNo(output, input, dither, settings, screens);
-        case MultiFamily::kNone: break;
+        case MultiFamily::kHalfHeight: d = {&SSE2ColorMultiHalfHeightEx, &SSE2ColorMultiHalfHeightNo}; break;
+        case MultiFamily::kSame: d = {&SSE2ColorMultiSameEx, &SSE2ColorMultiSameNo}; break;
+        case MultiFamily::kFourBit: d = {&SSE2ColorMulti4BitEx, &SSE2ColorMulti4BitNo}; break;
+        case MultiFamily::kDouble: d = {&SSE2ColorMultiDoubleEx, &SSE2ColorMultiDoubleNo}; break;
+        case MultiFamily::kNone: return 0;
     }
-    return 0;
+    return (kObjects ? d.ex : d.no)(output, input, dither, settings, screens);
 }
 
 }  // namespace

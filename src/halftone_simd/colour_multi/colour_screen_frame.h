@@ -36,21 +36,23 @@ struct ColourLineRows {
     const uint8_t* row[kScreenCount][2] = {};
 };
 
-// One block as the planes are screened from it.
+// One block as the planes are screened from it. The frame sets every field
+// for each block (it is filled per block, not cleared).
 struct ColourBlock {
-    int32_t x = 0;       // first pixel
-    int32_t count = 16;  // pixels inside the line
-    const uint8_t* levels[4] = {};      // 16 levels per plane
-    const uint8_t* objects = nullptr;   // 16 object bytes, or null
-    uint32_t present = 0xFFFF;          // pixels inside the line
-    uint32_t nonBlank = 0xFFFF;         // pixels with an object (all present pixels without object plane)
-    uint32_t alternate[4] = {};         // pixels on the alternate screen, per plane (Y: none)
-    const uint8_t* valueMasks[4] = {};  // null, or 16 bytes ANDed into the plane's values
+    int32_t x;                     // first pixel
+    int32_t count;                 // pixels inside the line
+    const uint8_t* levels[4];      // 16 levels per plane
+    const uint8_t* objects;        // 16 object bytes, or null
+    uint32_t present;              // pixels inside the line
+    uint32_t nonBlank;             // pixels with an object (all present pixels without object plane)
+    uint32_t alternate[4];         // pixels on the alternate screen, per plane (Y: none)
+    const uint8_t* valueMasks[4];  // null, or 16 bytes ANDed into the plane's values (1:1 multi-level shapes)
 };
 
-// The block's output bytes per plane and output line.
+// The block's output bytes per plane and output line (the second line in
+// the two-line shapes only).
 struct ColourBlockOutput {
-    uint8_t* bytes[4][2] = {};
+    uint8_t* bytes[4][2];
 };
 
 // The plain screening kernels: every tagged line; every block but those
@@ -84,9 +86,11 @@ inline const uint8_t* RowAt(const ColourScreen& s, const uint8_t* row, int k, in
 template <int kLevels, bool kAlt>
 inline __m128i LevelCounts(const Unit& u, const ColourScreen& ds, const uint8_t* dr, const ColourScreen& as,
                            const uint8_t* ar) {
-    const bool mixed = kAlt && u.alternate != 0 && u.alternate != u.reference;
+    // Every pixel takes the alternate where the alternate pixels are all
+    // those with an object (a half of blank pixels too).
+    const bool allAlt = kAlt && u.alternate == u.reference;
+    const bool mixed = kAlt && !allAlt && u.alternate != 0;
     if (!mixed) {
-        const bool allAlt = kAlt && u.alternate != 0;
         const ColourScreen& s = allAlt ? as : ds;
         const uint8_t* row = allAlt ? ar : dr;
         __m128i count = _mm_setzero_si128();
@@ -154,7 +158,7 @@ inline void StoreUnit(const uint8_t* bytes, uint8_t* out) {
 // false when the plane's block (or both halves) is all 255 and nothing was
 // written. parity: the input line's, for the half-height shape.
 template <ColourShape kShape, bool kAlt>
-bool ScreenColourPlane(const ColourScreenBand& band, const ColourLineRows& rows, const ColourBlock& block,
+[[gnu::always_inline]] inline bool ScreenColourPlane(const ColourScreenBand& band, const ColourLineRows& rows, const ColourBlock& block,
                        int p, int parity, uint8_t* const* out) {
     using namespace colour_frame;
     constexpr int kOutLines = kShape.twoLines ? 2 : 1;
@@ -250,6 +254,7 @@ public:
             std::memcpy(levels_[p], levels[p], count);
             block.levels[p] = levels_[p];
         }
+        block.objects = nullptr;
         if (objects != nullptr) {
             std::memset(objects_, 0xFF, 16);
             std::memcpy(objects_, objects, count);
@@ -314,8 +319,13 @@ int32_t RunColourFrame(const ColourScreenBand& band, Hook& hook) {
             ColourBlock block;
             block.x = x;
             block.count = std::min(16, band.pixels - x);
+            block.present = 0xFFFF;
+            for (int p = 0; p < 4; ++p) {
+                block.alternate[p] = 0;
+                block.valueMasks[p] = nullptr;
+            }
             const int64_t at = int64_t{x} * kShape.bits / 8;
-            uint8_t* out[4][2] = {};
+            uint8_t* out[4][2];
             const uint8_t* levels[4];
             for (int p = 0; p < 4; ++p) {
                 levels[p] = lineLevels[p] + x;
@@ -378,3 +388,11 @@ int32_t RunColourScreeningKernel(BandDescriptor* output, const BandDescriptor* i
 }
 
 }  // namespace tvra
+
+// Defines a named screening kernel of a family and rule.
+#define TVRA_COLOUR_SCREENING_KERNEL(name, shape, rule)                                                    \
+    int32_t name(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,           \
+                 const HalftoneSettings* settings, const ScreenSet* screens) {                             \
+        return ::tvra::RunColourScreeningKernel<shape, ::tvra::ColourObjectRule::rule>(output, input, dither, \
+                                                                                     settings, screens);   \
+    }

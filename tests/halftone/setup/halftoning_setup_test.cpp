@@ -292,3 +292,51 @@ TEST_F(HalftoneServiceTest, CommandsOutsideTheStageAndThePageNotice) {
 
 }  // namespace
 }  // namespace tvra
+
+namespace tvra {
+namespace {
+
+using test::HalftoneServiceTest;
+using test::ParameterBlock;
+
+// The SSE2 planar colour kernels screen; an edge method (from the options,
+// or from the remap switch of the edge tables, read ahead) leaves the
+// conversion to the scalar kernels on chunky bands, with the layout of their
+// screens.
+TEST_F(HalftoneServiceTest, PlanarColourScreeningIsSse2AndEdgeMethodsStayScalar) {
+    struct Case {
+        int32_t trapping, edge, pattern;
+        bool remap;
+        int32_t input;
+        bool sse2;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, kRgbe32, true, kKcmy8x4Pe8}, {0, 0, 0, true, kRgbe32, false, kCmyk32Pe8},
+        {0, 0, 0, true, kRgb24, true, kKcmy8x4},      {2, 0, 0, false, kRgb24, false, kCmyk32},
+        {0, 1, 0, false, kRgbe32, false, kCmyk32Pe8}, {0, 0, 1, false, kRgb24, false, kCmyk32},
+        {0, 127, 0, false, kRgb24, false, kCmyk32},
+    };
+    for (const Case& c : cases) {
+        source = test::MemoryTableSource{};
+        if (c.remap) {
+            std::vector<uint8_t> table4(kIemTable4Bytes, 0);
+            table4[0] = 1;
+            source.Add(kIemTable4Id, ParameterBlock(table4));
+        }
+        Create(true);
+        slot.options[kTrappingOption] = c.trapping;
+        slot.options[kEdgeEnhanceOption] = c.edge;
+        slot.options[kPatternOption] = c.pattern;
+        for (int32_t format : {kKcmy1x4, kKcmy2x4, kKcmy4x4}) {
+            ASSERT_EQ(Initialize(format, c.input), 1) << format;
+            EXPECT_EQ(stage.inputFormat, c.want) << format << " " << c.trapping << c.edge << c.pattern << c.remap;
+            EXPECT_EQ(Service().Kernels(), c.sse2 ? HalftoneKernelClass::kSse2 : HalftoneKernelClass::kScalar);
+            EXPECT_EQ(Service().Layout(), c.sse2 ? ScreenLayout::kLevelRows : ScreenLayout::kInterleaved);
+        }
+        Command(kCommandRelease);
+    }
+}
+
+}  // namespace
+}  // namespace tvra

@@ -1,0 +1,183 @@
+// SSE2 colour screening against the scalar kernel of the same family in the
+// same run: megapixels per second (input pixels) of screening alone on
+// 4960 x 128 bands of text, photo and noise, for every family (bi-level
+// Same, Wide, Double; 2-bit half height, 1:1, double; 4-bit), with object
+// plane (Ex) and without (No), the built-in screens of each layout. The SSE2
+// kernels read planar bands, the scalar ones chunky CMYK32 made from the
+// same levels before the timing. Each iteration refills the output with
+// 0xFF, as the band engine does, in both runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "halftone/screens/prepared_screen.h"
+#include "halftone/screens/screen_column_index.h"
+#include "halftone/screens/screen_preparation.h"
+#include "halftone/setup/dither_objects.h"
+#include "halftone/setup/halftone_records.h"
+#include "halftone/setup/kernel_entries.h"
+#include "halftone/tables/iem_tables.h"
+#include "interface/pipeline_types.h"
+#include "interface/pixel_format.h"
+
+namespace tvra {
+namespace {
+
+constexpr int32_t kWidth = 4960;
+constexpr int32_t kLines = 128;
+
+enum class Content { kText, kPhoto, kNoise };
+
+struct Family {
+    const char* name;
+    int32_t format;
+    int32_t screenFormat;  // the depth its screens are prepared for
+    int widthFactor, linesFactor;
+    bool halfHeight;
+};
+
+constexpr Family kFamilies[] = {
+    {"KCMY1X4 same", kKcmy1x4, kKcmy1x4, 1, 1, false},   {"KCMY1X4 wide", kKcmy1x4, kKcmy1x4, 2, 1, false},
+    {"KCMY1X4 double", kKcmy1x4, kKcmy1x4, 2, 2, false}, {"KCMY2X4 half height", kKcmy2x4, kKcmy1x4, 1, 1, true},
+    {"KCMY2X4 same", kKcmy2x4, kKcmy2x4, 1, 1, false},   {"KCMY2X4 double", kKcmy2x4, kKcmy2x4, 2, 2, false},
+    {"KCMY4X4", kKcmy4x4, kKcmy4x4, 1, 1, false},
+};
+
+// Levels K, C, M, Y per pixel and object bytes: text strokes of black and
+// colour on white (some on the alternate screens), smooth photo ramps, or
+// noise.
+struct Page {
+    std::vector<uint8_t> levels[4];
+    std::vector<uint8_t> objects;
+    explicit Page(Content content) {
+        const size_t n = static_cast<size_t>(kWidth) * kLines;
+        for (auto& plane : levels) plane.assign(n, 255);
+        objects.assign(n, 0xFF);
+        std::mt19937 random(7);
+        for (int32_t y = 0; y < kLines; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const size_t i = static_cast<size_t>(y) * kWidth + x;
+                if (content == Content::kText) {
+                    const bool stroke = (x % 23 < 3 && y % 29 < 20) || (y % 29 == 10 && x % 23 < 14);
+                    if (!stroke) continue;
+                    const int kind = (x / 23) % 3;
+                    levels[0][i] = kind == 0 ? 0 : 255;
+                    levels[1][i] = kind == 1 ? 20 : 255;
+                    levels[2][i] = kind == 2 ? 30 : 255;
+                    objects[i] = kind == 1 ? 0x37 : 0x3E;
+                } else if (content == Content::kPhoto) {
+                    levels[0][i] = static_cast<uint8_t>(200 + ((x + 3 * y) / 16) % 56);
+                    levels[1][i] = static_cast<uint8_t>((x / 9 + y) & 0xFF);
+                    levels[2][i] = static_cast<uint8_t>((x / 7 + 2 * y) & 0xFF);
+                    levels[3][i] = static_cast<uint8_t>(((x + y) / 11) & 0xFF);
+                    objects[i] = 0x3E;
+                } else {
+                    for (auto& plane : levels) plane[i] = static_cast<uint8_t>(random());
+                    objects[i] = 0x3E;
+                }
+            }
+        }
+    }
+};
+
+// One run's bands, screens and records, in the layout of one kernel class.
+struct Run {
+    std::vector<uint8_t> input, output;
+    std::vector<uint8_t> tags = std::vector<uint8_t>(kLines, 4);
+    PreparedScreen screens[kScreenCount];
+    ScreenColumnCache caches[kScreenCount];
+    ScreenSet set;
+    IemTables tables;
+    CMultiLevelColorDitherExObj dither;
+    BandSideRecord side{};
+    BandDescriptor in{}, out{};
+
+    Run(const Page& page, const Family& family, bool planar, bool objects) {
+        const size_t n = static_cast<size_t>(kWidth) * kLines;
+        input.assign(5 * n, 0xFF);
+        for (size_t i = 0; i < n; ++i) {
+            for (int p = 0; p < 4; ++p) {
+                // Planar K, C, M, Y; chunky C, M, Y, K.
+                input[planar ? p * n + i : 4 * i + (p + 3) % 4] = page.levels[p][i];
+            }
+        }
+        std::memcpy(input.data() + 4 * n, page.objects.data(), n);
+        in.format = planar ? (objects ? kKcmy8x4Pe8 : kKcmy8x4) : (objects ? kCmyk32Pe8 : kCmyk32);
+        in.width = kWidth;
+        in.lines = kLines;
+        in.bytesPerLine = planar ? kWidth : 4 * kWidth;
+        in.bufferSize = static_cast<int32_t>(input.size());
+        in.data = input.data();
+        in.lineTags = tags.data();
+        out.format = family.format;
+        out.width = kWidth * family.widthFactor;
+        out.lines = family.halfHeight ? kLines / 2 : kLines * family.linesFactor;
+        out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(out.width, family.format));
+        out.bufferSize = 4 * out.bytesPerLine * out.lines;
+        output.assign(static_cast<size_t>(out.bufferSize), 0xFF);
+        out.data = output.data();
+        out.side = &side;
+        const ScreenLayout layout = planar ? ScreenLayout::kLevelRows : ScreenLayout::kInterleaved;
+        for (int i = 0; i < kScreenCount; ++i) {
+            BuildDefaultScreen(&screens[i], family.screenFormat, layout);
+            const int32_t bytes = planar ? 1 : InterleavedBytesPerPixel(screens[i].levels);
+            set.screens[i] = &screens[i];
+            set.columns[i] = FillScreenColumnIndex(&screens[i], out.width + 16, &caches[i], bytes);
+        }
+        set.objectPlane = objects ? input.data() + 4 * n : nullptr;
+        SetDefaultIemTables(&tables);
+        dither.PointTo(tables);
+    }
+};
+
+HalftoneKernelEntry EntryOf(const Family& family, bool sse2, bool objects) {
+    if (family.format == kKcmy1x4) {
+        if (sse2) return objects ? &SSE2HalftoneColorBiEx : &SSE2HalftoneColorBiNo;
+        return objects ? &HalftoneColorBiEx : &HalftoneColorBiNo;
+    }
+    if (sse2) return objects ? &SSE2HalftoneColorMultiEx : &SSE2HalftoneColorMultiNo;
+    return objects ? &HalftoneColorMultiEx : &HalftoneColorMultiNo;
+}
+
+// Arguments: content (0 text, 1 photo, 2 noise), family index, objects
+// (0 No, 1 Ex), kernels (0 scalar, 1 SSE2).
+void BM_ColourScreening(benchmark::State& state) {
+    const auto content = static_cast<Content>(state.range(0));
+    const Family& family = kFamilies[state.range(1)];
+    const bool objects = state.range(2) != 0;
+    const bool sse2 = state.range(3) != 0;
+    const Page page(content);
+    Run run(page, family, sse2, objects);
+    HalftoneSettings settings{};
+    const HalftoneKernelEntry entry = EntryOf(family, sse2, objects);
+    int32_t result = 0;
+    for (auto _ : state) {
+        std::memset(run.output.data(), 0xFF, run.output.size());
+        result = entry(&run.out, &run.in, &run.dither, &settings, &run.set);
+        benchmark::DoNotOptimize(result);
+        benchmark::ClobberMemory();
+    }
+    if (result == 0) state.SkipWithError("the kernel refused the band");
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kLines);
+    static const char* const kContent[3] = {"text", "photo", "noise"};
+    state.SetLabel(std::string(kContent[state.range(0)]) + " " + family.name + (objects ? " Ex" : " No") +
+                   (sse2 ? " SSE2" : " scalar"));
+}
+
+void Arguments(benchmark::internal::Benchmark* b) {
+    for (int content = 0; content < 3; ++content) {
+        for (int family = 0; family < static_cast<int>(std::size(kFamilies)); ++family) {
+            for (int objects = 0; objects < 2; ++objects) {
+                for (int sse2 = 0; sse2 < 2; ++sse2) b->Args({content, family, objects, sse2});
+            }
+        }
+    }
+}
+BENCHMARK(BM_ColourScreening)->Apply(Arguments)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tvra
