@@ -2,8 +2,8 @@
 // and the block sequence (every step up to screening, and the method-3 cell
 // rework) on planar KCMY bands with and without object plane, 64 lines of
 // A4 width at 600 dpi; beside it the scalar bi-level colour kernel on the
-// same content as chunky CMYK32, with the same method, and its screening
-// alone. Screening of the SSE2 path is not built yet, so its figure is the
+// same content as chunky CMYK32, with the same method and trapping, and its
+// screening alone. Screening of the SSE2 path is not built yet, so its figure is the
 // edge work alone.
 #include <benchmark/benchmark.h>
 
@@ -95,7 +95,8 @@ struct PlanarBand {
 };
 
 template <bool kObject, int kMethod>
-void RunEdgeBand(const PlanarBand& band, const CIEMService& dither, int32_t patternOpt, ColorIemWindowStorage& storage) {
+void RunEdgeBand(const PlanarBand& band, const CIEMService& dither, int32_t patternOpt, int32_t trapping,
+                 ColorIemWindowStorage& storage) {
     ColorIemPlanarBand planar;
     planar.line0 = band.planes.data();
     planar.bytesPerLine = kWidth;
@@ -106,6 +107,7 @@ void RunEdgeBand(const PlanarBand& band, const CIEMService& dither, int32_t patt
     HalftoneSettings settings;
     settings.edgeEnhance = 1;
     settings.patternOpt = patternOpt;
+    settings.trapping = trapping;
     const ColorIemFillOptions options{kMethod == 2, kMethod == 2 && patternOpt != 0, true};
     const ColorIemBandSettings bandSettings = ColorIemSettingsOf(settings, nullptr, options);
     ColorIemLineFill fill;
@@ -133,33 +135,38 @@ void RunEdgeBand(const PlanarBand& band, const CIEMService& dither, int32_t patt
     benchmark::DoNotOptimize(cells);
 }
 
-// Arguments: content, method (1 to 3), object plane (0, 1).
+std::string TrappingLabel(int32_t trapping) { return trapping == 0 ? "" : " trap " + std::to_string(trapping); }
+
+// Arguments: content, method (1 to 3), object plane (0, 1), trapping (0 to 3).
 void BM_SSE2ColourEdge(benchmark::State& state) {
     const int content = static_cast<int>(state.range(0));
     const int method = static_cast<int>(state.range(1));
     const bool objects = state.range(2) != 0;
+    const auto trapping = static_cast<int32_t>(state.range(3));
     const PlanarBand band(content);
     Tables tables;
     CSSE2BiLevelColorDitherExObj dither;
     dither.PointTo(tables.tables);
     ColorIemWindowStorage storage;
     const int32_t patternOpt = method == 2 ? 1 : 0;
-    using Run = void (*)(const PlanarBand&, const CIEMService&, int32_t, ColorIemWindowStorage&);
+    using Run = void (*)(const PlanarBand&, const CIEMService&, int32_t, int32_t, ColorIemWindowStorage&);
     static constexpr Run kRuns[2][3] = {{RunEdgeBand<false, 1>, RunEdgeBand<false, 2>, RunEdgeBand<false, 3>},
                                         {RunEdgeBand<true, 1>, RunEdgeBand<true, 2>, RunEdgeBand<true, 3>}};
     for (auto _ : state) {
-        kRuns[objects][method - 1](band, dither, patternOpt, storage);
+        kRuns[objects][method - 1](band, dither, patternOpt, trapping, storage);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kLines);
-    state.SetLabel(std::string(kContentNames[content]) + (objects ? " Ex" : " No"));
+    state.SetLabel(std::string(kContentNames[content]) + (objects ? " Ex" : " No") + TrappingLabel(trapping));
 }
 
-// Arguments: content, method (0 screening only, 1 to 3), object plane.
+// Arguments: content, method (0 screening only, 1 to 3), object plane,
+// trapping.
 void BM_ScalarColourBi(benchmark::State& state) {
     const int content = static_cast<int>(state.range(0));
     const int method = static_cast<int>(state.range(1));
     const bool objects = state.range(2) != 0;
+    const auto trapping = static_cast<int32_t>(state.range(3));
     const bool doubled = method == 3;
     const int outWidth = doubled ? 2 * kWidth : kWidth;
     const int outLines = doubled ? 2 * kLines : kLines;
@@ -214,26 +221,38 @@ void BM_ScalarColourBi(benchmark::State& state) {
     settings.iemMethod = method;
     settings.edgeEnhance = method == 0 ? 0 : 1;
     settings.patternOpt = method == 2 ? 1 : 0;
+    settings.trapping = trapping;
     const auto kernel = objects ? HalftoneColorBiEx : HalftoneColorBiNo;
     for (auto _ : state) {
         benchmark::DoNotOptimize(kernel(&out, &in, &dither, &settings, &set));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kLines);
-    state.SetLabel(std::string(kContentNames[content]) + (objects ? " Ex" : " No") + (doubled ? " double" : ""));
+    state.SetLabel(std::string(kContentNames[content]) + (objects ? " Ex" : " No") + (doubled ? " double" : "") +
+                   TrappingLabel(trapping));
 }
+
+// The trapping levels each method runs at: 1 to 3 in methods 1 and 3, 2
+// and 3 (its trapping roads) in method 2, beside 0.
+bool Measured(int method, int trapping) { return method != 2 || trapping != 1; }
 
 void EdgeArguments(benchmark::internal::Benchmark* b) {
     for (int content = 0; content < 3; ++content) {
         for (int method = 1; method <= 3; ++method) {
-            for (int objects = 0; objects < 2; ++objects) b->Args({content, method, objects});
+            for (int trapping = 0; trapping <= 3; ++trapping) {
+                if (!Measured(method, trapping)) continue;
+                for (int objects = 0; objects < 2; ++objects) b->Args({content, method, objects, trapping});
+            }
         }
     }
 }
 void ScalarArguments(benchmark::internal::Benchmark* b) {
     for (int content = 0; content < 3; ++content) {
         for (int method = 0; method <= 3; ++method) {
-            for (int objects = 0; objects < 2; ++objects) b->Args({content, method, objects});
+            for (int trapping = 0; trapping <= (method == 0 ? 0 : 3); ++trapping) {
+                if (!Measured(method, trapping)) continue;
+                for (int objects = 0; objects < 2; ++objects) b->Args({content, method, objects, trapping});
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "halftone_simd/colour_iem/colour_iem_band_fixture.h"
 #include "halftone_simd/colour_iem/colour_iem_block_sequence.h"
@@ -168,6 +169,67 @@ void RunEveryFamily(uint32_t seed) {
 
 TEST(ColorIemBlockSequence, SSE2StepsMatchTheModelsWithObjectPlane) { RunEveryFamily<true>(1000); }
 TEST(ColorIemBlockSequence, SSE2StepsMatchTheModelsWithoutObjectPlane) { RunEveryFamily<false>(2000); }
+
+// Runs the SSE2 sequence over a band; the blocks' arrays and records, one
+// after another.
+template <bool kObject, ColorIemOutput kOutput, int kMethod>
+std::vector<uint8_t> SequenceOutput(const ColourIemBand& band, const ColourIemTablesFixture& tables,
+                                    const HalftoneSettings& settings, const BandSideRecord& side) {
+    const ColorIemFillOptions options{kMethod == 2, false, true};
+    const ColorIemBandSettings bandSettings = ColorIemSettingsOf(settings, &side, options);
+    ColorIemLineFill fill;
+    ColorIemWindowStorage storage;
+    std::vector<uint8_t> out;
+    if (!fill.Init(band.Planar(kObject), bandSettings, options, storage)) return out;
+    ColorIemBlockSequence<kObject, kOutput, kMethod, SSE2ColorIemStepSet<kObject>> sequence(
+        tables.dither, bandSettings.remapEnable, settings.patternOpt);
+    ColorIemContext context;
+    ColorIemBlock block;
+    ColorIemBlockArrays arrays;
+    for (int32_t y = 0; y < band.lines; ++y) {
+        fill.Fill(y, context);
+        for (int32_t x = 0; x + kColorIemBlockPixels <= band.width; x += kColorIemBlockPixels) {
+            std::memset(&arrays, 0, sizeof arrays);
+            out.push_back(sequence.BeforeScreening(context, x, block, arrays) ? 1 : 0);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&arrays);
+            out.insert(out.end(), bytes, bytes + sizeof arrays);
+            out.push_back(static_cast<uint8_t>(block.edgeMask));
+            out.push_back(static_cast<uint8_t>(block.edgeMask >> 8));
+        }
+    }
+    return out;
+}
+
+// An edge gate of 2 takes trapping and the remap out of the band: trapping
+// 3 with the remap on then gives what trapping 0 with the remap off gives.
+template <bool kObject, ColorIemOutput kOutput, int kMethod>
+void ExpectGateTwoIsTrappingZero(uint32_t seed) {
+    std::mt19937 rng(seed);
+    const ColourIemBand band = MakeColourIemBand(rng, 64, 4, 3, 3, 1, 90);
+    ColourIemTablesFixture tables(rng);
+    RemapTable(rng, tables.tables);
+    HalftoneSettings gated;
+    gated.edgeEnhance = 1;
+    gated.trapping = 3;
+    gated.remapEnable = 1;
+    BandSideRecord gate;
+    gate.bandClass = 2;
+    HalftoneSettings plain = gated;
+    plain.trapping = 0;
+    plain.remapEnable = 0;
+    const std::vector<uint8_t> got = SequenceOutput<kObject, kOutput, kMethod>(band, tables, gated, gate);
+    EXPECT_FALSE(got.empty());
+    EXPECT_EQ(got, (SequenceOutput<kObject, kOutput, kMethod>(band, tables, plain, BandSideRecord{})));
+    // Without the gate trapping 3 does change the band.
+    EXPECT_NE(got, (SequenceOutput<kObject, kOutput, kMethod>(band, tables, gated, BandSideRecord{})));
+}
+
+TEST(ColorIemBlockSequence, EdgeGateTwoRunsWithoutTrappingAndRemap) {
+    ExpectGateTwoIsTrappingZero<true, ColorIemOutput::kBiLevel, 1>(31);
+    ExpectGateTwoIsTrappingZero<false, ColorIemOutput::kTwoBit, 2>(32);
+    ExpectGateTwoIsTrappingZero<true, ColorIemOutput::kFourBit, 2>(33);
+    ExpectGateTwoIsTrappingZero<false, ColorIemOutput::kTwoBit, 3>(34);
+}
 
 TEST(ColorIemBlockSequence, EveryTrappingLevelTakesEdgeWork) {
     using Method1 = ColorIemBlockSequence<true, ColorIemOutput::kBiLevel, 1, SSE2ColorIemStepSet<true>>;
