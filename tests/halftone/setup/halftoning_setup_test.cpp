@@ -299,11 +299,10 @@ namespace {
 using test::HalftoneServiceTest;
 using test::ParameterBlock;
 
-// The SSE2 planar colour kernels screen; an edge method (from the options,
-// or from the remap switch of the edge tables, read ahead) leaves the
-// conversion to the scalar kernels on chunky bands, with the layout of their
-// screens.
-TEST_F(HalftoneServiceTest, PlanarColourScreeningIsSse2AndEdgeMethodsStayScalar) {
+// The SSE2 planar colour kernels screen, with or without an edge method
+// (from the options, or from the remap switch of the edge tables), on
+// planar bands with the layout of their screens.
+TEST_F(HalftoneServiceTest, PlanarColourScreeningIsSse2WithEveryEdgeMethod) {
     struct Case {
         int32_t trapping, edge, pattern;
         bool remap;
@@ -312,10 +311,10 @@ TEST_F(HalftoneServiceTest, PlanarColourScreeningIsSse2AndEdgeMethodsStayScalar)
         int32_t want;
     };
     const Case cases[] = {
-        {0, 0, 0, false, kRgbe32, true, kKcmy8x4Pe8}, {0, 0, 0, true, kRgbe32, false, kCmyk32Pe8},
-        {0, 0, 0, true, kRgb24, true, kKcmy8x4},      {2, 0, 0, false, kRgb24, false, kCmyk32},
-        {0, 1, 0, false, kRgbe32, false, kCmyk32Pe8}, {0, 0, 1, false, kRgb24, false, kCmyk32},
-        {0, 127, 0, false, kRgb24, false, kCmyk32},
+        {0, 0, 0, false, kRgbe32, true, kKcmy8x4Pe8}, {0, 0, 0, true, kRgbe32, true, kKcmy8x4Pe8},
+        {0, 0, 0, true, kRgb24, true, kKcmy8x4},      {2, 0, 0, false, kRgb24, true, kKcmy8x4},
+        {0, 1, 0, false, kRgbe32, true, kKcmy8x4Pe8}, {0, 0, 1, false, kRgb24, true, kKcmy8x4},
+        {0, 127, 0, false, kRgb24, true, kKcmy8x4},   {3, 2, 1, false, kRgbe32, true, kKcmy8x4Pe8},
     };
     for (const Case& c : cases) {
         source = test::MemoryTableSource{};
