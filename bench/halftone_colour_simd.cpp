@@ -5,7 +5,8 @@
 // plane (Ex) and without (No), the built-in screens of each layout. The SSE2
 // kernels read planar bands, the scalar ones chunky CMYK32 made from the
 // same levels before the timing. Each iteration refills the output with
-// 0xFF, as the band engine does, in both runs.
+// 0xFF, as the band engine does, in both runs. The same for the edge
+// methods, against the scalar kernel of the same family and method.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -178,6 +179,76 @@ void Arguments(benchmark::internal::Benchmark* b) {
     }
 }
 BENCHMARK(BM_ColourScreening)->Apply(Arguments)->Unit(benchmark::kMicrosecond);
+
+// The edge methods as the set-up chooses them: method 1 with trapping 0
+// and 2, method 2 with trapping 3 and the pattern option, method 3 (double
+// size only).
+struct EdgeCase {
+    const char* name;
+    int32_t method, trapping, patternOpt;
+};
+constexpr EdgeCase kEdgeCases[] = {
+    {"method 1 trapping 0", 1, 0, 0},
+    {"method 1 trapping 2", 1, 2, 0},
+    {"method 2 trapping 3 pattern", 2, 3, 1},
+    {"method 3", 3, 0, 0},
+};
+
+bool Doubles(const Family& family) { return family.linesFactor == 2; }
+
+// The same, with edge enhancement (level 1): the bands carry the three
+// context lines each side that the set-up asks for, and the scalar kernels
+// read the same levels as chunky CMYK32. Arguments: content, family,
+// objects, kernels, edge case.
+void BM_ColourEdgeMethods(benchmark::State& state) {
+    const auto content = static_cast<Content>(state.range(0));
+    const Family& family = kFamilies[state.range(1)];
+    const bool objects = state.range(2) != 0;
+    const bool sse2 = state.range(3) != 0;
+    const EdgeCase& edge = kEdgeCases[state.range(4)];
+    const Page page(content);
+    Run run(page, family, sse2, objects);
+    constexpr int32_t kContext = 3;
+    run.in.lines = kLines - 2 * kContext;
+    run.in.contextAbove = run.in.contextBelow = kContext;
+    run.in.data += kContext * run.in.bytesPerLine;
+    if (objects) run.set.objectPlane += kContext * kWidth;
+    run.out.lines = family.halfHeight ? run.in.lines / 2 : run.in.lines * family.linesFactor;
+    HalftoneSettings settings{};
+    settings.iemMethod = edge.method;
+    settings.trapping = edge.trapping;
+    settings.edgeEnhance = 1;
+    settings.patternOpt = edge.patternOpt;
+    const HalftoneKernelEntry entry = EntryOf(family, sse2, objects);
+    int32_t result = 0;
+    for (auto _ : state) {
+        std::memset(run.output.data(), 0xFF, run.output.size());
+        result = entry(&run.out, &run.in, &run.dither, &settings, &run.set);
+        benchmark::DoNotOptimize(result);
+        benchmark::ClobberMemory();
+    }
+    if (result == 0) state.SkipWithError("the kernel refused the band");
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * run.in.lines);
+    static const char* const kContent[3] = {"text", "photo", "noise"};
+    state.SetLabel(std::string(kContent[state.range(0)]) + " " + family.name + (objects ? " Ex " : " No ") +
+                   edge.name + (sse2 ? " SSE2" : " scalar"));
+}
+
+void EdgeArguments(benchmark::internal::Benchmark* b) {
+    for (int content = 0; content < 3; ++content) {
+        for (int family = 0; family < static_cast<int>(std::size(kFamilies)); ++family) {
+            for (int edge = 0; edge < static_cast<int>(std::size(kEdgeCases)); ++edge) {
+                // Method 3 at double size only; the 2-bit double family has no other.
+                const bool doubles = Doubles(kFamilies[family]);
+                if (kEdgeCases[edge].method == 3 ? !doubles : doubles && kFamilies[family].format == kKcmy2x4) continue;
+                for (int objects = 0; objects < 2; ++objects) {
+                    for (int sse2 = 0; sse2 < 2; ++sse2) b->Args({content, family, objects, sse2, edge});
+                }
+            }
+        }
+    }
+}
+BENCHMARK(BM_ColourEdgeMethods)->Apply(EdgeArguments)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tvra
