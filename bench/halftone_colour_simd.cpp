@@ -144,6 +144,24 @@ HalftoneKernelEntry EntryOf(const Family& family, bool sse2, bool objects) {
     return objects ? &HalftoneColorMultiEx : &HalftoneColorMultiNo;
 }
 
+constexpr const char* kContentNames[3] = {"text", "photo", "noise"};
+
+// Times the kernel on the run's band, the output refilled with 0xFF before
+// every call; megapixels of the band's own lines.
+void TimeKernel(benchmark::State& state, Run& run, HalftoneKernelEntry entry, const HalftoneSettings& settings,
+                const std::string& label) {
+    int32_t result = 0;
+    for (auto _ : state) {
+        std::memset(run.output.data(), 0xFF, run.output.size());
+        result = entry(&run.out, &run.in, &run.dither, &settings, &run.set);
+        benchmark::DoNotOptimize(result);
+        benchmark::ClobberMemory();
+    }
+    if (result == 0) state.SkipWithError("the kernel refused the band");
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * run.in.lines);
+    state.SetLabel(label);
+}
+
 // Arguments: content (0 text, 1 photo, 2 noise), family index, objects
 // (0 No, 1 Ex), kernels (0 scalar, 1 SSE2).
 void BM_ColourScreening(benchmark::State& state) {
@@ -154,18 +172,8 @@ void BM_ColourScreening(benchmark::State& state) {
     const Page page(content);
     Run run(page, family, sse2, objects);
     HalftoneSettings settings{};
-    const HalftoneKernelEntry entry = EntryOf(family, sse2, objects);
-    int32_t result = 0;
-    for (auto _ : state) {
-        std::memset(run.output.data(), 0xFF, run.output.size());
-        result = entry(&run.out, &run.in, &run.dither, &settings, &run.set);
-        benchmark::DoNotOptimize(result);
-        benchmark::ClobberMemory();
-    }
-    if (result == 0) state.SkipWithError("the kernel refused the band");
-    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kLines);
-    static const char* const kContent[3] = {"text", "photo", "noise"};
-    state.SetLabel(std::string(kContent[state.range(0)]) + " " + family.name + (objects ? " Ex" : " No") +
+    TimeKernel(state, run, EntryOf(family, sse2, objects), settings,
+               std::string(kContentNames[state.range(0)]) + " " + family.name + (objects ? " Ex" : " No") +
                    (sse2 ? " SSE2" : " scalar"));
 }
 
@@ -219,18 +227,8 @@ void BM_ColourEdgeMethods(benchmark::State& state) {
     settings.trapping = edge.trapping;
     settings.edgeEnhance = 1;
     settings.patternOpt = edge.patternOpt;
-    const HalftoneKernelEntry entry = EntryOf(family, sse2, objects);
-    int32_t result = 0;
-    for (auto _ : state) {
-        std::memset(run.output.data(), 0xFF, run.output.size());
-        result = entry(&run.out, &run.in, &run.dither, &settings, &run.set);
-        benchmark::DoNotOptimize(result);
-        benchmark::ClobberMemory();
-    }
-    if (result == 0) state.SkipWithError("the kernel refused the band");
-    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * run.in.lines);
-    static const char* const kContent[3] = {"text", "photo", "noise"};
-    state.SetLabel(std::string(kContent[state.range(0)]) + " " + family.name + (objects ? " Ex " : " No ") +
+    TimeKernel(state, run, EntryOf(family, sse2, objects), settings,
+               std::string(kContentNames[state.range(0)]) + " " + family.name + (objects ? " Ex " : " No ") +
                    edge.name + (sse2 ? " SSE2" : " scalar"));
 }
 

@@ -133,6 +133,22 @@ TEST(ColourEdgeKernels, MatchTheModelOnRandomBands) {
     }
 }
 
+// A band of four lines for kernel k, with context lines, its screens and
+// tables.
+struct KernelBand {
+    EdgeShape shape;
+    EdgeInput in;
+    EdgeOutput out;
+    EdgeScreens screens;
+    EdgeTables tables;
+    KernelBand(const EdgeKernel& k, std::mt19937& rng, int32_t width, int32_t pad)
+        : shape(ShapeOf(k.family)),
+          in(rng, width, 4, 3, 3, 40),
+          out(shape, width * shape.across, shape.down == 0 ? 2 : 4 * shape.down, pad),
+          screens(rng, shape.thresholds, out.d.width, k.objects ? in.objects : nullptr),
+          tables(rng, shape.bits == 4 ? 4 : 2) {}
+};
+
 // A trapping value outside its levels screens the band plainly, as the
 // family's screening kernel does.
 TEST(ColourEdgeKernels, TrappingOutsideItsLevelsScreensPlainly) {
@@ -140,21 +156,17 @@ TEST(ColourEdgeKernels, TrappingOutsideItsLevelsScreensPlainly) {
     for (const EdgeKernel& k : kEdgeKernels) {
         SCOPED_TRACE(k.name);
         std::mt19937 rng(seed++);
-        const EdgeShape shape = ShapeOf(k.family);
-        EdgeInput in(rng, 37, 4, 2, 2, 30);
-        EdgeOutput out(shape, 37 * shape.across, shape.down == 0 ? 2 : 4 * shape.down, 1);
-        EdgeScreens screens(rng, shape.thresholds, out.d.width, k.objects ? in.objects : nullptr);
-        EdgeTables tables(rng, shape.bits == 4 ? 4 : 2);
+        KernelBand b(k, rng, 37, 1);
         for (int32_t trapping : {4, -1}) {
             HalftoneSettings settings;
             settings.edgeEnhance = 1;
             settings.trapping = trapping;
             settings.iemParam0 = 1;
-            EdgeOutput got(out), want(out);
-            EXPECT_EQ(k.kernel(&got.d, &in.d, &tables.dither, &settings, &screens.set),
-                      k.screen(&want.d, &in.d, &tables.dither, &settings, &screens.set));
+            EdgeOutput got(b.out), want(b.out);
+            EXPECT_EQ(k.kernel(&got.d, &b.in.d, &b.tables.dither, &settings, &b.screens.set),
+                      k.screen(&want.d, &b.in.d, &b.tables.dither, &settings, &b.screens.set));
             EXPECT_EQ(got.bytes, want.bytes);
-            EXPECT_NE(got.bytes, out.bytes);
+            EXPECT_NE(got.bytes, b.out.bytes);
         }
     }
 }
@@ -165,22 +177,18 @@ TEST(ColourEdgeKernels, RefuseWhatTheyCannotScreenWithoutWriting) {
     for (const EdgeKernel& k : kEdgeKernels) {
         SCOPED_TRACE(k.name);
         std::mt19937 rng(seed++);
-        const EdgeShape shape = ShapeOf(k.family);
-        EdgeInput in(rng, 40, 4, 3, 3, 50);
-        EdgeOutput out(shape, 40 * shape.across, shape.down == 0 ? 2 : 4 * shape.down, 0);
-        EdgeScreens screens(rng, shape.thresholds, out.d.width, k.objects ? in.objects : nullptr);
-        EdgeTables tables(rng, 2);
+        KernelBand b(k, rng, 40, 0);
         HalftoneSettings settings;
         settings.edgeEnhance = 1;
         CSSE2BiLevelColorDitherExObj noTables;
         CSSE2BiLevelColorDitherExObj noTable3;
-        noTable3.PointTo(tables.tables);
+        noTable3.PointTo(b.tables.tables);
         noTable3.iemTable3 = nullptr;
-        BandDescriptor shortInput = in.d;
+        BandDescriptor shortInput = b.in.d;
         // One byte short: of the object plane, or of the four planes.
-        const int32_t planes = 4 * in.d.bytesPerLine * (in.d.lines + 6);
-        shortInput.bufferSize = (k.objects ? in.d.bufferSize : planes) - 1;
-        BandDescriptor narrowOutput = out.d;
+        const int32_t planes = 4 * b.in.d.bytesPerLine * (b.in.d.lines + 6);
+        shortInput.bufferSize = (k.objects ? b.in.d.bufferSize : planes) - 1;
+        BandDescriptor narrowOutput = b.out.d;
         narrowOutput.bufferSize -= 1;
         struct Refusal {
             const char* what;
@@ -190,26 +198,26 @@ TEST(ColourEdgeKernels, RefuseWhatTheyCannotScreenWithoutWriting) {
             const HalftoneSettings* settings;
             const ScreenSet* screens;
         };
-        EdgeOutput target(out);
+        EdgeOutput target(b.out);
         const Refusal refusals[] = {
-            {"no output", nullptr, &in.d, &tables.dither, &settings, &screens.set},
-            {"no input", &target.d, nullptr, &tables.dither, &settings, &screens.set},
-            {"no settings", &target.d, &in.d, &tables.dither, nullptr, &screens.set},
-            {"no screens", &target.d, &in.d, &tables.dither, &settings, nullptr},
-            {"no dither", &target.d, &in.d, nullptr, &settings, &screens.set},
-            {"no tables", &target.d, &in.d, &noTables, &settings, &screens.set},
-            {"no table 3", &target.d, &in.d, &noTable3, &settings, &screens.set},
-            {"short input", &target.d, &shortInput, &tables.dither, &settings, &screens.set},
+            {"no output", nullptr, &b.in.d, &b.tables.dither, &settings, &b.screens.set},
+            {"no input", &target.d, nullptr, &b.tables.dither, &settings, &b.screens.set},
+            {"no settings", &target.d, &b.in.d, &b.tables.dither, nullptr, &b.screens.set},
+            {"no screens", &target.d, &b.in.d, &b.tables.dither, &settings, nullptr},
+            {"no dither", &target.d, &b.in.d, nullptr, &settings, &b.screens.set},
+            {"no tables", &target.d, &b.in.d, &noTables, &settings, &b.screens.set},
+            {"no table 3", &target.d, &b.in.d, &noTable3, &settings, &b.screens.set},
+            {"short input", &target.d, &shortInput, &b.tables.dither, &settings, &b.screens.set},
         };
         for (const Refusal& r : refusals) {
             SCOPED_TRACE(r.what);
             EXPECT_EQ(k.kernel(r.output, r.input, r.dither, r.settings, r.screens), 0);
-            EXPECT_EQ(target.bytes, out.bytes);
+            EXPECT_EQ(target.bytes, b.out.bytes);
         }
         narrowOutput.data = target.d.data;
         narrowOutput.side = target.d.side;
-        EXPECT_EQ(k.kernel(&narrowOutput, &in.d, &tables.dither, &settings, &screens.set), 0);
-        EXPECT_EQ(target.bytes, out.bytes);
+        EXPECT_EQ(k.kernel(&narrowOutput, &b.in.d, &b.tables.dither, &settings, &b.screens.set), 0);
+        EXPECT_EQ(target.bytes, b.out.bytes);
     }
 }
 
