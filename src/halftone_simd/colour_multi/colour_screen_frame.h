@@ -56,12 +56,19 @@ struct ColourBlockOutput {
 };
 
 // The plain screening kernels: every tagged line; every block but those
-// whose object bytes are all 0xFF, as the frame built it.
+// whose object bytes are all 0xFF, as the frame built it. A block of level
+// 255 in every plane is passed over at once: no plane of it would be
+// screened, and the cap step finds no dark colorant in it.
 template <ColourObjectRule kRule>
 struct ColourScreeningHook {
     bool TakesLine(uint8_t tag) const { return tag != 0; }
     void StartLine(int32_t) {}
-    bool BeforeBlock(ColourBlock& block) { return kRule == ColourObjectRule::kNone || block.nonBlank != 0; }
+    bool BeforeBlock(ColourBlock& block) {
+        if (kRule != ColourObjectRule::kNone && block.nonBlank == 0) return false;
+        const __m128i all = _mm_and_si128(_mm_and_si128(SSE2Load16(block.levels[0]), SSE2Load16(block.levels[1])),
+                                          _mm_and_si128(SSE2Load16(block.levels[2]), SSE2Load16(block.levels[3])));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(static_cast<char>(0xFF)))) != 0xFFFF;
+    }
     void AfterBlock(const ColourBlock&, const ColourBlockOutput&) {}
 };
 
