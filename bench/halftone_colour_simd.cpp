@@ -24,6 +24,7 @@
 #include "halftone/tables/iem_tables.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
+#include "tvra.h"
 
 namespace tvra {
 namespace {
@@ -178,6 +179,61 @@ void Arguments(benchmark::internal::Benchmark* b) {
     }
 }
 BENCHMARK(BM_ColourScreening)->Apply(Arguments)->Unit(benchmark::kMicrosecond);
+
+// Arguments: output (0 KCMY1X4, 1 KCMY2X4, 2 KCMY4X4), SIMD (0 off, 1 on).
+void BM_ColourPage(benchmark::State& state) {
+    static const char* const kOutputs[3] = {"KCMY1X4", "KCMY2X4", "KCMY4X4"};
+    static constexpr int32_t kFormats[3] = {kKcmy1x4, kKcmy2x4, kKcmy4x4};
+    constexpr int32_t kPageLines = 7016, kBandLines = 128;
+    const int32_t format = kFormats[state.range(0)];
+    const bool simd = state.range(1) != 0;
+    // Photo ramps with text strokes, as RGB.
+    std::vector<uint8_t> band(static_cast<size_t>(kWidth) * kBandLines * 3);
+    std::vector<uint8_t> tags(kBandLines, 4);
+    HandleInfo handleInfo{};
+    void* handle = TVRA_CreateHandle(simd ? "ID_SIMD=ON" : "", &handleInfo);
+    ConversionInfo info{};
+    const std::string conversion = std::string("ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=") + kOutputs[state.range(0)] +
+                                   ",N_SOURCEHEIGHT=" + std::to_string(kPageLines);
+    if (handle == nullptr || TVRA_InitializeConversion(handle, conversion.c_str(), &info) != 1) {
+        state.SkipWithError("no conversion");
+        return;
+    }
+    for (auto _ : state) {
+        for (int32_t first = 0; first < kPageLines; first += kBandLines) {
+            state.PauseTiming();
+            for (int32_t y = 0; y < kBandLines; ++y) {
+                for (int32_t x = 0; x < kWidth; ++x) {
+                    uint8_t* px = &band[(static_cast<size_t>(y) * kWidth + x) * 3];
+                    const bool stroke = x % 97 < 3 && (first + y) % 61 < 40;
+                    px[0] = stroke ? 0 : static_cast<uint8_t>(x / 20 + y);
+                    px[1] = stroke ? 0 : static_cast<uint8_t>(first / 28 + x / 40);
+                    px[2] = stroke ? 0 : static_cast<uint8_t>(255 - x / 20);
+                }
+            }
+            state.ResumeTiming();
+            BandDescriptor in{};
+            in.format = kRgb24;
+            in.width = kWidth;
+            in.lines = kBandLines;
+            in.bytesPerLine = 3 * kWidth;
+            in.bufferSize = static_cast<int32_t>(band.size());
+            in.data = band.data();
+            in.lineTags = tags.data();
+            BandDescriptor out{};
+            out.format = format;
+            out.width = kWidth;
+            out.lines = kBandLines;
+            out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(kWidth, format));
+            out.bufferSize = 4 * out.bytesPerLine * kBandLines;
+            benchmark::DoNotOptimize(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &in, &out));
+        }
+    }
+    TVRA_ReleaseHandle(handle);
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kPageLines);
+    state.SetLabel(std::string("page to ") + kOutputs[state.range(0)] + (simd ? " SIMD" : " scalar"));
+}
+BENCHMARK(BM_ColourPage)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace tvra
