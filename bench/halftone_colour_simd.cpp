@@ -4,9 +4,10 @@
 // Same, Wide, Double; 2-bit half height, 1:1, double; 4-bit), with object
 // plane (Ex) and without (No), the built-in screens of each layout. The SSE2
 // kernels read planar bands, the scalar ones chunky CMYK32 made from the
-// same levels before the timing. Each iteration refills the output with
-// 0xFF, as the band engine does, in both runs. The same for the edge
-// methods, against the scalar kernel of the same family and method.
+// same levels before the timing. The output is filled with 0xFF once: the
+// kernels do the same work over any output, and the band engine's refill
+// is no kernel's work. The same for the edge methods, against the scalar
+// kernel of the same family and method.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "halftone/tables/iem_tables.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
+#include "tvra.h"
 
 namespace tvra {
 namespace {
@@ -146,13 +148,11 @@ HalftoneKernelEntry EntryOf(const Family& family, bool sse2, bool objects) {
 
 constexpr const char* kContentNames[3] = {"text", "photo", "noise"};
 
-// Times the kernel on the run's band, the output refilled with 0xFF before
-// every call; megapixels of the band's own lines.
+// Times the kernel on the run's band; megapixels of the band's own lines.
 void TimeKernel(benchmark::State& state, Run& run, HalftoneKernelEntry entry, const HalftoneSettings& settings,
                 const std::string& label) {
     int32_t result = 0;
     for (auto _ : state) {
-        std::memset(run.output.data(), 0xFF, run.output.size());
         result = entry(&run.out, &run.in, &run.dither, &settings, &run.set);
         benchmark::DoNotOptimize(result);
         benchmark::ClobberMemory();
@@ -247,6 +247,61 @@ void EdgeArguments(benchmark::internal::Benchmark* b) {
     }
 }
 BENCHMARK(BM_ColourEdgeMethods)->Apply(EdgeArguments)->Unit(benchmark::kMicrosecond);
+
+// Arguments: output (0 KCMY1X4, 1 KCMY2X4, 2 KCMY4X4), SIMD (0 off, 1 on).
+void BM_ColourPage(benchmark::State& state) {
+    static const char* const kOutputs[3] = {"KCMY1X4", "KCMY2X4", "KCMY4X4"};
+    static constexpr int32_t kFormats[3] = {kKcmy1x4, kKcmy2x4, kKcmy4x4};
+    constexpr int32_t kPageLines = 7016, kBandLines = 128;
+    const int32_t format = kFormats[state.range(0)];
+    const bool simd = state.range(1) != 0;
+    // Photo ramps with text strokes, as RGB.
+    std::vector<uint8_t> band(static_cast<size_t>(kWidth) * kBandLines * 3);
+    std::vector<uint8_t> tags(kBandLines, 4);
+    HandleInfo handleInfo{};
+    void* handle = TVRA_CreateHandle(simd ? "ID_SIMD=ON" : "", &handleInfo);
+    ConversionInfo info{};
+    const std::string conversion = std::string("ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=") + kOutputs[state.range(0)] +
+                                   ",N_SOURCEHEIGHT=" + std::to_string(kPageLines);
+    if (handle == nullptr || TVRA_InitializeConversion(handle, conversion.c_str(), &info) != 1) {
+        state.SkipWithError("no conversion");
+        return;
+    }
+    for (auto _ : state) {
+        for (int32_t first = 0; first < kPageLines; first += kBandLines) {
+            state.PauseTiming();
+            for (int32_t y = 0; y < kBandLines; ++y) {
+                for (int32_t x = 0; x < kWidth; ++x) {
+                    uint8_t* px = &band[(static_cast<size_t>(y) * kWidth + x) * 3];
+                    const bool stroke = x % 97 < 3 && (first + y) % 61 < 40;
+                    px[0] = stroke ? 0 : static_cast<uint8_t>(x / 20 + y);
+                    px[1] = stroke ? 0 : static_cast<uint8_t>(first / 28 + x / 40);
+                    px[2] = stroke ? 0 : static_cast<uint8_t>(255 - x / 20);
+                }
+            }
+            state.ResumeTiming();
+            BandDescriptor in{};
+            in.format = kRgb24;
+            in.width = kWidth;
+            in.lines = kBandLines;
+            in.bytesPerLine = 3 * kWidth;
+            in.bufferSize = static_cast<int32_t>(band.size());
+            in.data = band.data();
+            in.lineTags = tags.data();
+            BandDescriptor out{};
+            out.format = format;
+            out.width = kWidth;
+            out.lines = kBandLines;
+            out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(kWidth, format));
+            out.bufferSize = 4 * out.bytesPerLine * kBandLines;
+            benchmark::DoNotOptimize(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &in, &out));
+        }
+    }
+    TVRA_ReleaseHandle(handle);
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kPageLines);
+    state.SetLabel(std::string("page to ") + kOutputs[state.range(0)] + (simd ? " SIMD" : " scalar"));
+}
+BENCHMARK(BM_ColourPage)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace tvra

@@ -4,13 +4,14 @@
 // How a block is screened: the frame reads the block's 16 levels per plane
 // and 16 object bytes (the last block of a line from a padded copy: pixels
 // past the line are level 255 and object 0xFF, in no mask, and their output
-// bits are never written), builds the masks of the object rule, and skips the
-// block when every object byte is 0xFF (the hook's BeforeBlock makes that
-// test, so that an edge kernel can make its own; it may also replace the
-// levels by edge-corrected arrays and add alternate pixels or value masks). ScreenColourPlane screens each plane that the
-// side record leaves on and that is not all 255 (per half in the two-wide
-// shapes) against its rows, default or alternate per pixel; the C and M cap
-// step follows where the family has one; AfterBlock sees the written bytes.
+// bits are never written) and builds the masks of the object rule. The
+// hook's BeforeBlock then skips the block when every object byte is 0xFF
+// (an edge kernel's hook makes its own test; it may also replace the levels
+// by edge-corrected arrays and add alternate pixels or value masks).
+// ScreenColourPlane screens each plane that the side record leaves on and
+// that is not all 255 (per half in the two-wide shapes) against its rows,
+// default or alternate per pixel; the C and M cap step follows where the
+// family has one; AfterBlock sees the written bytes.
 //
 // An edge kernel runs the same frame with a hook of its own (the block
 // sequence of colour_iem/) instead of ColourScreeningHook.
@@ -56,12 +57,19 @@ struct ColourBlockOutput {
 };
 
 // The plain screening kernels: every tagged line; every block but those
-// whose object bytes are all 0xFF, as the frame built it.
+// whose object bytes are all 0xFF, as the frame built it. A block of level
+// 255 in every plane is passed over at once: no plane of it would be
+// screened, and the cap step finds no dark colorant in it.
 template <ColourObjectRule kRule>
 struct ColourScreeningHook {
     bool TakesLine(uint8_t tag) const { return tag != 0; }
     void StartLine(int32_t) {}
-    bool BeforeBlock(ColourBlock& block) { return kRule == ColourObjectRule::kNone || block.nonBlank != 0; }
+    bool BeforeBlock(ColourBlock& block) {
+        if (kRule != ColourObjectRule::kNone && block.nonBlank == 0) return false;
+        const __m128i all = _mm_and_si128(_mm_and_si128(SSE2Load16(block.levels[0]), SSE2Load16(block.levels[1])),
+                                          _mm_and_si128(SSE2Load16(block.levels[2]), SSE2Load16(block.levels[3])));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(static_cast<char>(0xFF)))) != 0xFFFF;
+    }
     void AfterBlock(const ColourBlock&, const ColourBlockOutput&) {}
 };
 
@@ -158,8 +166,9 @@ inline void StoreUnit(const uint8_t* bytes, uint8_t* out) {
 // false when the plane's block (or both halves) is all 255 and nothing was
 // written. parity: the input line's, for the half-height shape.
 template <ColourShape kShape, bool kAlt>
-[[gnu::always_inline]] inline bool ScreenColourPlane(const ColourScreenBand& band, const ColourLineRows& rows, const ColourBlock& block,
-                       int p, int parity, uint8_t* const* out) {
+[[gnu::always_inline]] inline bool ScreenColourPlane(const ColourScreenBand& band, const ColourLineRows& rows,
+                                                     const ColourBlock& block, int p, int parity,
+                                                     uint8_t* const* out) {
     using namespace colour_frame;
     constexpr int kOutLines = kShape.twoLines ? 2 : 1;
     const bool alt = kAlt && p < 3;
@@ -172,10 +181,13 @@ template <ColourShape kShape, bool kAlt>
     const uint32_t alternate = alt ? block.alternate[p] : 0;
     auto screenUnit = [&](const Unit& u, int h) {
         for (int line = 0; line < kOutLines; ++line) {
-            __m128i counts = alt ? LevelCounts<kShape.levels, true>(u, ds, rows.row[d][line], as, rows.row[a][line])
-                                 : LevelCounts<kShape.levels, false>(u, ds, rows.row[d][line], ds, nullptr);
+            const uint8_t* dr = rows.row[d][line];
+            __m128i counts = alt ? LevelCounts<kShape.levels, true>(u, ds, dr, as, rows.row[a][line])
+                                 : LevelCounts<kShape.levels, false>(u, ds, dr, ds, nullptr);
             if constexpr (!kShape.twoWide && kShape.levels > 1) {
-                if (block.valueMasks[p] != nullptr) counts = _mm_and_si128(counts, SSE2Load16(block.valueMasks[p]));
+                if (block.valueMasks[p] != nullptr) {
+                    counts = _mm_and_si128(counts, SSE2Load16(block.valueMasks[p]));
+                }
             }
             alignas(16) uint8_t bytes[8];
             PackUnit<kShape>(counts, parity, bytes);
@@ -312,9 +324,12 @@ int32_t RunColourFrame(const ColourScreenBand& band, Hook& hook) {
         uint8_t* lineOut[4][2];
         for (int p = 0; p < 4; ++p) {
             lineLevels[p] = band.planes[p] + n * band.inputStride;
-            for (int u = 0; u < kOutLines; ++u) lineOut[p][u] = band.outPlanes[p] + (outLine + u) * band.outputStride;
+            for (int u = 0; u < kOutLines; ++u) {
+                lineOut[p][u] = band.outPlanes[p] + (outLine + u) * band.outputStride;
+            }
         }
-        const uint8_t* lineObjects = kRule == ColourObjectRule::kNone ? nullptr : band.objects + n * band.objectStride;
+        const uint8_t* lineObjects =
+            kRule == ColourObjectRule::kNone ? nullptr : band.objects + n * band.objectStride;
         for (int32_t x = 0; x < band.pixels; x += 16) {
             ColourBlock block;
             block.x = x;
@@ -346,13 +361,12 @@ int32_t RunColourFrame(const ColourScreenBand& band, Hook& hook) {
             ApplyObjectRule<kRule>(block);
             if (!hook.BeforeBlock(block)) continue;
             for (int p = 0; p < 4; ++p) {
-                if (band.planeOn[p] && ScreenColourPlane<kShape, kAlt>(band, rows, block, p, n & 1, output.bytes[p])) {
-                    wrote = 1;
-                }
+                if (!band.planeOn[p]) continue;
+                if (ScreenColourPlane<kShape, kAlt>(band, rows, block, p, n & 1, output.bytes[p])) wrote = 1;
             }
             if constexpr (kCap) {
-                SSE2CapBlockLevels(kShape.capBits, band.capParams, block.levels[0], block.levels[1], block.levels[2],
-                                   output.bytes[1][0], output.bytes[2][0]);
+                SSE2CapBlockLevels(kShape.capBits, band.capParams, block.levels[0], block.levels[1],
+                                   block.levels[2], output.bytes[1][0], output.bytes[2][0]);
             }
             hook.AfterBlock(block, output);
             if (partial) tail.Store(block.count, out);

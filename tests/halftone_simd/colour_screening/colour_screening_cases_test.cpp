@@ -146,17 +146,19 @@ struct Example {
     std::vector<std::vector<uint8_t>> want;  // first K bytes per output line
 };
 
+std::vector<uint8_t> Line(uint8_t level) { return std::vector<uint8_t>(16, level); }
+
 TEST(SSE2ColourScreeningCases, WorkedExamples) {
     const Example examples[] = {
         {"2-bit 0xCC", &SSE2ScreenColor2BitNo, kKcmy2x4, 3, {1, 2, 3}, {{255, 0, 255, 0}}, 1, {{0xCC}}},
         {"2-bit 64/128/192", &SSE2ScreenColor2BitNo, kKcmy2x4, 3, {192, 64, 128}, {{63, 64, 191, 255}}, 1, {{0x1B}}},
-        {"4-bit 0x3F", &SSE2ScreenColor4BitNo, kKcmy4x4, 15, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150},
-         {{30, 255}}, 1, {{0x3F}}},
+        {"4-bit 0x3F", &SSE2ScreenColor4BitNo, kKcmy4x4, 15,
+         {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150}, {{30, 255}}, 1, {{0x3F}}},
         {"half height 255/0 0/255", &SSE2ScreenColorHalfHeightNo, kKcmy2x4, 1, {128},
-         {std::vector<uint8_t>(16, 255), std::vector<uint8_t>(16, 0), std::vector<uint8_t>(16, 0), std::vector<uint8_t>(16, 255)},
+         {Line(255), Line(0), Line(0), Line(255)},
          2, {{0xAA, 0xAA, 0xAA, 0xAA}, {0x55, 0x55, 0x55, 0x55}}},
         {"half height 200 and 100", &SSE2ScreenColorHalfHeightNo, kKcmy2x4, 1, {128},
-         {std::vector<uint8_t>(16, 200), std::vector<uint8_t>(16, 200), std::vector<uint8_t>(16, 100), std::vector<uint8_t>(16, 100)},
+         {Line(200), Line(200), Line(100), Line(100)},
          2, {{0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00, 0x00}}},
         {"bi level equal reaches", &SSE2ColorBiNoSameScreen, kKcmy1x4, 1, {100}, {{100, 99, 101, 0, 255}}, 1, {{0xAF}}},
     };
@@ -176,7 +178,8 @@ TEST(SSE2ColourScreeningCases, WorkedExamples) {
         EXPECT_EQ(e.kernel(&out.d, &in.d, nullptr, &settings, &set), 1) << e.name;
         for (int32_t y = 0; y < e.outLines; ++y) {
             for (size_t b = 0; b < e.want[y].size(); ++b) {
-                EXPECT_EQ(out.Byte(0, y, static_cast<int32_t>(b)), e.want[y][b]) << e.name << " line " << y << " byte " << b;
+                EXPECT_EQ(out.Byte(0, y, static_cast<int32_t>(b)), e.want[y][b])
+                    << e.name << " line " << y << " byte " << b;
             }
         }
     }
@@ -265,7 +268,8 @@ TEST(SSE2ColourScreeningCases, CapStepCases) {
         magenta[0] = static_cast<uint8_t>(c.mField << shift | rest);
         CSSE2MultiLevelColorDitherExObj dither;
         dither.iemParams = c.params;
-        EXPECT_EQ((c.bits == 2 ? &SSE2ColorBlockFixup2Bit : &SSE2ColorBlockFixup4Bit)(&dither, k, cy, ma, cyan, magenta), 1);
+        const auto fixup = c.bits == 2 ? &SSE2ColorBlockFixup2Bit : &SSE2ColorBlockFixup4Bit;
+        EXPECT_EQ(fixup(&dither, k, cy, ma, cyan, magenta), 1);
         EXPECT_EQ(cyan[0], static_cast<uint8_t>(c.cWant << shift | rest)) << c.name;
         EXPECT_EQ(magenta[0], static_cast<uint8_t>(c.mWant << shift | rest)) << c.name;
         for (int i = 1; i < 8; ++i) EXPECT_EQ(cyan[i] & magenta[i], 0xFF) << c.name;
@@ -303,43 +307,50 @@ TEST(SSE2ColourScreeningCases, CapStepRunsAfterTheBlockWhenAskedFor) {
 }
 
 // Refusals: result 0 and the output untouched, guards included.
+struct FaultBand {
+    PlanarInput in{40, 3};
+    PlanarOutput out{kKcmy2x4, 40, 3};
+    ColourScreens screens;
+    ScreenSet set;
+    HalftoneSettings settings;
+};
+
 TEST(SSE2ColourScreeningCases, BadBandsAndScreensAreRefused) {
     struct Fault {
         const char* name;
-        std::function<void(PlanarInput&, PlanarOutput&, ColourScreens&, ScreenSet&, HalftoneSettings&)> apply;
+        void (*apply)(FaultBand&);
     };
     const Fault faults[] = {
-        {"zero width", [](PlanarInput& in, PlanarOutput&, ColourScreens&, ScreenSet&, HalftoneSettings&) { in.d.width = 0; }},
-        {"zero lines", [](PlanarInput& in, PlanarOutput&, ColourScreens&, ScreenSet&, HalftoneSettings&) { in.d.lines = 0; }},
-        {"zero output lines", [](PlanarInput&, PlanarOutput& out, ColourScreens&, ScreenSet&, HalftoneSettings&) { out.d.lines = 0; }},
-        {"cell height 0", [](PlanarInput&, PlanarOutput&, ColourScreens& s, ScreenSet&, HalftoneSettings&) { s.screens[2].cellHeight = 0; }},
-        {"fewer levels", [](PlanarInput&, PlanarOutput&, ColourScreens& s, ScreenSet&, HalftoneSettings&) { s.screens[4].levels = 2; }},
-        {"short stride", [](PlanarInput&, PlanarOutput&, ColourScreens& s, ScreenSet&, HalftoneSettings&) { s.screens[0].rowStride = 20; }},
-        {"column past the row", [](PlanarInput&, PlanarOutput&, ColourScreens& s, ScreenSet&, HalftoneSettings&) { s.columns[6][16] = 30; }},
-        {"missing alternate", [](PlanarInput&, PlanarOutput&, ColourScreens&, ScreenSet& set, HalftoneSettings&) { set.screens[3] = nullptr; }},
-        {"missing column index", [](PlanarInput&, PlanarOutput&, ColourScreens&, ScreenSet& set, HalftoneSettings&) { set.columns[0] = nullptr; }},
-        {"thresholds past the buffer", [](PlanarInput&, PlanarOutput&, ColourScreens& s, ScreenSet&, HalftoneSettings&) { s.screens[1].cellHeight = 9; }},
-        {"input buffer short", [](PlanarInput& in, PlanarOutput&, ColourScreens&, ScreenSet&, HalftoneSettings&) { in.d.bufferSize -= 40 * 3; }},
-        {"output buffer short", [](PlanarInput&, PlanarOutput& out, ColourScreens&, ScreenSet&, HalftoneSettings&) { out.d.bufferSize -= 1; }},
-        {"output line short", [](PlanarInput&, PlanarOutput& out, ColourScreens&, ScreenSet&, HalftoneSettings&) { out.d.bytesPerLine = 9; }},
-        {"object plane outside", [](PlanarInput& in, PlanarOutput&, ColourScreens&, ScreenSet& set, HalftoneSettings&) { set.objectPlane = in.ObjectPlane() + 41; }},
-        {"no object plane", [](PlanarInput&, PlanarOutput&, ColourScreens&, ScreenSet& set, HalftoneSettings&) { set.objectPlane = nullptr; }},
-        {"cap without dither", [](PlanarInput&, PlanarOutput&, ColourScreens&, ScreenSet&, HalftoneSettings& st) { st.iemParam0 = 1; }},
-        {"no input data", [](PlanarInput& in, PlanarOutput&, ColourScreens&, ScreenSet&, HalftoneSettings&) { in.d.data = nullptr; }},
+        {"zero width", [](FaultBand& b) { b.in.d.width = 0; }},
+        {"zero lines", [](FaultBand& b) { b.in.d.lines = 0; }},
+        {"zero output lines", [](FaultBand& b) { b.out.d.lines = 0; }},
+        {"cell height 0", [](FaultBand& b) { b.screens.screens[2].cellHeight = 0; }},
+        {"fewer levels", [](FaultBand& b) { b.screens.screens[4].levels = 2; }},
+        {"short stride", [](FaultBand& b) { b.screens.screens[0].rowStride = 20; }},
+        {"column past the row", [](FaultBand& b) { b.screens.columns[6][16] = 30; }},
+        {"missing alternate", [](FaultBand& b) { b.set.screens[3] = nullptr; }},
+        {"missing column index", [](FaultBand& b) { b.set.columns[0] = nullptr; }},
+        {"thresholds past the buffer", [](FaultBand& b) { b.screens.screens[1].cellHeight = 9; }},
+        {"input buffer short", [](FaultBand& b) { b.in.d.bufferSize -= 40 * 3; }},
+        {"output buffer short", [](FaultBand& b) { b.out.d.bufferSize -= 1; }},
+        {"output line short", [](FaultBand& b) { b.out.d.bytesPerLine = 9; }},
+        {"object plane outside", [](FaultBand& b) { b.set.objectPlane = b.in.ObjectPlane() + 41; }},
+        {"no object plane", [](FaultBand& b) { b.set.objectPlane = nullptr; }},
+        {"cap without dither", [](FaultBand& b) { b.settings.iemParam0 = 1; }},
+        {"no input data", [](FaultBand& b) { b.in.d.data = nullptr; }},
     };
     for (const Fault& f : faults) {
-        PlanarInput in(40, 3);
-        Dark(in);
-        PlanarOutput out(kKcmy2x4, 40, 3);
-        ColourScreens screens;
-        screens.Flat(3, 100);
-        ScreenSet set = screens.Set(40, in.ObjectPlane());
-        HalftoneSettings settings;
-        f.apply(in, out, screens, set, settings);
-        EXPECT_EQ(SSE2HalftoneColorMultiEx(&out.d, &in.d, nullptr, &settings, &set), 0) << f.name;
-        EXPECT_TRUE(out.Untouched()) << f.name;
+        FaultBand b;
+        Dark(b.in);
+        b.screens.Flat(3, 100);
+        b.set = b.screens.Set(40, b.in.ObjectPlane());
+        f.apply(b);
+        EXPECT_EQ(SSE2HalftoneColorMultiEx(&b.out.d, &b.in.d, nullptr, &b.settings, &b.set), 0) << f.name;
+        EXPECT_TRUE(b.out.Untouched()) << f.name;
     }
-    // Null arguments.
+}
+
+TEST(SSE2ColourScreeningCases, NullArgumentsAreRefused) {
     PlanarInput in(16, 1);
     PlanarOutput out(kKcmy1x4, 16, 1);
     ColourScreens screens;
@@ -347,7 +358,8 @@ TEST(SSE2ColourScreeningCases, BadBandsAndScreensAreRefused) {
     const ScreenSet set = screens.Set(16, in.ObjectPlane());
     HalftoneSettings settings;
     for (HalftoneKernelEntry entry : {&SSE2HalftoneColorBiEx, &SSE2HalftoneColorBiNo, &SSE2HalftoneColorBiScreen,
-                                      &SSE2HalftoneColorMultiEx, &SSE2HalftoneColorMultiNo, &SSE2HalftoneColorMultiScreen}) {
+                                      &SSE2HalftoneColorMultiEx, &SSE2HalftoneColorMultiNo,
+                                      &SSE2HalftoneColorMultiScreen}) {
         EXPECT_EQ(entry(nullptr, &in.d, nullptr, &settings, &set), 0);
         EXPECT_EQ(entry(&out.d, nullptr, nullptr, &settings, &set), 0);
         EXPECT_EQ(entry(&out.d, &in.d, nullptr, nullptr, &set), 0);

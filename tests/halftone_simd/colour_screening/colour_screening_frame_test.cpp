@@ -56,7 +56,11 @@ Sizes OutputSizes(const reference::Family& f, int32_t width, int32_t lines, std:
     if (f.halfHeight) return {width + extra, lines / 2};
     if (f.twoLines) return {2 * width + extra, 2 * lines + extra};
     if (f.twoWide) return {2 * width + extra, lines};
-    if (f.levels == 15) return {width + extra - static_cast<int32_t>(rng() % 3) * (width > 2), 1 + static_cast<int32_t>(rng() % lines)};
+    if (f.levels == 15) {
+        // KCMY4X4 takes any size: narrower, and fewer lines, too.
+        const int32_t narrower = static_cast<int32_t>(rng() % 3) * (width > 2);
+        return {width + extra - narrower, 1 + static_cast<int32_t>(rng() % lines)};
+    }
     return {width + extra, lines};
 }
 

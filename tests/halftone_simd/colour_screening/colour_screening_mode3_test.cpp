@@ -137,7 +137,8 @@ TEST(SSE2ColourScreeningMode3, ChunkyCmykKeepsTheScalarRaster) {
             std::string("ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=") + format + ",N_SOURCEHEIGHT=24";
         int failures = 0;
         const Ratio same{"same", 1, 1, false};
-        const std::vector<uint8_t> scalar = Raster("", conversion, kCmyk32, 4, kWidth, page, 8, outputFormat, same, &failures);
+        const std::vector<uint8_t> scalar =
+            Raster("", conversion, kCmyk32, 4, kWidth, page, 8, outputFormat, same, &failures);
         EXPECT_GT(Dots(scalar), 0) << format;
         EXPECT_EQ(Raster("ID_SIMD=ON", conversion, kCmyk32, 4, kWidth, page, 8, outputFormat, same, &failures), scalar)
             << format;
