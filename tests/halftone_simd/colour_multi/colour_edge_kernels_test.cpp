@@ -171,6 +171,43 @@ TEST(ColourEdgeKernels, TrappingOutsideItsLevelsScreensPlainly) {
     }
 }
 
+// With object plane, a block whose object bytes are all of type 0x3F
+// (0x3F, 0x7F, 0xBF, 0xFF in any mix) is left as it was in every plane,
+// dark levels and all, while its neighbour block is screened.
+TEST(ColourEdgeKernels, BlocksOfType0x3FAreLeftUnwritten) {
+    static const uint8_t kBlank[] = {0x3F, 0x7F, 0xBF, 0xFF};
+    uint32_t seed = 1100;
+    for (const EdgeKernel& k : kEdgeKernels) {
+        if (!k.objects) continue;
+        SCOPED_TRACE(k.name);
+        std::mt19937 rng(seed++);
+        KernelBand b(k, rng, 32, 0);
+        const BandDescriptor& in = b.in.d;
+        const int64_t plane = int64_t{in.bytesPerLine} * (in.lines + in.contextAbove + in.contextBelow);
+        uint8_t* objects = const_cast<uint8_t*>(b.in.objects);
+        for (int32_t y = -in.contextAbove; y < in.lines + in.contextBelow; ++y) {
+            for (int32_t x = 0; x < 32; ++x) {
+                objects[y * in.width + x] = x < 16 ? kBlank[(x + y + 8) % 4] : 0x00;
+                for (int p = 0; p < 4; ++p) in.data[p * plane + y * in.bytesPerLine + x] = static_cast<uint8_t>(x * 7);
+            }
+        }
+        HalftoneSettings settings;
+        settings.edgeEnhance = 1;
+        settings.iemParam0 = 1;
+        EdgeOutput got(b.out);
+        EXPECT_EQ(k.kernel(&got.d, &in, &b.tables.dither, &settings, &b.screens.set), 1);
+        const int32_t blockBytes = 16 * b.shape.across * b.shape.bits / 8;
+        for (int p = 0; p < 4; ++p) {
+            for (int32_t y = 0; y < got.d.lines; ++y) {
+                const uint8_t* line = got.Line(p, y);
+                EXPECT_TRUE(std::all_of(line, line + blockBytes, [](uint8_t v) { return v == 0xFF; }))
+                    << "plane " << p << " line " << y;
+            }
+        }
+        EXPECT_NE(got.bytes, b.out.bytes);
+    }
+}
+
 // What a kernel refuses: result 0 and not one byte written, guards included.
 TEST(ColourEdgeKernels, RefuseWhatTheyCannotScreenWithoutWriting) {
     uint32_t seed = 900;
