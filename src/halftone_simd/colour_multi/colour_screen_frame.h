@@ -203,7 +203,7 @@ template <ColourShape kShape, bool kAlt>
         for (int h = 0; h < 2; ++h) {
             const int shift = 8 * h;
             // A half of white, or wholly past the line, reads no column entry.
-            if (((white >> shift) & 0xFF) == 0xFF) continue;
+            if (((white >> shift) & 0xFF) == 0xFF || shift >= block.count) continue;
             any = true;
             screenUnit(Unit{h == 0 ? _mm_unpacklo_epi8(v, v) : _mm_unpackhi_epi8(v, v),
                             kSSE2BitDoubling[(block.nonBlank >> shift) & 0xFF],
