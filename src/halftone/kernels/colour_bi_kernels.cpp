@@ -21,6 +21,7 @@
 #include "halftone/setup/halftone_records.h"
 #include "halftone/setup/halftone_scale.h"
 #include "halftone/setup/kernel_entries.h"
+#include "halftone/kernels/level_cap_rule.h"
 #include "halftone/kernels/object_classes.h"
 #include "halftone/kernels/screen_values.h"
 #include "interface/pipeline_types.h"
@@ -134,22 +135,9 @@ inline LineScreen RowsOf(const KernelScreen& s) {
     return {s.thresholds + s.rowA, s.thresholds + s.rowB, s.columns};
 }
 
-// The level caps: with P the edge parameters, code = 4 (C dark) + 2 (M
-// dark) + (K dark), a colorant dark below P[2], P[3], P[4]; by the code the
-// C and M values are capped (C by P[5], P[6], P[7] for codes 1 to 3; M by
-// P[8] for code 1, P[9], P[10] for codes 4 and 5). Y and K are never capped.
+// The level caps of the pixel's chunky levels on its chunky values.
 inline void LevelCapStep(const uint8_t* levels, const uint8_t* p, uint8_t* values) {
-    const int code = 4 * (levels[kC] < p[2]) + 2 * (levels[kM] < p[3]) + (levels[kK] < p[4]);
-    uint8_t& c = values[kC];
-    uint8_t& m = values[kM];
-    switch (code) {
-        case 1: c = std::min(c, p[5]), m = std::min(m, p[8]); break;
-        case 2: c = std::min(c, p[6]); break;
-        case 3: c = std::min(c, p[7]); break;
-        case 4: m = std::min(m, p[9]); break;
-        case 5: m = std::min(m, p[10]); break;
-        default: break;
-    }
+    CapLevels(levels[kK], levels[kC], levels[kM], p, values[kC], values[kM]);
 }
 
 // Screen rows and the writes of one size ratio and output depth.

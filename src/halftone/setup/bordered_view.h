@@ -70,11 +70,14 @@ class BorderedLineWindow {
 public:
     // line0: the band's line 0; lines firstLine .. lastLine (relative to
     // line 0, firstLine <= 0 <= lastLine) may be read; the padded lines live
-    // in `storage`, which must outlive the window's use. False when the
-    // geometry is empty or memory is short.
+    // in `storage`, which must outlive the window's use; `trailing` more
+    // pixels after a line's `reach` repeat its last pixel too (for a last
+    // block that runs past the line). False when the geometry is empty or
+    // memory is short.
     bool Init(const uint8_t* line0, int64_t stride, int32_t width, int32_t bytesPerPixel,
-              int32_t firstLine, int32_t lastLine, int32_t reach, BorderedLineStorage& storage) {
-        if (line0 == nullptr || width <= 0 || bytesPerPixel <= 0 || reach < 0 ||
+              int32_t firstLine, int32_t lastLine, int32_t reach, BorderedLineStorage& storage,
+              int32_t trailing = 0) {
+        if (line0 == nullptr || width <= 0 || bytesPerPixel <= 0 || reach < 0 || trailing < 0 ||
             firstLine > lastLine) {
             return false;
         }
@@ -85,8 +88,9 @@ public:
         firstLine_ = firstLine;
         lastLine_ = lastLine;
         reach_ = reach;
+        after_ = reach + trailing;
         slots_ = 2 * reach + 1;
-        slotBytes_ = (int64_t{width} + 2 * reach) * bytesPerPixel;
+        slotBytes_ = (int64_t{width} + reach + after_) * bytesPerPixel;
         if (!storage.Reserve(slots_, slotBytes_)) return false;
         storage_ = storage.Bytes();
         tags_ = storage.Tags();
@@ -116,8 +120,8 @@ private:
         const uint8_t* line = line0_ + source * stride_;
         const int64_t lineBytes = int64_t{width_} * bytesPerPixel_;
         std::memcpy(padded + int64_t{reach_} * bytesPerPixel_, line, lineBytes);
-        for (int32_t i = 0; i < reach_; ++i) {
-            std::memcpy(padded + int64_t{i} * bytesPerPixel_, line, bytesPerPixel_);
+        for (int32_t i = 0; i < reach_; ++i) std::memcpy(padded + int64_t{i} * bytesPerPixel_, line, bytesPerPixel_);
+        for (int32_t i = 0; i < after_; ++i) {
             std::memcpy(padded + int64_t{reach_} * bytesPerPixel_ + lineBytes + int64_t{i} * bytesPerPixel_,
                         line + lineBytes - bytesPerPixel_, bytesPerPixel_);
         }
@@ -131,6 +135,7 @@ private:
     int32_t firstLine_ = 0;
     int32_t lastLine_ = 0;
     int32_t reach_ = 0;
+    int32_t after_ = 0;  // padding pixels after a line
     int32_t slots_ = 0;
     int64_t slotBytes_ = 0;
     uint8_t* storage_ = nullptr;

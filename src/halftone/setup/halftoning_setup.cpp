@@ -139,15 +139,36 @@ int32_t CellValues(const CHalftoningService& service, Setup setup, bool loaded) 
     return static_cast<int32_t>(LoadLe32(bytes.data()));
 }
 
-// Whether a gray conversion will run an edge method, as the settings below
-// choose it; colour conversions count as running one.
-bool RunsEdgeMethod(bool colour, const OptionGroup& group, const ConversionOptions& options) {
-    if (colour) return true;
+// The edge level the kernels receive: the SSE2 colour kernels give 127 a
+// meaning of their own; every other kernel reads it as normal.
+int32_t KernelEdgeEnhance(int32_t value, bool colour, HalftoneKernelClass kernels) {
+    if (colour && kernels == HalftoneKernelClass::kSse2 && value == kEdgeEnhanceCountsAsNormal) return value;
+    return ClampEdgeEnhance(value);
+}
+
+// Whether the conversion will run an edge method, as the settings below
+// choose it. A colour set-up with object plane takes its remap switch from
+// the edge tables, which are loaded after the kernels are chosen: where the
+// options alone choose no method, the switch is read ahead from a scratch
+// copy, so that nothing of the conversion's record changes.
+bool RunsEdgeMethod(bool colour, bool objects, const OptionGroup& group, const ConversionOptions& options,
+                    HalftoneTableSource* source) {
     HalftoneSettings probe;
     probe.resolutionClass = options.resolutionClass;
     probe.edgeEnhance = ClampEdgeEnhance(group[kEdgeEnhanceOption]);
     probe.patternOpt = group[kPatternOption];
-    ChooseMonoIemMethod(&probe, options.resolution);
+    if (!colour) {
+        ChooseMonoIemMethod(&probe, options.resolution);
+        return probe.iemMethod != 0;
+    }
+    probe.trapping = group[kTrappingOption];
+    ChooseColorIemMethod(&probe, options.resolution);
+    if (probe.iemMethod != 0 || !objects) return probe.iemMethod != 0;
+    const auto tables = std::make_unique<IemTables>();
+    ConversionOptions scratch = options;
+    LoadIemTables(&group, tables.get(), source, &scratch);
+    probe.remapEnable = tables->table4[0];
+    ChooseColorIemMethod(&probe, options.resolution);
     return probe.iemMethod != 0;
 }
 
@@ -155,20 +176,6 @@ int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup set
     StageDescriptor& stage = *context.stage;
     ConversionOptions& options = *context.options;
     const bool colour = setup == Setup::kColorNoObj || setup == Setup::kColorExObj;
-
-    // The kernels are chosen first: the screens are prepared for them.
-    const bool objects = setup == Setup::kMonoExObj || setup == Setup::kColorExObj;
-    const HalftoneKernelChoice kernels =
-        ChooseHalftoneKernels(service.NativeKernels(), colour, objects, stage.pipelineInput,
-                              stage.requestedFormat, RunsEdgeMethod(colour, context.slot->options, options));
-    if (!kernels.served) {
-        stage.refused = 1;
-        return 0;
-    }
-    service.RunKernels(kernels.kernels);
-
-    stage.outputFormat = stage.requestedFormat;
-    const int32_t screenFormat = ScreenFormat(stage.requestedFormat, options.resolution);
 
     ScreenRequest request;
     request.tableId = ScreenTableIdOfMode(options.conversionMode);
@@ -193,6 +200,20 @@ int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup set
         }
     }
 
+    // The kernels are chosen before the screens, which are prepared for them.
+    const bool objects = setup == Setup::kMonoExObj || setup == Setup::kColorExObj;
+    const HalftoneKernelChoice kernels =
+        ChooseHalftoneKernels(service.NativeKernels(), colour, objects, stage.pipelineInput, stage.requestedFormat,
+                              RunsEdgeMethod(colour, objects, group, options, request.source));
+    if (!kernels.served) {
+        options.halftoneLpi = savedLpi;
+        stage.refused = 1;
+        return 0;
+    }
+    service.RunKernels(kernels.kernels);
+    stage.outputFormat = stage.requestedFormat;
+    const int32_t screenFormat = ScreenFormat(stage.requestedFormat, options.resolution);
+
     bool loaded = true;
     for (const ScreenLoad& load : LoadsOf(setup)) {
         request.key[3] = request.fallbackKey[3] = load.channel;
@@ -215,7 +236,7 @@ int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup set
     settings.firstLine = 0;
     settings.resolutionClass = options.resolutionClass;
     settings.trapping = group[kTrappingOption];
-    settings.edgeEnhance = ClampEdgeEnhance(group[kEdgeEnhanceOption]);
+    settings.edgeEnhance = KernelEdgeEnhance(group[kEdgeEnhanceOption], colour, kernels.kernels);
     settings.patternOpt = group[kPatternOption];
     if (setup == Setup::kColorExObj) {
         settings.remapEnable = service.iemTables.table4[0];

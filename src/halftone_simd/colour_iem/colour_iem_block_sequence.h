@@ -3,8 +3,12 @@
 // fills the line's context (ColorIemLineFill), then per block calls
 // BeforeScreening, screens the block's levels when it returns true, and
 // calls AfterScreening with the block's output cells (method 3 reworks them
-// there). Steps is the step set (SSE2ColorIemStepSet, or the tests'
-// per-pixel models); the sequence itself exists once.
+// there). The last block of a line may hold fewer than 16 pixels: the
+// kernel names the ones inside the line, and the others are blank and in
+// no other mask (as neighbours they read as the line fill continues the
+// line).
+// Steps is the step set (SSE2ColorIemStepSet, or the tests' per-pixel
+// models); the sequence itself exists once.
 //
 // Trapping: methods 1 and 3 at 1 to 3 and method 2 at 2 take the first
 // trapping correction (method 3 without the second pattern pass), method 2
@@ -17,6 +21,7 @@
 
 #include "halftone_simd/colour_iem/colour_iem_pixel_steps.h"
 #include "halftone_simd/colour_iem/sse2_colour_iem.h"
+#include "halftone_simd/primitives/sse2_block_primitives.h"
 
 namespace tvra {
 
@@ -48,7 +53,7 @@ class ColorIemBlockSequence {
 
 public:
     ColorIemBlockSequence(const CIEMService& dither, int32_t remapEnable, int32_t patternOpt)
-        : dither_(dither), remap_(remapEnable != 0), patternOpt_(patternOpt == 1) {}
+        : dither_(dither), remap_(remapEnable != 0), patternOpt_(patternOpt == 1), edgeOption_(patternOpt != 0) {}
 
     static ColorIemLineWork LineWork(int32_t trapping) {
         if (trapping < 0 || trapping > 3) return ColorIemLineWork::kNoEdgeWork;
@@ -57,8 +62,11 @@ public:
 
     // The head and the method's steps up to screening; false: the block is
     // skipped and its output stays as it is.
-    bool BeforeScreening(ColorIemContext& context, int32_t blockX, ColorIemBlock& block, ColorIemBlockArrays& arrays) {
+    // `pixels`: the block's pixels inside the line.
+    bool BeforeScreening(ColorIemContext& context, int32_t blockX, ColorIemBlock& block, ColorIemBlockArrays& arrays,
+                         uint32_t pixels = kAllPixels) {
         context.blockX = blockX;
+        pixels_ = pixels;
         block = ColorIemBlock{};
         std::memset(arrays.levels, 0xFF, sizeof arrays.levels);
         // The code and flag arrays are ready from the start: method 2 may go
@@ -71,12 +79,14 @@ public:
             block.pixelFlags[p] = arrays.flags[p];
         }
         const uint32_t* types = context.objectTypeMask;
-        const uint32_t s = Steps::Setup(context, dither_, block);
+        uint32_t s = Steps::Setup(context, dither_, block);
+        if (pixels != kAllPixels) s = KeepLinePixels(context, block, s);
+        nonBlank_ = s;
         if (s == 0) {
             // Without object plane a method-2 block of white still takes the
             // pattern step over all its pixels.
             if (kMethod == 2 && !kObject && patternOpt_) {
-                Steps::Method2Step(context, dither_, kAllPixels, block);
+                Steps::Method2Step(context, dither_, pixels_, block);
                 return true;
             }
             return false;
@@ -86,7 +96,7 @@ public:
             ForEachPixel(r, [&](int i) { Steps::Remap(context, block, dither_, i); });
         }
         if constexpr (kMethod == 2) {
-            if (context.trapping == 0 && context.edgeEnhance == 0 && !patternOpt_) return true;
+            if (context.trapping == 0 && context.edgeEnhance == 0 && !edgeOption_) return true;
             if (block.edgeMask == 0 && context.trapping != 3) {
                 PatternStep(context, block, s);
                 return true;
@@ -156,9 +166,16 @@ public:
         return true;
     }
 
+    // The set-up's non-blank pixels of the last block.
+    uint32_t NonBlank() const { return nonBlank_; }
+
     // Method 3: the cell rework of the screened block; nothing otherwise.
+    // The 2-bit cells are reworked for edge levels 1, 2 and 127 only, the
+    // levels whose curves the table holds.
     void AfterScreening(ColorIemContext& context, ColorIemBlock& block, const Iem3OutputRows& rows) {
         if constexpr (kMethod == 3) {
+            const int32_t e = context.edgeEnhance;
+            if (kMulti && e != 1 && e != 2 && e != 127) return;
             const uint32_t* types = context.objectTypeMask;
             const uint32_t mask = kObject ? block.edgeMask & ~(types[0] | types[1]) : block.edgeMask;
             ForEachPixel(mask, [&](int k) { Steps::template CellPixel<kMulti>(k, block, dither_, context, rows); });
@@ -166,6 +183,17 @@ public:
     }
 
 private:
+    // The tail block: the pixels past the line's end are blank (in the blank
+    // type mask, which the later passes leave out), in no other mask, and
+    // keep level 255.
+    uint32_t KeepLinePixels(ColorIemContext& context, ColorIemBlock& block, uint32_t s) const {
+        for (uint32_t& types : context.objectTypeMask) types &= pixels_;
+        context.objectTypeMask[0] |= ~pixels_ & kAllPixels;
+        block.edgeMask &= pixels_;
+        for (uint8_t* levels : block.levels) SSE2StoreByteMasked16(levels, 0xFF, ~pixels_ & kAllPixels);
+        return s & pixels_;
+    }
+
     void CorrectMarkedPixels(ColorIemContext& context, ColorIemBlock& block, bool run) {
         if (!run) return;
         Steps::Classify(context, block);
@@ -207,7 +235,7 @@ private:
     void PatternStep(ColorIemContext& context, ColorIemBlock& block, uint32_t s) {
         if (!patternOpt_) return;
         const uint32_t* types = context.objectTypeMask;
-        Steps::Method2Step(context, dither_, kObject ? s & ~(types[2] | types[4]) : kAllPixels, block);
+        Steps::Method2Step(context, dither_, kObject ? s & ~(types[2] | types[4]) : pixels_, block);
     }
 
     // The forced multi-level codes, for edge levels 1 and 2.
@@ -222,7 +250,10 @@ private:
 
     const CIEMService& dither_;
     bool remap_;
-    bool patternOpt_;
+    bool patternOpt_;  // the pattern step runs
+    bool edgeOption_;  // the pattern option turns method 2's edge steps on
+    uint32_t pixels_ = kAllPixels;
+    uint32_t nonBlank_ = 0;
 };
 
 }  // namespace tvra

@@ -6,10 +6,20 @@
 namespace tvra {
 
 namespace {
-// The steps read three columns past the block and three lines away.
+// The steps read three columns past the block and three lines away; the
+// last block of a line may start up to 15 pixels before its end.
 constexpr int32_t kReach = 3;
+constexpr int32_t kTailPixels = kColorIemBlockPixels - 1;
 constexpr int32_t kEdgeGateOff = 2;
 }  // namespace
+
+ColorIemFillOptions ColorIemFillOptionsOf(bool oneBit, bool objects, int method, int32_t patternOpt) {
+    ColorIemFillOptions options;
+    options.fillsThreeLines = method == 2;
+    options.takesTagZeroLines = method == 2 && patternOpt != 0;
+    options.readsPlaneDisabled = !(oneBit && !objects && method != 3);
+    return options;
+}
 
 ColorIemBandSettings ColorIemSettingsOf(const HalftoneSettings& settings, const BandSideRecord* side,
                                         const ColorIemFillOptions& options) {
@@ -33,13 +43,13 @@ bool ColorIemLineFill::Init(const ColorIemPlanarBand& band, const ColorIemBandSe
     options_ = options;
     for (int p = 0; p < kColorIemPlanes; ++p) {
         if (!planes_[p].Init(band.line0 + p * band.planeStride, band.bytesPerLine, band.width, 1, band.firstLine,
-                             band.lastLine, kReach, storage.planes[p])) {
+                             band.lastLine, kReach, storage.planes[p], kTailPixels)) {
             return false;
         }
     }
     hasObjects_ = band.objectLine0 != nullptr;
     return !hasObjects_ || objects_.Init(band.objectLine0, band.width, band.width, 1, band.firstLine,
-                                         band.lastLine, kReach, storage.objects);
+                                         band.lastLine, kReach, storage.objects, kTailPixels);
 }
 
 void ColorIemLineFill::Fill(int32_t y, ColorIemContext& context) {

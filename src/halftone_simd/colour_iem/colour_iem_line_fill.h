@@ -32,6 +32,12 @@ struct ColorIemFillOptions {
     bool readsPlaneDisabled = true;  // false: planeDisabled stays 0
 };
 
+// The options of an edge kernel: method 2 reads three lines each side and
+// takes untagged lines with the pattern option; the 1-bit kernels without
+// object plane of methods 1 and 2 give the edge steps no disabled planes
+// (their screening still skips those planes).
+ColorIemFillOptions ColorIemFillOptionsOf(bool oneBit, bool objects, int method, int32_t patternOpt);
+
 // The padded lines of the five windows; kept across bands by whoever owns it.
 struct ColorIemWindowStorage {
     BorderedLineStorage planes[kColorIemPlanes];

@@ -331,7 +331,7 @@ TEST(HalftoneKernelCoverage, TheTableListsExactlyTheKernelsThatScreen) {
             }
         }
     }
-    EXPECT_EQ(listed, 29);
+    EXPECT_EQ(listed, 38);
 }
 
 // The input each kernel class asks for; the SSE2 kernels screen planar bands.
@@ -359,12 +359,22 @@ TEST(HalftoneKernelCoverage, InputOfEachKernelClass) {
                   c.sse2)
             << c.pipelineInput;
     }
-    // Planar colour has no SSE2 kernel yet: the scalar kernels serve it.
-    const HalftoneKernelChoice planar =
-        ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, false, kRgb24, kKcmy1x4);
-    EXPECT_TRUE(planar.served);
-    EXPECT_EQ(planar.kernels, HalftoneKernelClass::kScalar);
-    EXPECT_EQ(planar.inputFormat, kCmyk32);
+    // Planar colour screening has SSE2 kernels, with the edge methods too.
+    for (int32_t output : {kKcmy1x4, kKcmy2x4, kKcmy4x4}) {
+        for (bool objects : {false, true}) {
+            const int32_t pipelineInput = objects ? kRgbe32 : kRgb24;
+            const HalftoneKernelChoice planar =
+                ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, objects, pipelineInput, output);
+            EXPECT_TRUE(planar.served);
+            EXPECT_EQ(planar.kernels, HalftoneKernelClass::kSse2);
+            EXPECT_EQ(planar.inputFormat, objects ? kKcmy8x4Pe8 : kKcmy8x4);
+            const HalftoneKernelChoice edge =
+                ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, objects, pipelineInput, output, true);
+            EXPECT_TRUE(edge.served);
+            EXPECT_EQ(edge.kernels, HalftoneKernelClass::kSse2);
+            EXPECT_EQ(edge.inputFormat, objects ? kKcmy8x4Pe8 : kKcmy8x4);
+        }
+    }
     const HalftoneKernelChoice chunky =
         ChooseHalftoneKernels(HalftoneKernelClass::kSse2, true, false, kCmyk32, kKcmy1x4);
     EXPECT_EQ(chunky.kernels, HalftoneKernelClass::kSse2);

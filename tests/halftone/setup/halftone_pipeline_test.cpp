@@ -51,12 +51,14 @@ using test::OutputBand;
 
 // A page of `bytesPerPixel` bytes per pixel through processing mode 3 in
 // bands, the raster gathered from what each call returns (the planes of
-// each band one after the other).
+// each band one after the other). across, down: the output's size;
+// returnedLines: the lines of each band returned.
 std::vector<uint8_t> RasterThroughTheLibrary(const char* creation, const char* conversion,
                                              int32_t inputFormat, int32_t bytesPerPixel,
                                              int32_t width, const std::vector<uint8_t>& page,
                                              int32_t bandLines, int32_t outputFormat,
-                                             int32_t planes) {
+                                             int32_t planes, int32_t across = 1, int32_t down = 2,
+                                             std::vector<int32_t>* returnedLines = nullptr) {
     HandleInfo handleInfo{};
     void* handle = TVRA_CreateHandle(creation, &handleInfo);
     EXPECT_NE(handle, nullptr);
@@ -77,11 +79,13 @@ std::vector<uint8_t> RasterThroughTheLibrary(const char* creation, const char* c
         in.bufferSize = static_cast<int32_t>(bytes.size());
         in.data = bytes.data();
         in.lineTags = tags.data();
-        BandDescriptor out = OutputBand(outputFormat, width, bandLines).d;
+        // Output pixels per input pixel across, output lines per two input lines.
+        BandDescriptor out = OutputBand(outputFormat, across * width, down * bandLines / 2).d;
         out.bufferSize *= planes;
         out.data = nullptr;
         if (TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &in, &out) != 0) {
             raster.insert(raster.end(), out.data, out.data + int64_t{planes} * out.lines * out.bytesPerLine);
+            if (returnedLines != nullptr) returnedLines->push_back(out.lines);
         }
     }
     TVRA_ReleaseHandle(handle);
@@ -343,6 +347,110 @@ TEST(HalftonePipeline, SimdGivesTheScalarRaster) {
                                           *c.page, 12, c.outputFormat, c.planes),
                   scalar)
             << simd << " " << c.conversion;
+    }
+}
+
+}  // namespace
+}  // namespace tvra
+
+namespace tvra {
+namespace {
+
+// The share of full colorant in each plane of a KCMY raster of bands of
+// `bandLines` lines of `width` fields each, inside a margin of `margin`
+// fields and lines: per plane the sum of (largest field - field) over the
+// largest field times the fields.
+std::vector<double> PlaneCoverage(const std::vector<uint8_t>& raster, const std::vector<int32_t>& bandLines,
+                                  int32_t width, int bits, int32_t margin) {
+    std::vector<double> coverage(4, 0.0);
+    int32_t total = 0;
+    for (int32_t lines : bandLines) total += lines;
+    if (raster.empty() || total == 0) return coverage;
+    const size_t stride = raster.size() / (4 * static_cast<size_t>(total));
+    const int largest = (1 << bits) - 1;
+    for (int p = 0; p < 4; ++p) {
+        double sum = 0, fields = 0;
+        size_t bandStart = 0;
+        int32_t first = 0;
+        for (int32_t lines : bandLines) {
+            for (int32_t y = std::max(first, margin); y < std::min(first + lines, total - margin); ++y) {
+                const uint8_t* line = &raster[bandStart + (static_cast<size_t>(p) * lines + (y - first)) * stride];
+                for (int32_t x = margin; x < width - margin; ++x) {
+                    sum += largest - (line[x * bits / 8] >> (8 - bits - x * bits % 8) & largest);
+                    ++fields;
+                }
+            }
+            bandStart += 4 * static_cast<size_t>(lines) * stride;
+            first += lines;
+        }
+        coverage[p] = sum / (largest * fields);
+    }
+    return coverage;
+}
+
+// With an edge method, the SSE2 kernels give every plane of a flat page the
+// coverage that the scalar kernels give it, within 1/255, away from the
+// page's edges (where the two read the pixels past a line differently): at
+// each size ratio, with and without object plane.
+TEST(HalftonePipeline, SimdEdgeMethodsKeepTheScalarCoverageOfFlatPages) {
+    constexpr int32_t kWidth = 64, kLines = 48, kBand = 16;
+    const uint8_t kColours[][3] = {{200, 120, 60}, {30, 200, 180}, {90, 90, 90}, {250, 250, 10}};
+    struct Case {
+        const char* creation;
+        const char* conversion;  // with ID_INPUTFORMAT and N_SOURCEHEIGHT added
+        int bits;
+        int32_t across = 1;  // output pixels per input pixel
+        int32_t down = 2;    // output lines per two input lines
+    };
+    const Case cases[] = {
+        {"ID_EDGEENHANCE=NORMAL", "ID_OUTPUTFORMAT=KCMY2X4", 2},
+        {"ID_TRAPPING=MAXIMUM", "ID_OUTPUTFORMAT=KCMY2X4", 2},
+        {"ID_TRAPPING=MEDIUM,ID_PATTERNOPT=ON", "ID_OUTPUTFORMAT=KCMY4X4", 4},
+        {"ID_EDGEENHANCE=MAXIMUM,ID_TRAPPING=MINIMUM", "ID_OUTPUTFORMAT=KCMY4X4", 4},
+        {"ID_EDGEENHANCE=NORMAL", "ID_OUTPUTFORMAT=KCMY2X4,ID_RESOLUTION=12X6X2L", 2, 1, 1},
+        {"ID_EDGEENHANCE=NORMAL,ID_TRAPPING=MEDIUM", "ID_OUTPUTFORMAT=KCMY2X4,ID_RESOLUTION=6X6X1,N_SRCXR=300,N_SRCYR=300", 2,
+         2, 4},
+        {"ID_EDGEENHANCE=NORMAL", "ID_OUTPUTFORMAT=KCMY1X4", 1},
+        {"ID_TRAPPING=MAXIMUM,ID_PATTERNOPT=ON", "ID_OUTPUTFORMAT=KCMY1X4", 1},
+        {"ID_EDGEENHANCE=MAXIMUM", "ID_OUTPUTFORMAT=KCMY1X4,ID_RESOLUTION=6X6X1,N_SRCXR=300,N_SRCYR=300", 1, 2, 4},
+    };
+    for (const auto& colour : kColours) {
+        // RGB24, and BGRE32 with one object byte for the page (0x37 takes
+        // the alternate screens).
+        for (const int object : {-1, 0x00, 0x37}) {
+            const bool objects = object >= 0;
+            std::vector<uint8_t> page;
+            for (int32_t i = 0; i < kWidth * kLines; ++i) {
+                if (objects) {
+                    page.insert(page.end(), {colour[2], colour[1], colour[0], static_cast<uint8_t>(object)});
+                } else {
+                    page.insert(page.end(), colour, colour + 3);
+                }
+            }
+            for (const Case& c : cases) {
+                const std::string conversion = std::string(objects ? "ID_INPUTFORMAT=BGRE32," : "ID_INPUTFORMAT=RGB24,") +
+                                               c.conversion + ",N_SOURCEHEIGHT=48";
+                const std::string simd = std::string(c.creation) + ",ID_SIMD=ON";
+                const int32_t format = c.bits == 1 ? kKcmy1x4 : c.bits == 2 ? kKcmy2x4 : kKcmy4x4;
+                const int32_t input = objects ? kBgre32 : kRgb24;
+                const int32_t bytes = objects ? 4 : 3;
+                std::vector<int32_t> scalarLines, sse2Lines;
+                const std::vector<uint8_t> scalar =
+                    RasterThroughTheLibrary(c.creation, conversion.c_str(), input, bytes, kWidth, page, kBand, format, 4,
+                                            c.across, c.down, &scalarLines);
+                const std::vector<uint8_t> sse2 = RasterThroughTheLibrary(
+                    simd.c_str(), conversion.c_str(), input, bytes, kWidth, page, kBand, format, 4, c.across, c.down, &sse2Lines);
+                ASSERT_EQ(sse2.size(), scalar.size()) << simd << " " << conversion;
+                ASSERT_EQ(sse2Lines, scalarLines) << simd << " " << conversion;
+                ASSERT_FALSE(scalar.empty()) << simd << " " << conversion;
+                const int32_t width = c.across * kWidth, margin = 6 * c.across;
+                const std::vector<double> want = PlaneCoverage(scalar, scalarLines, width, c.bits, margin);
+                const std::vector<double> got = PlaneCoverage(sse2, sse2Lines, width, c.bits, margin);
+                for (int p = 0; p < 4; ++p) {
+                    EXPECT_NEAR(got[p], want[p], 1.0 / 255) << simd << " " << conversion << " plane " << p << " object " << object << " colour " << int{colour[0]};
+                }
+            }
+        }
     }
 }
 

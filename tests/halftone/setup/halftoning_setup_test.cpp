@@ -19,10 +19,10 @@ struct SetupCase {
     bool sse2Kernels = false;        // the SSE2 class runs its own slot (chunky colour)
 };
 
-// The SSE2 class runs its own gray screening and, for colour, its own slots
-// only for chunky KCMY1X4 (which run the scalar kernels); elsewhere it runs
-// the scalar kernels and asks for their input; what no scalar kernel serves
-// is refused.
+// The SSE2 class runs its own gray screening and, for colour, its own
+// planar screening and its own slots for chunky KCMY1X4 (which run the
+// scalar kernels); elsewhere it runs the scalar kernels and asks for their
+// input; what no scalar kernel serves is refused.
 TEST_F(HalftoneServiceTest, EachFormatPairRunsItsSetupAndAsksForItsInput) {
     const SetupCase cases[] = {
         {kBlack1, kGray8Po8, 0, 0, kGray8, kGray8, true},
@@ -32,15 +32,15 @@ TEST_F(HalftoneServiceTest, EachFormatPairRunsItsSetupAndAsksForItsInput) {
         {kBlack1, kBgro32, 1, 0, kGray8Po8, kGray8Po8, true},  // GRAY8PO8 screening
         {kBlack4, kGray8Pe8, 0, 0, kGray8Pe8, kGray8Pe8, true},
         {kBlack4, kBgre32, 0, 0, kGray8Pe8, kGray8Pe8, true},
-        {kKcmy1x4, kRgb24, 0, 0, kCmyk32, kCmyk32},
+        {kKcmy1x4, kRgb24, 0, 0, kCmyk32, kKcmy8x4, true},
         {kKcmy1x4, kCmyk32, 0, 0, kCmyk32, kCmyk32, true},
         {kKcmy2x4, kCmyk32, 0, 0, kCmyk32, kCmyk32},
-        {kKcmy4x4, kRgb24, 0, 0, kCmyk32, kCmyk32},
+        {kKcmy4x4, kRgb24, 0, 0, kCmyk32, kKcmy8x4, true},
         {kKcmy1x4, kBgro32, 1, 3, kCmyk32, kCmyk32, true},
         {kKcmy1x4, kBgro32, 1, 0, kCmyk32Po8, kCmyk32Po8, true},  // CMYK32PO8 screening
         {kKcmy4x4, kCmyk32Po8, 0, 0, kCmyk32Po8, kCmyk32Po8},
         {kKcmy2x4, kBgro32, 1, 0, kCmyk32Po8, kCmyk32Po8},
-        {kKcmy1x4, kRgbe32, 0, 0, kCmyk32Pe8, kCmyk32Pe8},
+        {kKcmy1x4, kRgbe32, 0, 0, kCmyk32Pe8, kKcmy8x4Pe8, true},
         {kKcmy1x4, kCmyk32Pe8, 0, 0, 0, 0},
         {kKcmy1x4, kKcmy8x4, 0, 0, 0, 0},
         {kKcmy1x4, kGray8, 0, 0, 0, 0},
@@ -267,9 +267,9 @@ TEST_F(HalftoneServiceTest, TwoBitOutputAt12x6x2LUsesOneBitScreens) {
     ASSERT_EQ(Initialize(kBlack2, kGray8), 1);
     EXPECT_EQ(stage.outputFormat, kBlack2);
     EXPECT_EQ(Service().screens[0].levels, 1);
-    // Colour 2-bit output is served by the scalar class, with 1-bit screens too.
+    // Colour 2-bit output is served by the SSE2 class, with 1-bit screens too.
     ASSERT_EQ(Initialize(kKcmy2x4, kRgb24), 1);
-    EXPECT_EQ(Service().Kernels(), HalftoneKernelClass::kScalar);
+    EXPECT_EQ(Service().Kernels(), HalftoneKernelClass::kSse2);
     for (int c = 0; c < 4; ++c) EXPECT_EQ(Service().screens[DefaultScreenIndex(c)].levels, 1) << c;
 }
 
@@ -288,6 +288,53 @@ TEST_F(HalftoneServiceTest, CommandsOutsideTheStageAndThePageNotice) {
     EXPECT_EQ(Service().columnCaches[0].capacity, 108);
     EXPECT_EQ(Service().columnCaches[0].table[24], 0);
     EXPECT_EQ(Service().columnCaches[0].table[25], 4);
+}
+
+}  // namespace
+}  // namespace tvra
+
+namespace tvra {
+namespace {
+
+using test::HalftoneServiceTest;
+using test::ParameterBlock;
+
+// The SSE2 planar colour kernels screen, with or without an edge method
+// (from the options, or from the remap switch of the edge tables), on
+// planar bands with the layout of their screens.
+TEST_F(HalftoneServiceTest, PlanarColourScreeningIsSse2WithEveryEdgeMethod) {
+    struct Case {
+        int32_t trapping, edge, pattern;
+        bool remap;
+        int32_t input;
+        bool sse2;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, kRgbe32, true, kKcmy8x4Pe8}, {0, 0, 0, true, kRgbe32, true, kKcmy8x4Pe8},
+        {0, 0, 0, true, kRgb24, true, kKcmy8x4},      {2, 0, 0, false, kRgb24, true, kKcmy8x4},
+        {0, 1, 0, false, kRgbe32, true, kKcmy8x4Pe8}, {0, 0, 1, false, kRgb24, true, kKcmy8x4},
+        {0, 127, 0, false, kRgb24, true, kKcmy8x4},   {3, 2, 1, false, kRgbe32, true, kKcmy8x4Pe8},
+    };
+    for (const Case& c : cases) {
+        source = test::MemoryTableSource{};
+        if (c.remap) {
+            std::vector<uint8_t> table4(kIemTable4Bytes, 0);
+            table4[0] = 1;
+            source.Add(kIemTable4Id, ParameterBlock(table4));
+        }
+        Create(true);
+        slot.options[kTrappingOption] = c.trapping;
+        slot.options[kEdgeEnhanceOption] = c.edge;
+        slot.options[kPatternOption] = c.pattern;
+        for (int32_t format : {kKcmy1x4, kKcmy2x4, kKcmy4x4}) {
+            ASSERT_EQ(Initialize(format, c.input), 1) << format;
+            EXPECT_EQ(stage.inputFormat, c.want) << format << " " << c.trapping << c.edge << c.pattern << c.remap;
+            EXPECT_EQ(Service().Kernels(), c.sse2 ? HalftoneKernelClass::kSse2 : HalftoneKernelClass::kScalar);
+            EXPECT_EQ(Service().Layout(), c.sse2 ? ScreenLayout::kLevelRows : ScreenLayout::kInterleaved);
+        }
+        Command(kCommandRelease);
+    }
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ TEST(ColorIemLineFill, RowsReadTheBandThroughItsBorders) {
             ColorIemWindowStorage storage;
             const ColorIemFillOptions options{threeLines, false, true};
             ASSERT_TRUE(fill.Init(planar, ColorIemBandSettings{}, options, storage));
+            // The steps read three columns past a block, the last one too.
+            const int end = (band.width - 1) / kColorIemBlockPixels * kColorIemBlockPixels + 19;
             for (int32_t y = 0; y < band.lines; ++y) {
                 ColorIemContext c;
                 fill.Fill(y, c);
@@ -33,7 +35,7 @@ TEST(ColorIemLineFill, RowsReadTheBandThroughItsBorders) {
                         const uint8_t* row = c.Row(dy, p);
                         ASSERT_EQ(row != nullptr, filled);
                         if (!filled) continue;
-                        for (int x = -3; x < band.width + 3; ++x) {
+                        for (int x = -3; x < end; ++x) {
                             const int sx = std::clamp(x, 0, band.width - 1);
                             ASSERT_EQ(row[x], planar.line0[p * planar.planeStride + line * band.bytesPerLine + sx])
                                 << "plane " << p << " line " << y << "+" << dy << " x " << x;
@@ -41,7 +43,7 @@ TEST(ColorIemLineFill, RowsReadTheBandThroughItsBorders) {
                     }
                     ASSERT_EQ(c.ObjectRow(dy) != nullptr, filled);
                     if (filled) {
-                        for (int x = -3; x < band.width + 3; ++x) {
+                        for (int x = -3; x < end; ++x) {
                             ASSERT_EQ(c.ObjectRow(dy)[x],
                                       planar.objectLine0[line * band.width + std::clamp(x, 0, band.width - 1)]);
                         }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "halftone_simd/colour_iem/sse2_colour_iem.h"
+#include "halftone_simd/colour_iem/sse2_colour_iem_step_set.h"
 
 namespace tvra {
 class CIEMService;
@@ -31,6 +32,43 @@ int32_t Method3Step(ColorIemBlock& block, const CIEMService& dither, ColorIemCon
 uint32_t PatternCodes2(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
 uint32_t PatternCodes3(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
 uint32_t PatternCodes4(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block);
+
+// The block-wide steps by their per-pixel models; the per-pixel steps are
+// scalar in both sets.
+template <bool kObject>
+struct ReferenceStepSet : SSE2ColorIemStepSet<kObject> {
+    static uint32_t Setup(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return reference::SetupBlock(kObject, c, d, b);
+    }
+    static void PatternCodes(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        reference::PatternCodes(c, d, b);
+    }
+    static void Classify(ColorIemContext& c, ColorIemBlock& b) { reference::Classify(c, b); }
+    static uint32_t PatternCodes2(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return reference::PatternCodes2(c, d, b);
+    }
+    static uint32_t PatternCodes3(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return reference::PatternCodes3(c, d, b);
+    }
+    static uint32_t PatternCodes4(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        return reference::PatternCodes4(c, d, b);
+    }
+    static void WriteBack(ColorIemContext& c, ColorIemBlock& b, const CIEMService& d) {
+        reference::WriteBack(kObject, true, c, d, b);
+    }
+    static void WriteBackMulti(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        reference::WriteBack(kObject, false, c, d, b);
+    }
+    static void Method2Step(ColorIemContext& c, const CIEMService& d, uint32_t mask, ColorIemBlock& b) {
+        reference::Method2Step(c, d, mask, b);
+    }
+    static void Method3StepEx(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
+        reference::Method3StepEx(c, d, b);
+    }
+    static void Method3Step(ColorIemBlock& b, const CIEMService& d, ColorIemContext& c, uint32_t mask) {
+        reference::Method3Step(b, d, c, mask);
+    }
+};
 
 // The digit of neighbour v of c and the pattern number at `distance`.
 int Digit(int c, int v);

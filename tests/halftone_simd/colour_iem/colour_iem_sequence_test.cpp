@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
@@ -16,43 +17,8 @@ namespace {
 using testing::ColourIemBand;
 using testing::ColourIemTablesFixture;
 using testing::MakeColourIemBand;
-
-// The block-wide steps by their per-pixel models; the per-pixel steps are
-// scalar in both sets.
 template <bool kObject>
-struct ReferenceStepSet : SSE2ColorIemStepSet<kObject> {
-    static uint32_t Setup(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
-        return reference::SetupBlock(kObject, c, d, b);
-    }
-    static void PatternCodes(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
-        reference::PatternCodes(c, d, b);
-    }
-    static void Classify(ColorIemContext& c, ColorIemBlock& b) { reference::Classify(c, b); }
-    static uint32_t PatternCodes2(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
-        return reference::PatternCodes2(c, d, b);
-    }
-    static uint32_t PatternCodes3(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
-        return reference::PatternCodes3(c, d, b);
-    }
-    static uint32_t PatternCodes4(const ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
-        return reference::PatternCodes4(c, d, b);
-    }
-    static void WriteBack(ColorIemContext& c, ColorIemBlock& b, const CIEMService& d) {
-        reference::WriteBack(kObject, true, c, d, b);
-    }
-    static void WriteBackMulti(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
-        reference::WriteBack(kObject, false, c, d, b);
-    }
-    static void Method2Step(ColorIemContext& c, const CIEMService& d, uint32_t mask, ColorIemBlock& b) {
-        reference::Method2Step(c, d, mask, b);
-    }
-    static void Method3StepEx(ColorIemContext& c, const CIEMService& d, ColorIemBlock& b) {
-        reference::Method3StepEx(c, d, b);
-    }
-    static void Method3Step(ColorIemBlock& b, const CIEMService& d, ColorIemContext& c, uint32_t mask) {
-        reference::Method3Step(b, d, c, mask);
-    }
-};
+using ReferenceStepSet = reference::ReferenceStepSet<kObject>;
 
 // The records of a block without their pointers, which differ per side.
 void ExpectSameBlock(const ColorIemBlock& got, const ColorIemBlock& want) {
@@ -127,13 +93,29 @@ void RunSequence(const SequenceCase& sc, uint32_t seed) {
     for (int32_t y = 0; y < sc.lines; ++y) {
         fill.Fill(y, gotContext);
         fill.Fill(y, wantContext);
-        for (int32_t x = 0; x + kColorIemBlockPixels <= sc.width; x += kColorIemBlockPixels) {
+        for (int32_t x = 0; x < sc.width; x += kColorIemBlockPixels) {
             SCOPED_TRACE(::testing::Message() << "line " << y << " block " << x);
+            // The last block of a line may run past its end.
+            const int32_t inside = std::min(sc.width - x, kColorIemBlockPixels);
+            const uint32_t pixels = (1u << inside) - 1;
             std::memset(&gotArrays, 0xA5, sizeof gotArrays);
             std::memset(&wantArrays, 0xA5, sizeof wantArrays);
-            const bool screen = sse2.BeforeScreening(gotContext, x, got, gotArrays);
-            ASSERT_EQ(screen, model.BeforeScreening(wantContext, x, want, wantArrays));
+            const bool screen = sse2.BeforeScreening(gotContext, x, got, gotArrays, pixels);
+            ASSERT_EQ(screen, model.BeforeScreening(wantContext, x, want, wantArrays, pixels));
             ExpectSameBlock(got, want);
+            if (screen) {
+                // Pixels past the end are blank and in no other mask.
+                const uint32_t past = ~pixels & 0xFFFF;
+                EXPECT_EQ(sse2.NonBlank() & past, 0u);
+                EXPECT_EQ((got.edgeMask | got.pass1Mask | got.pass2Mask) & past, 0u);
+                for (int p = 0; p < kColorIemPlanes; ++p) {
+                    EXPECT_EQ((got.activeMask[p] | got.altScreenMask[p]) & past, 0u);
+                    for (int i = inside; i < kColorIemBlockPixels; ++i) EXPECT_EQ(gotArrays.levels[p][i], 255);
+                }
+                EXPECT_EQ(gotContext.objectTypeMask[0] & past, past);
+                for (int t = 1; t < kObjectTypeCount; ++t) EXPECT_EQ(gotContext.objectTypeMask[t] & past, 0u);
+                for (uint32_t values : got.multiLevelResult) EXPECT_EQ(values & past, 0u);
+            }
             EXPECT_EQ(std::memcmp(&gotArrays, &wantArrays, sizeof gotArrays), 0);
             EXPECT_EQ(std::memcmp(gotContext.objectTypeMask, wantContext.objectTypeMask,
                                   sizeof gotContext.objectTypeMask),
