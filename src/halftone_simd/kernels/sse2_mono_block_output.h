@@ -139,6 +139,50 @@ private:
     int64_t height_ = 1;
 };
 
+// Where one input line's output goes: its output lines and the screen
+// rows of each (Double: two output lines per input line).
+struct LineOutput {
+    uint8_t* dst[2] = {nullptr, nullptr};
+    ScreenRow def[2], alt[2];
+    int parity = 0;  // of the input line, for half-height output
+};
+
+template <SSE2MonoCase kCase>
+LineOutput LineOutputOf(const BandDescriptor& out, int32_t n, int32_t firstLine, const ScreenRows& defRows,
+                        const ScreenRows& altRows) {
+    constexpr CaseShape kShape = ShapeOf(kCase);
+    LineOutput l;
+    const int64_t outLine = kShape.twoLines ? 2 * int64_t{n} : kShape.halfHeight ? n / 2 : n;
+    l.dst[0] = out.data + outLine * out.bytesPerLine;
+    if (kShape.twoLines) l.dst[1] = l.dst[0] + out.bytesPerLine;
+    for (int u = 0; u < (kShape.twoLines ? 2 : 1); ++u) {
+        const int64_t row = kShape.twoLines ? 2 * int64_t{firstLine} + 2 * n + u : int64_t{firstLine} + n;
+        l.def[u] = defRows.At(row);
+        l.alt[u] = altRows.At(row);
+    }
+    l.parity = n & 1;
+    return l;
+}
+
+// The levels (and object bytes, when `objects` is not null) of the `count`
+// pixels at x into 16 bytes; pixels past the line are white and blank.
+inline void LoadBlockAt(const uint8_t* levels, const uint8_t* objects, int32_t x, int32_t count, __m128i& v,
+                        __m128i& o) {
+    o = _mm_set1_epi8(static_cast<char>(0xFF));
+    if (count == 16) {
+        v = Load16(levels + x);
+        if (objects != nullptr) o = Load16(objects + x);
+        return;
+    }
+    alignas(16) uint8_t lv[16], ob[16];
+    std::memset(lv, 0xFF, 16);
+    std::memset(ob, 0xFF, 16);
+    std::memcpy(lv, levels + x, static_cast<size_t>(count));
+    if (objects != nullptr) std::memcpy(ob, objects + x, static_cast<size_t>(count));
+    v = _mm_load_si128(reinterpret_cast<const __m128i*>(lv));
+    o = _mm_load_si128(reinterpret_cast<const __m128i*>(ob));
+}
+
 // One unit of a block: the whole block (one output column per pixel) or a
 // half (two output columns per pixel); its 16 output columns start at
 // column-index entry `column`.

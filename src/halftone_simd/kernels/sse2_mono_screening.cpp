@@ -40,7 +40,6 @@ template <F kFamily, C kCase>
 class Kernel {
     static constexpr CaseShape kShape = ShapeOf(kCase);
     static constexpr bool kAlt = UsesAlternate(kFamily, kCase);
-    static constexpr int kOutLines = kShape.twoLines ? 2 : 1;
     using Output = BlockOutput<kCase, kAlt>;
 
 public:
@@ -55,35 +54,14 @@ public:
             if (in.lineTags != nullptr && in.lineTags[n] == 0) continue;
             const uint8_t* levels = in.data + int64_t{n} * in.bytesPerLine;
             const uint8_t* objects = kFamily == F::kNo ? nullptr : s.objectPlane + int64_t{n} * in.width;
-            const int64_t outLine = kShape.twoLines ? 2 * int64_t{n} : kShape.halfHeight ? n / 2 : n;
-            uint8_t* dst[2] = {out.data + outLine * out.bytesPerLine, nullptr};
-            if (kShape.twoLines) dst[1] = dst[0] + out.bytesPerLine;
-            ScreenRow def[2], alt[2];
-            for (int u = 0; u < kOutLines; ++u) {
-                const int64_t row = kShape.twoLines ? 2 * int64_t{firstLine} + 2 * n + u : int64_t{firstLine} + n;
-                def[u] = defRows.At(row);
-                alt[u] = altRows.At(row);
-            }
-            const int parity = n & 1;
+            const LineOutput l = LineOutputOf<kCase>(out, n, firstLine, defRows, altRows);
             for (int32_t x = 0; x < pixels; x += 16) {
                 const int32_t count = std::min(16, pixels - x);
-                __m128i v, o = _mm_set1_epi8(static_cast<char>(0xFF));
-                if (count == 16) {
-                    v = Load16(levels + x);
-                    if constexpr (kFamily != F::kNo) o = Load16(objects + x);
-                } else {
-                    // Pixels past the line are white and blank.
-                    alignas(16) uint8_t lv[16], ob[16];
-                    std::memset(lv, 0xFF, 16);
-                    std::memset(ob, 0xFF, 16);
-                    std::memcpy(lv, levels + x, static_cast<size_t>(count));
-                    if constexpr (kFamily != F::kNo) std::memcpy(ob, objects + x, static_cast<size_t>(count));
-                    v = _mm_load_si128(reinterpret_cast<const __m128i*>(lv));
-                    o = _mm_load_si128(reinterpret_cast<const __m128i*>(ob));
-                }
+                __m128i v, o;
+                LoadBlockAt(levels, objects, x, count, v, o);
                 BlockBytes b;
-                if (!Screen(v, o, x, def, alt, parity, b)) continue;
-                Output::Store(dst, x, count, b);
+                if (!Screen(v, o, x, l.def, l.alt, l.parity, b)) continue;
+                Output::Store(l.dst, x, count, b);
                 wrote = 1;
             }
         }
