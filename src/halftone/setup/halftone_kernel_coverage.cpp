@@ -15,10 +15,9 @@ struct BuiltKernel {
 
 using K = HalftoneKernelClass;
 
-// Add a row when a kernel lands. Not built yet: the SSE2 gray edge kernels
-// (GRAY8 and GRAY8PE8 conversions with an edge method stay scalar), the SSE2
-// screening of GRAY8PO8 to doubled BLACK2 (that output stays scalar) and the
-// SSE2 colour kernels but KCMY1X4. The SSE2 class inherits the scalar chunky colour slots; their bi-level kernels read
+// Add a row when a kernel lands. Not built yet: the SSE2 screening of
+// GRAY8PO8 to doubled BLACK2 (that output stays scalar) and the SSE2 colour
+// kernels but KCMY1X4. The SSE2 class inherits the scalar chunky colour slots; their bi-level kernels read
 // 1-bit screens, which both classes prepare alike, while its multi-level
 // screens lie in a layout the scalar kernels refuse, so the scalar class
 // serves those conversions.
@@ -34,9 +33,9 @@ constexpr BuiltKernel kBuiltKernels[] = {
     {K::kScalar, kSlotCmyk32Pe8, kKcmy2x4}, {K::kScalar, kSlotCmyk32Pe8, kKcmy4x4},
     {K::kSse2, kSlotCmyk32, kKcmy1x4},      {K::kSse2, kSlotCmyk32Po8, kKcmy1x4},
     {K::kSse2, kSlotCmyk32Pe8, kKcmy1x4},
-    {K::kSse2, kSlotGray8, kBlack1, false},   {K::kSse2, kSlotGray8, kBlack2, false},
-    {K::kSse2, kSlotGray8, kBlack4, false},   {K::kSse2, kSlotGray8Pe8, kBlack1, false},
-    {K::kSse2, kSlotGray8Pe8, kBlack2, false}, {K::kSse2, kSlotGray8Pe8, kBlack4, false},
+    {K::kSse2, kSlotGray8, kBlack1},          {K::kSse2, kSlotGray8, kBlack2},
+    {K::kSse2, kSlotGray8, kBlack4},          {K::kSse2, kSlotGray8Pe8, kBlack1},
+    {K::kSse2, kSlotGray8Pe8, kBlack2},       {K::kSse2, kSlotGray8Pe8, kBlack4},
     {K::kSse2, kSlotGray8Po8, kBlack1},       {K::kSse2, kSlotGray8Po8, kBlack4},
 };
 
