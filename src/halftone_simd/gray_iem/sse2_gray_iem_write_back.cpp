@@ -176,17 +176,21 @@ uint32_t SSE2MonoIemMethod2Step(uint8_t* levels, const uint8_t* table3, uint32_t
     const __m128i q3 = quad(window[8], window[9], v, window[11]);
     const __m128i q4 = quad(window[12], window[13], window[14], window[15]);
     const __m128i mean = _mm_avg_epu8(_mm_avg_epu8(q1, q2), _mm_avg_epu8(q3, q4));
-    // Bit k of pixel i's pattern: window position k is not above the mean.
-    uint32_t notAbove[16];
-    for (int k = 0; k < 16; ++k) notAbove[k] = SSE2PixelMask(_mm_cmpeq_epi8(_mm_min_epu8(window[k], mean), window[k]));
-    alignas(16) uint8_t means[16];
-    StoreBlock(means, mean);
+    // Bit k of pixel i's pattern: window position k is not above the mean;
+    // bits 0-7 in byte i of `low`, bits 8-15 in byte i of `high`.
+    __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+    for (int k = 0; k < 8; ++k) {
+        const __m128i bit = _mm_set1_epi8(static_cast<char>(1 << k));
+        low = _mm_or_si128(low, _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(window[k], mean), window[k]), bit));
+        high = _mm_or_si128(high, _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(window[k + 8], mean), window[k + 8]), bit));
+    }
+    alignas(16) uint16_t patterns[16];
+    StoreBlock(reinterpret_cast<uint8_t*>(patterns), _mm_unpacklo_epi8(low, high));
+    StoreBlock(reinterpret_cast<uint8_t*>(patterns + 8), _mm_unpackhi_epi8(low, high));
     uint32_t changed = 0;
     for (uint32_t rest = work; rest != 0; rest &= rest - 1) {
         const int i = std::countr_zero(rest);
-        uint32_t pattern = 0;
-        for (int k = 0; k < 16; ++k) pattern |= ((notAbove[k] >> i) & 1) << k;
-        if (table3[pattern] != 0) changed |= 1u << i;
+        if (table3[patterns[i]] != 0) changed |= 1u << i;
     }
     if (changed != 0) StoreBlock(levels, SSE2Select(SSE2ByteMask(changed), mean, v));
     return changed;
