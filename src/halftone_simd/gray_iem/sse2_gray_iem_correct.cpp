@@ -127,6 +127,7 @@ public:
     // True when a rule matched pixel i.
     bool Run(uint32_t stepEdge) {
         const int cls = ctx_.codes[i_] & 0xF0;
+        if (cls < 0x20 || cls > 0x90) return false;  // no rule for the other classes
         bit_ = static_cast<uint8_t>(1u << (cls / 16 - 2));
         switch (cls) {
             case 0x20: return Single(0, -1, -1, 0);
