@@ -52,7 +52,7 @@ struct IemCorrectionState {
     alignas(16) uint8_t differences[16] = {};
 };
 
-// ---- The vertical classes, sixteen pixels at once --------------------------
+// ---- The single-direction classes, sixteen pixels at once ----------------
 
 inline __m128i AbsDiff(__m128i a, __m128i b) { return _mm_sub_epi8(_mm_max_epu8(a, b), _mm_min_epu8(a, b)); }
 // Pixels where a - b > t (no wrap).
@@ -62,16 +62,26 @@ inline uint32_t Below(__m128i d, uint8_t t) {
     return ~SSE2EqualMask(_mm_subs_epu8(_mm_set1_epi8(static_cast<char>(t)), d), 0) & 0xFFFF;
 }
 
-// The single-direction rules for the pixels of `set`, whose neighbour across
-// lies on line y + dir (dir -1: above, +1: below).
+// A single direction: the step (dy, dx) toward the neighbour across, the
+// side step (sy, sx) and the class bit of the write flags.
+struct Direction {
+    int dy, dx, sy, sx;
+    uint8_t classBit;
+};
+constexpr Direction kLeft{0, -1, -1, 0, 0x01}, kRight{0, 1, -1, 0, 0x02};
+constexpr Direction kAbove{-1, 0, 0, 1, 0x04}, kBelow{1, 0, 0, 1, 0x08};
+
+// The single-direction rules for the pixels of `set`, all sixteen at once.
 template <bool kEx>
-void CorrectVertical(const IemBlockContext& ctx, const CorrectionParams& p, int dir, uint32_t set,
+void CorrectStraight(const IemBlockContext& ctx, const CorrectionParams& p, const Direction& u, uint32_t set,
                      IemCorrectionState& s) {
     const int32_t x = ctx.x, w = ctx.width;
-    auto at = [&](int dy, int dx) { return SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx); };
+    auto at = [&](int k, int side) {
+        return SSE2LoadBorderedColumns(ctx.Row(k * u.dy + side * u.sy), x, w, k * u.dx + side * u.sx);
+    };
     const __m128i own = at(0, 0);
-    const __m128i n1 = at(dir, 0), n2 = at(2 * dir, 0), n3 = at(3 * dir, 0);
-    const uint8_t classBit = dir < 0 ? 0x04 : 0x08;
+    const __m128i n1 = at(1, 0), n2 = at(2, 0), n3 = at(3, 0);
+    const uint8_t classBit = u.classBit;
     uint32_t rest = set;
     auto take = [&](uint32_t pass, uint8_t flags, uint8_t strength, __m128i difference) {
         pass &= rest;
@@ -91,7 +101,7 @@ void CorrectVertical(const IemBlockContext& ctx, const CorrectionParams& p, int 
         _mm_store_si128(d, SSE2Select(m, difference, _mm_load_si128(d)));
     };
     if constexpr (kEx) {
-        const __m128i type = _mm_or_si128(SSE2LoadBorderedColumns(ctx.objectRows[IemBlockContext::kCurrentRow + dir], x, w, 0),
+        const __m128i type = _mm_or_si128(SSE2LoadBorderedColumns(ctx.objectRows[IemBlockContext::kCurrentRow + u.dy], x, w, u.dx),
                                           _mm_set1_epi8(static_cast<char>(0xC0)));
         take(SSE2EqualMask(type, kType37), p.object37Flags, p.object37, _mm_setzero_si128());
         take(SSE2EqualMask(type, kType1B), p.object1BFlags, p.object1B, _mm_setzero_si128());
@@ -106,8 +116,8 @@ void CorrectVertical(const IemBlockContext& ctx, const CorrectionParams& p, int 
     if (rest == 0) return;
     // Slanted gaps: the near diagonal beside N1 and the far diagonal on the
     // other side beyond N3.
-    const __m128i nearPlus = at(dir, 1), nearMinus = at(dir, -1);
-    const __m128i farPlus = at(3 * dir, 1), farMinus = at(3 * dir, -1);
+    const __m128i nearPlus = at(1, 1), nearMinus = at(1, -1);
+    const __m128i farPlus = at(3, 1), farMinus = at(3, -1);
     take(Exceeds(n2, farMinus, p.edgeStep) & Below(AbsDiff(nearPlus, own), p.nearTolerance) &
              Below(AbsDiff(nearPlus, farMinus), p.flatLimit),
          p.wideGapFlags, p.wideGap, AbsDiff(farMinus, own));
@@ -116,7 +126,7 @@ void CorrectVertical(const IemBlockContext& ctx, const CorrectionParams& p, int 
          p.wideGapFlags, p.wideGap, AbsDiff(farPlus, own));
 }
 
-// ---- The horizontal and corner classes, one pixel at a time ----------------
+// ---- The corner classes, one pixel at a time ------------------------------
 
 template <bool kEx>
 class PixelCorrection {
@@ -130,10 +140,6 @@ public:
         if (cls < 0x20 || cls > 0x90) return false;  // no rule for the other classes
         bit_ = static_cast<uint8_t>(1u << (cls / 16 - 2));
         switch (cls) {
-            case 0x20: return Single(0, -1, -1, 0);
-            case 0x30: return Single(0, 1, -1, 0);
-            case 0x40: return Single(-1, 0, 0, 1);
-            case 0x50: return Single(1, 0, 0, 1);
             case 0x60: return Corner(1, 1, stepEdge);
             case 0x70: return Corner(-1, 1, stepEdge);
             case 0x80: return Corner(-1, -1, stepEdge);
@@ -160,29 +166,6 @@ private:
             s_.differences[i_] = static_cast<uint8_t>(difference);
         }
         return true;
-    }
-
-    // Across at (dy, dx) per step, the side step (sy, sx).
-    bool Single(int dy, int dx, int sy, int sx) {
-        const int n1 = Level(dy, dx), n2 = Level(2 * dy, 2 * dx), n3 = Level(3 * dy, 3 * dx);
-        if constexpr (kEx) {
-            const uint8_t type = Type(dy, dx);
-            if (type == kType37) return Match(p_.object37Flags, n1, p_.object37, 0);
-            if (type == kType1B) return Match(p_.object1BFlags, n1, p_.object1B, 0);
-        }
-        if (StepAbove(n1, n2) && Flat(n2)) return Match(p_.oneGapFlags, n1, p_.oneGap, std::abs(n2 - own_));
-        if (n1 != n2) return false;
-        if (StepAbove(n2, n3) && Flat(n3)) return Match(p_.wideGapFlags, n1, p_.wideGap, std::abs(n3 - own_));
-        const int nearPlus = Level(dy + sy, dx + sx), nearMinus = Level(dy - sy, dx - sx);
-        const int farPlus = Level(3 * dy + sy, 3 * dx + sx), farMinus = Level(3 * dy - sy, 3 * dx - sx);
-        auto near = [&](int q) { return std::abs(q - own_) < p_.nearTolerance; };
-        if (StepAbove(n2, farMinus) && near(nearPlus) && std::abs(nearPlus - farMinus) < p_.flatLimit) {
-            return Match(p_.wideGapFlags, n1, p_.wideGap, std::abs(farMinus - own_));
-        }
-        if (StepAbove(n2, farPlus) && near(nearMinus) && std::abs(nearMinus - farPlus) < p_.flatLimit) {
-            return Match(p_.wideGapFlags, n1, p_.wideGap, std::abs(farPlus - own_));
-        }
-        return false;
     }
 
     // Horizontal step hx, vertical step wy; the vertical part is tried only
@@ -268,15 +251,16 @@ uint32_t CorrectBlock(uint8_t* levels, IemBlockMasks& masks, const uint8_t* t2, 
     const CorrectionParams p(t2, ctx.edgeLevel);
     IemCorrectionState s;
     uint32_t pending = masks.input & 0xFFFF;
-    const uint32_t above = masks.aboveClass & pending;
-    if (above != 0) {
-        CorrectVertical<kEx>(ctx, p, -1, above, s);
-        pending &= ~above;
-    }
-    const uint32_t below = masks.belowClass & pending;
-    if (below != 0) {
-        CorrectVertical<kEx>(ctx, p, 1, below, s);
-        pending &= ~below;
+    // The single directions sixteen pixels at once, the corners pixel by pixel.
+    const __m128i classes = _mm_and_si128(SSE2Load16(ctx.codes), _mm_set1_epi8(static_cast<char>(0xF0)));
+    const uint32_t straight[4] = {SSE2EqualMask(classes, 0x40), SSE2EqualMask(classes, 0x50),
+                                  SSE2EqualMask(classes, 0x20), SSE2EqualMask(classes, 0x30)};
+    const Direction* directions[4] = {&kAbove, &kBelow, &kLeft, &kRight};
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t set = straight[k] & pending;
+        if (set == 0) continue;
+        CorrectStraight<kEx>(ctx, p, *directions[k], set, s);
+        pending &= ~set;
     }
     for (uint32_t rest = pending; rest != 0; rest &= rest - 1) {
         const int i = std::countr_zero(rest);
