@@ -9,7 +9,6 @@
 #include "halftone_simd/colour_iem/sse2_block_reads.h"
 #include "halftone_simd/gray_iem/sse2_gray_iem_classify.h"
 #include "halftone_simd/primitives/sse2_block_masks.h"
-#include "halftone_simd/primitives/sse2_block_primitives.h"
 
 namespace tvra {
 namespace {
@@ -83,37 +82,48 @@ void CorrectStraight(const IemBlockContext& ctx, const CorrectionParams& p, cons
     const __m128i n1 = at(1, 0), n2 = at(2, 0), n3 = at(3, 0);
     const uint8_t classBit = u.classBit;
     uint32_t rest = set;
+    // The raise's bytes of the pixels matched here, kept in registers and
+    // stored once.
+    __m128i targets = _mm_setzero_si128(), strengths = _mm_setzero_si128(), differences = _mm_setzero_si128();
+    uint32_t flagged = 0;
     auto take = [&](uint32_t pass, uint8_t flags, uint8_t strength, __m128i difference) {
         pass &= rest;
         if (pass == 0) return;
         s.matched |= pass;
         rest &= ~pass;
         if ((flags & classBit) == 0) return;
-        s.flagged |= pass;
-        alignas(16) uint8_t bytes[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(bytes), n1);
-        SSE2CopyBytesMasked16(bytes, s.targetLevels, pass);
-        SSE2StoreByteMasked16(s.strengths, strength, pass);
-        alignas(16) uint8_t expanded[16];
-        SSE2ExpandMask16(expanded, pass);
-        const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(expanded));
-        __m128i* d = reinterpret_cast<__m128i*>(s.differences);
-        _mm_store_si128(d, SSE2Select(m, difference, _mm_load_si128(d)));
+        flagged |= pass;
+        const __m128i m = SSE2ByteMask(pass);
+        targets = SSE2Select(m, n1, targets);
+        strengths = SSE2Select(m, _mm_set1_epi8(static_cast<char>(strength)), strengths);
+        differences = SSE2Select(m, difference, differences);
+    };
+    auto finish = [&] {
+        if (flagged == 0) return;
+        s.flagged |= flagged;
+        const __m128i m = SSE2ByteMask(flagged);
+        auto blend = [&](uint8_t* bytes, __m128i v) {
+            __m128i* p = reinterpret_cast<__m128i*>(bytes);
+            _mm_store_si128(p, SSE2Select(m, v, _mm_load_si128(p)));
+        };
+        blend(s.targetLevels, targets);
+        blend(s.strengths, strengths);
+        blend(s.differences, differences);
     };
     if constexpr (kEx) {
         const __m128i type = _mm_or_si128(SSE2LoadBorderedColumns(ctx.objectRows[IemBlockContext::kCurrentRow + u.dy], x, w, u.dx),
                                           _mm_set1_epi8(static_cast<char>(0xC0)));
         take(SSE2EqualMask(type, kType37), p.object37Flags, p.object37, _mm_setzero_si128());
         take(SSE2EqualMask(type, kType1B), p.object1BFlags, p.object1B, _mm_setzero_si128());
-        if (rest == 0) return;
+        if (rest == 0) return finish();
     }
     const __m128i farToOwn = AbsDiff(n2, own);
     take(Exceeds(n1, n2, p.edgeStep) & Below(farToOwn, p.flatLimit), p.oneGapFlags, p.oneGap, farToOwn);
     rest &= SSE2PixelMask(_mm_cmpeq_epi8(n1, n2));
-    if (rest == 0) return;
+    if (rest == 0) return finish();
     const __m128i thirdToOwn = AbsDiff(n3, own);
     take(Exceeds(n2, n3, p.edgeStep) & Below(thirdToOwn, p.flatLimit), p.wideGapFlags, p.wideGap, thirdToOwn);
-    if (rest == 0) return;
+    if (rest == 0) return finish();
     // Slanted gaps: the near diagonal beside N1 and the far diagonal on the
     // other side beyond N3.
     const __m128i nearPlus = at(1, 1), nearMinus = at(1, -1);
@@ -124,6 +134,7 @@ void CorrectStraight(const IemBlockContext& ctx, const CorrectionParams& p, cons
     take(Exceeds(n2, farPlus, p.edgeStep) & Below(AbsDiff(nearMinus, own), p.nearTolerance) &
              Below(AbsDiff(nearMinus, farPlus), p.flatLimit),
          p.wideGapFlags, p.wideGap, AbsDiff(farPlus, own));
+    finish();
 }
 
 // ---- The corner classes, one pixel at a time ------------------------------
