@@ -107,5 +107,64 @@ TEST(SSE2MonoEdgeKernels, EveryFamilyCaseAndMethodMatchesThePerPixelModelOnRando
     EXPECT_GT(enhanced, runs / 3) << enhanced << " of " << runs;
 }
 
+// A page cut into bands that carry up to three real context lines each side
+// comes out as the whole page in one call: every family, case and method.
+TEST(SSE2MonoEdgeKernels, BandsWithRealContextLinesComeOutAsTheWholePage) {
+    std::mt19937 rng(2509);
+    constexpr int32_t kWidth = 53, kLines = 24;
+    struct Kernel {
+        C kase;
+        int32_t method;
+    };
+    const Kernel kernels[] = {{C::kSame1Bit, 1}, {C::kWide1Bit, 2},  {C::kDouble1Bit, 1}, {C::kDouble1Bit, 3},
+                              {C::kHalfHeight2Bit, 1}, {C::kHalfHeight2Bit, 2}, {C::kSame2Bit, 1},
+                              {C::kSame2Bit, 2}, {C::kSame4Bit, 1}, {C::kSame4Bit, 2}, {C::kDouble2Bit, 3}};
+    for (const F family : {F::kNo, F::kEx}) {
+        for (const Kernel& k : kernels) {
+            GrayInput page(InputFormatOf(family), kWidth, kLines);
+            FillRandom(page, rng);
+            PaintShapes(page, rng);
+            std::fill(page.tags.begin(), page.tags.end(), 1);
+            const int32_t wide = TwoWide(k.kase) ? 2 : 1;
+            const int32_t linesOut = TwoLines(k.kase) ? 2 : 1;  // output lines per input line
+            const int32_t outLines = k.kase == C::kHalfHeight2Bit ? kLines / 2 : linesOut * kLines;
+            ScreenPair screens;
+            RandomScreens(screens, k.kase, rng);
+            EdgeTables tables(rng);
+            HalftoneSettings settings;
+            settings.iemMethod = k.method;
+            settings.edgeEnhance = 1 + static_cast<int32_t>(rng() % 2);
+            settings.patternOpt = 1;
+            GuardedOutput whole(OutputFormatOf(k.kase), wide * kWidth, outLines);
+            const ScreenSet pageSet = screens.Set(wide * kWidth, page.objectPlane);
+            EntryOf(family)(&whole.d, &page.d, &tables.dither, &settings, &pageSet);
+
+            std::vector<uint8_t> joined;
+            for (int32_t first = 0; first < kLines;) {
+                const int32_t lines = std::min<int32_t>(2 + 2 * static_cast<int32_t>(rng() % 4), kLines - first);
+                const int32_t above = std::min(first, 3), below = std::min(kLines - first - lines, 3);
+                GrayInput band(InputFormatOf(family), kWidth, lines, 0, above, below);
+                for (int32_t y = -above; y < lines + below; ++y) {
+                    for (int32_t x = 0; x < kWidth; ++x) {
+                        band.Level(x, y) = page.Level(x, first + y);
+                        if (band.objectPlane != nullptr) band.Object(x, y) = page.Object(x, first + y);
+                    }
+                }
+                const int32_t bandOut = k.kase == C::kHalfHeight2Bit ? lines / 2 : linesOut * lines;
+                GuardedOutput out(OutputFormatOf(k.kase), wide * kWidth, bandOut);
+                HalftoneSettings bandSettings = settings;
+                bandSettings.firstLine = first;
+                const ScreenSet set = screens.Set(wide * kWidth, band.objectPlane);
+                EntryOf(family)(&out.d, &band.d, &tables.dither, &bandSettings, &set);
+                const std::vector<uint8_t> bytes = out.Band();
+                joined.insert(joined.end(), bytes.begin(), bytes.end());
+                first += lines;
+            }
+            EXPECT_EQ(joined, whole.Band()) << "family " << int(family) << " case " << int(k.kase) << " method "
+                                            << k.method;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvra::test
