@@ -2,8 +2,6 @@
 
 #include <emmintrin.h>
 
-#include <cstring>
-
 #include "halftone/tables/iem_pattern_tables.h"
 #include "halftone_simd/colour_iem/sse2_block_reads.h"
 #include "halftone_simd/colour_iem/sse2_pattern_numbers.h"
@@ -66,9 +64,8 @@ uint32_t SSE2MonoIemPatternCodes(const uint8_t* table2, const IemBlockContext& c
     }
     alignas(16) uint8_t numbers[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(numbers), n);
-    uint8_t codes[16];
+    uint8_t* const codes = ctx.codes;
     for (int i = 0; i < 16; ++i) codes[i] = IemPatternCodeTable[numbers[i]];
-    std::memcpy(ctx.codes, codes, sizeof codes);
     return active;
 }
 
