@@ -1,9 +1,10 @@
 // Gray screening: input pixels per second of each size ratio, and of each
 // edge-enhancement method, on text-like and photo-like bands of an A4 page at
-// 600 dpi (4960 pixels wide, bands of 64 lines with 4 context lines above and
-// below). Screening only is also run for every family (no object plane,
-// object plane with edge types, object plane for screening) with the scalar
-// and the SSE2 kernels side by side, and on blank bands.
+// 600 dpi (4960 pixels wide, bands of 64 lines with 3 context lines above and
+// below). Screening only is run for every family (no object plane, object
+// plane with edge types, object plane for screening), and every edge method
+// for the two families that have them, with the scalar and the SSE2 kernels
+// side by side, also on blank bands.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int32_t kWidth = 4960;
 constexpr int32_t kLines = 64;
-constexpr int32_t kContext = 4;
+constexpr int32_t kContext = 3;
 
 enum Content { kText, kPhoto, kBlank };
 
@@ -102,31 +103,6 @@ void CountPixels(benchmark::State& state, int32_t inWidth) {
                                                   benchmark::Counter::kIsRate);
 }
 
-void RunMono(benchmark::State& state, Case c, int32_t method, Content content) {
-    CHalftoningService service;
-    for (int i = 0; i < 2; ++i) BuildDefaultScreen(&service.screens[i], c.screenFormat, service.Layout());
-    CMonoDitherNoObj dither;
-    dither.PointTo(service.iemTables);
-    dither.windowStorage = &service.windowStorage;
-
-    Bands bands(c, content, Family::kNo);
-
-    ScreenSet screens;
-    screens.screens[0] = &service.screens[0];
-    screens.columns[0] = service.GetColumnIndex(0, bands.out.width);
-    HalftoneSettings settings;
-    settings.iemMethod = method;
-    settings.edgeEnhance = method == 0 ? 0 : 1;
-    settings.patternOpt = method == 2 ? 1 : 0;
-
-    for (auto _ : state) {
-        std::fill(bands.output.begin(), bands.output.end(), 0xFF);
-        benchmark::DoNotOptimize(HalftoneMonoNo(&bands.out, &bands.in, &dither, &settings, &screens));
-        benchmark::ClobberMemory();
-    }
-    CountPixels(state, bands.inWidth);
-}
-
 const Case kSame1{kBlack1, kBlack1, 1, 1, 1};
 const Case kWide1{kBlack1, kBlack1, 2, 1, 1};
 const Case kDouble1{kBlack1, kBlack1, 2, 2, 1};
@@ -137,8 +113,7 @@ const Case kSame4{kBlack4, kBlack4, 1, 1, 1};
 
 enum class Kernels { kScalar, kSse2 };
 
-// Screening only through the family's entry of one kernel set.
-void RunScreening(benchmark::State& state, Case c, Family family, Kernels kernels, Content content) {
+std::unique_ptr<CHalftoningService> ServiceOf(Kernels kernels, Case c) {
     std::unique_ptr<CHalftoningService> service;
     if (kernels == Kernels::kSse2) {
         service = std::make_unique<CSSE2HalftoningService>();
@@ -146,23 +121,69 @@ void RunScreening(benchmark::State& state, Case c, Family family, Kernels kernel
         service = std::make_unique<CHalftoningService>();
     }
     for (int i = 0; i < 2; ++i) BuildDefaultScreen(&service->screens[i], c.screenFormat, service->Layout());
+    return service;
+}
 
-    const bool objects = family != Family::kNo;
-    Bands bands(c, content, family);
-
+// The screens a family reads, and its object plane.
+ScreenSet ScreensOf(CHalftoningService& service, const Bands& bands, bool objects) {
     ScreenSet screens;
     for (int i = 0; i < (objects ? 2 : 1); ++i) {
-        screens.screens[i] = &service->screens[i];
-        screens.columns[i] = service->GetColumnIndex(i, bands.out.width);
+        screens.screens[i] = &service.screens[i];
+        screens.columns[i] = service.GetColumnIndex(i, bands.out.width);
     }
     screens.objectPlane = bands.objectPlane;
-    HalftoneSettings settings;
+    return screens;
+}
+
+HalftoneKernelEntry EntryOf(Family family, Kernels kernels) {
     const bool sse2 = kernels == Kernels::kSse2;
-    const HalftoneKernelEntry entry =
-        family == Family::kNo       ? (sse2 ? &SSE2HalftoneMonoNo : &HalftoneMonoNo)
-        : family == Family::kEx     ? (sse2 ? &SSE2HalftoneMonoEx : &HalftoneMonoEx)
-                                    : (sse2 ? &SSE2HalftoneMonoScreen : &HalftoneMonoScreen);
-    // Screening only: no family reads a dither object.
+    return family == Family::kNo   ? (sse2 ? &SSE2HalftoneMonoNo : &HalftoneMonoNo)
+           : family == Family::kEx ? (sse2 ? &SSE2HalftoneMonoEx : &HalftoneMonoEx)
+                                   : (sse2 ? &SSE2HalftoneMonoScreen : &HalftoneMonoScreen);
+}
+
+// One edge method (0: screening) through the family's entry of one kernel
+// set, at the normal edge level; method 2 with the pattern step.
+void RunEdge(benchmark::State& state, Case c, Family family, Kernels kernels, int32_t method, Content content) {
+    const std::unique_ptr<CHalftoningService> service = ServiceOf(kernels, c);
+    const bool objects = family != Family::kNo;
+    std::unique_ptr<CIEMService> dither;
+    if (kernels == Kernels::kSse2) {
+        dither = objects ? std::unique_ptr<CIEMService>(std::make_unique<CSSE2MonoDitherExObj>())
+                         : std::make_unique<CSSE2MonoDitherNoObj>();
+    } else {
+        dither = objects ? std::unique_ptr<CIEMService>(std::make_unique<CMonoDitherExObj>())
+                         : std::make_unique<CMonoDitherNoObj>();
+    }
+    dither->PointTo(service->iemTables);
+    dither->windowStorage = &service->windowStorage;
+    Bands bands(c, content, family);
+    const ScreenSet screens = ScreensOf(*service, bands, objects);
+    HalftoneSettings settings;
+    settings.iemMethod = method;
+    settings.edgeEnhance = method == 0 ? 0 : 1;
+    settings.patternOpt = method == 2 ? 1 : 0;
+    const HalftoneKernelEntry entry = EntryOf(family, kernels);
+    for (auto _ : state) {
+        std::fill(bands.output.begin(), bands.output.end(), 0xFF);
+        benchmark::DoNotOptimize(entry(&bands.out, &bands.in, dither.get(), &settings, &screens));
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, bands.inWidth);
+}
+
+void RunMono(benchmark::State& state, Case c, int32_t method, Content content) {
+    RunEdge(state, c, Family::kNo, Kernels::kScalar, method, content);
+}
+
+// Screening only through the family's entry of one kernel set; no family
+// reads a dither object.
+void RunScreening(benchmark::State& state, Case c, Family family, Kernels kernels, Content content) {
+    const std::unique_ptr<CHalftoningService> service = ServiceOf(kernels, c);
+    Bands bands(c, content, family);
+    const ScreenSet screens = ScreensOf(*service, bands, family != Family::kNo);
+    HalftoneSettings settings;
+    const HalftoneKernelEntry entry = EntryOf(family, kernels);
     for (auto _ : state) {
         std::fill(bands.output.begin(), bands.output.end(), 0xFF);
         benchmark::DoNotOptimize(entry(&bands.out, &bands.in, nullptr, &settings, &screens));
@@ -212,6 +233,46 @@ MONO_CASE(Black2Double, kDouble2, 3);
 MONO_CASE(Black4, kSame4, 0);
 MONO_CASE(Black4, kSame4, 1);
 MONO_CASE(Black4, kSame4, 2);
+
+// Each edge method of a case and family, scalar beside SSE2.
+#define EDGE_FAMILY(name, c, family, method)                                                                      \
+    BENCHMARK_CAPTURE(RunEdge, name##_m##method##_##family##_scalar_text, c, Family::family, Kernels::kScalar,   \
+                      method, kText)                                                                              \
+        ->Unit(benchmark::kMicrosecond);                                                                          \
+    BENCHMARK_CAPTURE(RunEdge, name##_m##method##_##family##_sse2_text, c, Family::family, Kernels::kSse2, method, \
+                      kText)                                                                                      \
+        ->Unit(benchmark::kMicrosecond);                                                                          \
+    BENCHMARK_CAPTURE(RunEdge, name##_m##method##_##family##_scalar_photo, c, Family::family, Kernels::kScalar,  \
+                      method, kPhoto)                                                                             \
+        ->Unit(benchmark::kMicrosecond);                                                                          \
+    BENCHMARK_CAPTURE(RunEdge, name##_m##method##_##family##_sse2_photo, c, Family::family, Kernels::kSse2,      \
+                      method, kPhoto)                                                                             \
+        ->Unit(benchmark::kMicrosecond);                                                                          \
+    BENCHMARK_CAPTURE(RunEdge, name##_m##method##_##family##_scalar_blank, c, Family::family, Kernels::kScalar,  \
+                      method, kBlank)                                                                             \
+        ->Unit(benchmark::kMicrosecond);                                                                          \
+    BENCHMARK_CAPTURE(RunEdge, name##_m##method##_##family##_sse2_blank, c, Family::family, Kernels::kSse2,      \
+                      method, kBlank)                                                                             \
+        ->Unit(benchmark::kMicrosecond)
+
+#define EDGE_CASE(name, c, method)          \
+    EDGE_FAMILY(name, c, kNo, method);      \
+    EDGE_FAMILY(name, c, kEx, method)
+
+EDGE_CASE(EdgeBlack1Same, kSame1, 1);
+EDGE_CASE(EdgeBlack1Same, kSame1, 2);
+EDGE_CASE(EdgeBlack1Wide, kWide1, 1);
+EDGE_CASE(EdgeBlack1Wide, kWide1, 2);
+EDGE_CASE(EdgeBlack1Double, kDouble1, 1);
+EDGE_CASE(EdgeBlack1Double, kDouble1, 2);
+EDGE_CASE(EdgeBlack1Double, kDouble1, 3);
+EDGE_CASE(EdgeBlack2HalfHeight, kHalfHeight2, 1);
+EDGE_CASE(EdgeBlack2HalfHeight, kHalfHeight2, 2);
+EDGE_CASE(EdgeBlack2Same, kSame2, 1);
+EDGE_CASE(EdgeBlack2Same, kSame2, 2);
+EDGE_CASE(EdgeBlack2Double, kDouble2, 3);
+EDGE_CASE(EdgeBlack4, kSame4, 1);
+EDGE_CASE(EdgeBlack4, kSame4, 2);
 
 SCREENING_CASE(ScreenBlack1Same, kSame1);
 SCREENING_CASE(ScreenBlack1Wide, kWide1);

@@ -15,13 +15,12 @@ struct BuiltKernel {
 
 using K = HalftoneKernelClass;
 
-// Add a row when a kernel lands. Not built yet: the SSE2 gray edge kernels
-// (GRAY8 and GRAY8PE8 conversions with an edge method stay scalar) and the
-// SSE2 screening of GRAY8PO8 to doubled BLACK2 (that output stays scalar).
-// The SSE2 class inherits the scalar chunky colour slots; their bi-level
-// kernels read 1-bit screens, which both classes prepare alike,
-// while its multi-level screens lie in a layout the scalar kernels refuse, so
-// the scalar class, with its own layout, serves chunky multi-level input.
+// Add a row when a kernel lands. Not built yet: the SSE2 screening of
+// GRAY8PO8 to doubled BLACK2 (that output stays scalar). The SSE2 class
+// inherits the scalar chunky colour slots; their bi-level kernels read
+// 1-bit screens, which both classes prepare alike, while its multi-level
+// screens lie in a layout the scalar kernels refuse, so the scalar class,
+// with its own layout, serves chunky multi-level input.
 constexpr BuiltKernel kBuiltKernels[] = {
     {K::kScalar, kSlotGray8, kBlack1},      {K::kScalar, kSlotGray8, kBlack2},
     {K::kScalar, kSlotGray8, kBlack4},      {K::kScalar, kSlotGray8Po8, kBlack1},
@@ -39,9 +38,9 @@ constexpr BuiltKernel kBuiltKernels[] = {
     {K::kSse2, kSlotKcmy8x4Pe8, kKcmy2x4},        {K::kSse2, kSlotKcmy8x4Pe8, kKcmy4x4},
     {K::kSse2, kSlotKcmy8x4Po8, kKcmy1x4},        {K::kSse2, kSlotKcmy8x4Po8, kKcmy2x4},
     {K::kSse2, kSlotKcmy8x4Po8, kKcmy4x4},
-    {K::kSse2, kSlotGray8, kBlack1, false},   {K::kSse2, kSlotGray8, kBlack2, false},
-    {K::kSse2, kSlotGray8, kBlack4, false},   {K::kSse2, kSlotGray8Pe8, kBlack1, false},
-    {K::kSse2, kSlotGray8Pe8, kBlack2, false}, {K::kSse2, kSlotGray8Pe8, kBlack4, false},
+    {K::kSse2, kSlotGray8, kBlack1},          {K::kSse2, kSlotGray8, kBlack2},
+    {K::kSse2, kSlotGray8, kBlack4},          {K::kSse2, kSlotGray8Pe8, kBlack1},
+    {K::kSse2, kSlotGray8Pe8, kBlack2},       {K::kSse2, kSlotGray8Pe8, kBlack4},
     {K::kSse2, kSlotGray8Po8, kBlack1},       {K::kSse2, kSlotGray8Po8, kBlack4},
 };
 

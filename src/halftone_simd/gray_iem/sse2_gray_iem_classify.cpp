@@ -39,21 +39,28 @@ uint32_t Classify(const uint8_t* t2, const IemBlockContext& ctx, const uint8_t* 
     m->lineClass = lines;
 
     if ((active & ~lines) != 0) {
-        const uint32_t above = active & classMask(0x40), below = active & classMask(0x50);
-        const uint32_t left = active & (classMask(0x20) | classMask(0x70) | classMask(0x80));
-        const uint32_t right = active & (classMask(0x30) | classMask(0x60) | classMask(0x90));
+        // The class masks as byte masks, so that N1 and N2 are gathered without branches.
+        const __m128i activeBytes = SSE2ByteMask(active);
+        auto classBytes = [&](uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); };
+        const __m128i aboveBytes = _mm_and_si128(activeBytes, classBytes(0x40));
+        const __m128i belowBytes = _mm_and_si128(activeBytes, classBytes(0x50));
+        const __m128i leftBytes = _mm_and_si128(
+            activeBytes, _mm_or_si128(classBytes(0x20), _mm_or_si128(classBytes(0x70), classBytes(0x80))));
+        const __m128i rightBytes = _mm_and_si128(
+            activeBytes, _mm_or_si128(classBytes(0x30), _mm_or_si128(classBytes(0x60), classBytes(0x90))));
+        const uint32_t above = SSE2PixelMask(aboveBytes), below = SSE2PixelMask(belowBytes);
+        const uint32_t left = SSE2PixelMask(leftBytes), right = SSE2PixelMask(rightBytes);
         m->aboveClass = above;
         m->belowClass = below;
         m->leftClasses = left;
         m->rightClasses = right;
-        const __m128i zero = _mm_setzero_si128();
-        auto pick = [&](uint32_t mask, int dy, int dx) {
-            return mask == 0 ? zero : _mm_and_si128(SSE2ByteMask(mask), SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx));
+        auto at = [&](int dy, int dx) { return SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx); };
+        auto gather = [&](__m128i a, __m128i b, __m128i l, __m128i r) {
+            return _mm_or_si128(_mm_or_si128(_mm_and_si128(aboveBytes, a), _mm_and_si128(belowBytes, b)),
+                                _mm_or_si128(_mm_and_si128(leftBytes, l), _mm_and_si128(rightBytes, r)));
         };
-        const __m128i across = _mm_or_si128(_mm_or_si128(pick(above, -1, 0), pick(below, 1, 0)),
-                                            _mm_or_si128(pick(left, 0, -1), pick(right, 0, 1)));
-        const __m128i far = _mm_or_si128(_mm_or_si128(pick(above, 2, 0), pick(below, -2, 0)),
-                                         _mm_or_si128(pick(left, 0, 2), pick(right, 0, -2)));
+        const __m128i across = gather(at(-1, 0), at(1, 0), at(0, -1), at(0, 1));
+        const __m128i far = gather(at(2, 0), at(-2, 0), at(0, 2), at(0, -2));
         const __m128i distance = _mm_sub_epi8(_mm_max_epu8(far, v), _mm_min_epu8(far, v));
         // Near: |N2 - v| below the tolerance; across: N1 above the across limit.
         const __m128i tolerance = _mm_set1_epi8(static_cast<char>(t2[kGrayIemNearTolerance]));

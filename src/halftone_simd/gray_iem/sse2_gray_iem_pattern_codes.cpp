@@ -64,7 +64,8 @@ uint32_t SSE2MonoIemPatternCodes(const uint8_t* table2, const IemBlockContext& c
     }
     alignas(16) uint8_t numbers[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(numbers), n);
-    for (int i = 0; i < 16; ++i) ctx.codes[i] = IemPatternCodeTable[numbers[i]];
+    uint8_t* const codes = ctx.codes;
+    for (int i = 0; i < 16; ++i) codes[i] = IemPatternCodeTable[numbers[i]];
     return active;
 }
 

@@ -2,49 +2,56 @@
 // object plane (SSE2HalftoneMonoEx) and GRAY8PO8 screening only
 // (SSE2HalftoneMonoScreen) to BLACK1, BLACK2 and BLACK4. Each checks its
 // bands and screens, classifies the band by output format and size ratio and
-// runs the case's kernel. The edge-enhancement kernels are not built yet: a
-// band that asks for one of them is refused (0, nothing written).
+// runs the case's kernel: the edge-enhancement kernel of the settings'
+// method where the case has one, else the screening kernel. The edge level
+// is taken as the tables hold it (127 as normal, others clamped to 0..2).
+#include "halftone/setup/dither_objects.h"
 #include "halftone/setup/halftone_records.h"
 #include "halftone/setup/kernel_entries.h"
+#include "halftone_simd/colour_iem/sse2_colour_iem.h"
+#include "halftone_simd/kernels/sse2_mono_edge_kernels.h"
 #include "halftone_simd/kernels/sse2_mono_screening.h"
 
 namespace tvra {
 namespace {
 
-// Methods 1 and 2 have no doubled 2-bit kernel and method 3 only a doubled
-// 1-bit one: those bands are screened.
-bool ScreensOnly(int32_t method, SSE2MonoCase kase) {
-    if (method < kIemMethod1 || method > kIemMethod3) return true;
-    if (method == kIemMethod3) return kase != SSE2MonoCase::kDouble1Bit;
-    return kase == SSE2MonoCase::kDouble2Bit;
-}
-
 int32_t RunEntry(SSE2MonoFamily family, BandDescriptor* output, const BandDescriptor* input,
-                 const HalftoneSettings* settings, const ScreenSet* screens) {
+                 const CIEMService* dither, const HalftoneSettings* settings, const ScreenSet* screens) {
     if (output == nullptr || input == nullptr || settings == nullptr || screens == nullptr) return 0;
     const SSE2MonoCase kase = DecideSSE2MonoCase(*output, *input);
     if (kase == SSE2MonoCase::kNone) return 0;
     if (family == SSE2MonoFamily::kScreen && kase == SSE2MonoCase::kDouble2Bit) return 0;
-    if (family != SSE2MonoFamily::kScreen && !ScreensOnly(settings->iemMethod, kase)) return 0;
     if (!SSE2MonoScreeningFits(family, kase, *output, *input, *screens)) return 0;
-    return SSE2MonoScreenBand(family, kase, *output, *input, *settings, *screens);
+    // Methods 1 and 2 have no doubled 2-bit kernel and method 3 only doubled
+    // ones: those bands, and every other method, are screened.
+    if (!HasSSE2MonoEdgeKernel(family, kase, settings->iemMethod)) {
+        return SSE2MonoScreenBand(family, kase, *output, *input, *settings, *screens);
+    }
+    // The edge steps read their tables through the dither object.
+    if (dither == nullptr || dither->iemTable1 == nullptr || dither->iemTable2 == nullptr ||
+        dither->iemTable3 == nullptr) {
+        return 0;
+    }
+    const GrayIemTables tables{dither->iemTable1, dither->iemTable2, dither->iemTable3};
+    return SSE2MonoEdgeBand(family, kase, settings->iemMethod, *output, *input, tables, *settings,
+                            IemTableEdgeLevel(settings->edgeEnhance), *screens);
 }
 
 }  // namespace
 
-int32_t SSE2HalftoneMonoNo(BandDescriptor* output, const BandDescriptor* input, const CIEMService*,
+int32_t SSE2HalftoneMonoNo(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
                            const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunEntry(SSE2MonoFamily::kNo, output, input, settings, screens);
+    return RunEntry(SSE2MonoFamily::kNo, output, input, dither, settings, screens);
 }
 
-int32_t SSE2HalftoneMonoEx(BandDescriptor* output, const BandDescriptor* input, const CIEMService*,
+int32_t SSE2HalftoneMonoEx(BandDescriptor* output, const BandDescriptor* input, const CIEMService* dither,
                            const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunEntry(SSE2MonoFamily::kEx, output, input, settings, screens);
+    return RunEntry(SSE2MonoFamily::kEx, output, input, dither, settings, screens);
 }
 
 int32_t SSE2HalftoneMonoScreen(BandDescriptor* output, const BandDescriptor* input, const CIEMService*,
                                const HalftoneSettings* settings, const ScreenSet* screens) {
-    return RunEntry(SSE2MonoFamily::kScreen, output, input, settings, screens);
+    return RunEntry(SSE2MonoFamily::kScreen, output, input, nullptr, settings, screens);
 }
 
 }  // namespace tvra

@@ -68,17 +68,22 @@ TEST_F(HalftoneServiceTest, EachFormatPairRunsItsSetupAndAsksForItsInput) {
     }
 }
 
-// The SSE2 gray kernels screen; a gray conversion that runs an edge method
-// gets the scalar kernels, which hold them, and their input.
-TEST_F(HalftoneServiceTest, Sse2GrayWithAnEdgeMethodRunsTheScalarKernels) {
+// The SSE2 gray kernels hold the edge methods too: a gray conversion that
+// runs one keeps them. GRAY8PO8 to BLACK2, which they lack, gets the scalar
+// kernels and their input.
+TEST_F(HalftoneServiceTest, Sse2GrayWithAnEdgeMethodRunsItsOwnKernels) {
     Create(true);
     for (int32_t edge : {0, 1}) {
         slot.options[1] = edge;
         ASSERT_EQ(Initialize(kBlack1, kGray8Pe8), 1);
-        EXPECT_EQ(Service().Kernels(), edge != 0 ? HalftoneKernelClass::kScalar : HalftoneKernelClass::kSse2);
+        EXPECT_EQ(Service().Kernels(), HalftoneKernelClass::kSse2);
         EXPECT_EQ(Service().settings.iemMethod, edge != 0 ? 1 : 0);
         EXPECT_EQ(stage.inputFormat, kGray8Pe8);
     }
+    options.halftoneLpi = 1;
+    ASSERT_EQ(Initialize(kBlack2, kBgro32), 1);
+    EXPECT_EQ(Service().Kernels(), HalftoneKernelClass::kScalar);
+    EXPECT_EQ(stage.inputFormat, kGray8Po8);
 }
 
 struct MethodCase {

@@ -21,10 +21,14 @@ namespace tvra::test {
 // A gray band of its own lines, with an object plane after the gray plane
 // when `format` carries one; lines may be padded past the width.
 struct GrayInput {
-    GrayInput(int32_t format, int32_t width, int32_t lines, int32_t pad = 0) {
+    // above, below: context lines before and after the band's own lines,
+    // in both planes.
+    GrayInput(int32_t format, int32_t width, int32_t lines, int32_t pad = 0, int32_t above = 0, int32_t below = 0)
+        : above(above), below(below) {
         const bool objects = format != kGray8;
-        const size_t plane = static_cast<size_t>(width + pad) * lines;
-        bytes.assign(plane + (objects ? static_cast<size_t>(width) * lines : 0), 255);
+        const int64_t all = int64_t{above} + lines + below;
+        const size_t plane = static_cast<size_t>((width + pad) * all);
+        bytes.assign(plane + (objects ? static_cast<size_t>(width * all) : 0), 255);
         std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(plane), bytes.end(), 0xFF);
         tags.assign(static_cast<size_t>(lines), 1);
         d.format = format;
@@ -32,12 +36,16 @@ struct GrayInput {
         d.lines = lines;
         d.bytesPerLine = width + pad;
         d.bufferSize = static_cast<int32_t>(bytes.size());
-        d.data = bytes.data();
+        d.data = bytes.data() + static_cast<size_t>(above) * d.bytesPerLine;
         d.lineTags = tags.data();
-        if (objects) objectPlane = bytes.data() + plane;
+        d.contextAbove = above;
+        d.contextBelow = below;
+        if (objects) objectPlane = bytes.data() + plane + static_cast<size_t>(above) * width;
     }
-    uint8_t& Level(int32_t x, int32_t y) { return bytes[static_cast<size_t>(y) * d.bytesPerLine + x]; }
-    uint8_t& Object(int32_t x, int32_t y) { return objectPlane[static_cast<size_t>(y) * d.width + x]; }
+    // y from -above to lines + below - 1.
+    uint8_t& Level(int32_t x, int32_t y) { return d.data[static_cast<std::ptrdiff_t>(y) * d.bytesPerLine + x]; }
+    uint8_t& Object(int32_t x, int32_t y) { return objectPlane[static_cast<std::ptrdiff_t>(y) * d.width + x]; }
+    int32_t above, below;
     std::vector<uint8_t> bytes;
     std::vector<uint8_t> tags;
     BandDescriptor d{};
