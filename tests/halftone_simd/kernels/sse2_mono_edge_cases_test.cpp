@@ -66,7 +66,9 @@ TEST(SSE2MonoEdgeCases, EdgeMethodsWithoutTablesAreRefusedAndWriteNothing) {
             settings.iemMethod = c.method;
             settings.edgeEnhance = 1;
             EXPECT_EQ(EntryOf(family)(&out.d, &in.d, c.dither, &settings, &set), c.result) << c.what;
-            if (c.result == 0) EXPECT_EQ(out.Band(), std::vector<uint8_t>(out.Band().size(), 0xFF)) << c.what;
+            if (c.result == 0) {
+                EXPECT_EQ(out.Band(), std::vector<uint8_t>(out.Band().size(), 0xFF)) << c.what;
+            }
             EXPECT_TRUE(out.GuardsKept()) << c.what;
         }
     }
