@@ -100,16 +100,23 @@ public:
     }
 
     // Sends band n of the page whose bands the library asked for as `told`,
-    // holding `data` padded with 0xFF to the band's buffer size.
+    // holding `data` padded with 0xFF to the band's buffer size; band n
+    // holds page lines from n * OwnLines(told) - told.contextAbove on.
     int32_t WriteBand(const BandDescriptor& told, int32_t n, Bytes& data) {
         data.resize(std::max(data.size(), static_cast<size_t>(told.bufferSize)), 0xFF);
         BandDescriptor band = told;
         band.data = data.data();
         band.filterIndex = 0;
         band.bandNumber = n;
-        band.firstLine = n * told.lines;
+        band.firstLine = n * OwnLines(told);
         band.driverLineTags = nullptr;
         return Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band);
+    }
+
+    // The lines of a band asked for as `told` that are its own, not the
+    // context lines above and below it.
+    static int32_t OwnLines(const BandDescriptor& told) {
+        return told.lines - told.contextAbove - told.contextBelow;
     }
 
     // The buffer of the next command, from a written-back capacity.
