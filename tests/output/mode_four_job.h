@@ -59,7 +59,7 @@ public:
         JobOutputBuffer b{outputFormat_, capacity, 0, data.data()};
         const int32_t result = TVRA_Process(handle_, TVRA_MODE_OUTPUT_COMMAND, &use, &b);
         lastLength = b.length;
-        if (result == 1) stream_.insert(stream_.end(), data.begin(), data.begin() + b.length);
+        if (result == 1 && keepBytes) stream_.insert(stream_.end(), data.begin(), data.begin() + b.length);
         return result;
     }
 
@@ -87,7 +87,7 @@ public:
             for (int32_t n = 0; n < bands; ++n) {
                 Bytes data = makeBand(p, n, told);
                 if (WriteBand(told, n, data) != 1 && !bandsMayFail) return false;
-                bandBytes_.insert(bandBytes_.end(), data.begin(), data.end());
+                if (keepBytes) bandBytes_.insert(bandBytes_.end(), data.begin(), data.end());
             }
             EndPageRecord end{};
             Size(job.endPageCapacity);
@@ -143,6 +143,9 @@ public:
     // A band whose write returns 0 does not end the job (the colour stage
     // drops white bands of some languages that way).
     bool bandsMayFail = false;
+    // False keeps neither the stream nor the bands sent (for jobs measured,
+    // not read back).
+    bool keepBytes = true;
     int32_t bandAreaLines = 0;       // of the page last started
     int32_t lastEndJobCapacity = 0;  // written back by the last end page
     int32_t lastLength = 0;  // the length the last command wrote back (0 when none)
