@@ -215,17 +215,19 @@ public:
         if (ownLines <= 0) return 0;
         const int32_t bands = (setup.bandAreaLines + ownLines - 1) / ownLines;
         for (int32_t n = 0; n < bands; ++n) {
-            for (int32_t y = 0; y < told.lines; ++y) {
-                const int32_t line = n * ownLines - told.contextAbove + y;
-                uint8_t* row = band_.data() + static_cast<size_t>(y) * told.bytesPerLine;
-                if (line >= 0 && line < kHeight) {
-                    std::copy_n(Page().Row(line), rowBytes, row);
-                } else {
-                    std::fill_n(row, told.bytesPerLine, uint8_t{0xFF});
-                }
-            }
             BandDescriptor band = told;
-            band.data = band_.data();
+            const int32_t first = n * ownLines - told.contextAbove;
+            if (first >= 0 && first + told.lines <= kHeight) {
+                // Inside the page: the band is a view of its rows, as a
+                // driver rendering the whole page would hand it over.
+                constexpr int32_t kStride = kWidth * 3;
+                band.data = const_cast<uint8_t*>(Page().Row(first));
+                band.bytesPerLine = kStride;
+                band.bufferSize = kStride * told.lines;
+            } else {
+                CutBand(told, first, rowBytes);
+                band.data = band_.data();
+            }
             band.filterIndex = 0;
             band.bandNumber = n;
             band.firstLine = n * ownLines;
@@ -240,6 +242,16 @@ public:
     }
 
 private:
+    // The band of lines from `first` on in the band buffer, white outside the page.
+    void CutBand(const BandDescriptor& told, int32_t first, size_t rowBytes) {
+        for (int32_t y = 0; y < told.lines; ++y) {
+            const int32_t line = first + y;
+            uint8_t* row = band_.data() + static_cast<size_t>(y) * told.bytesPerLine;
+            std::fill_n(row, told.bytesPerLine, uint8_t{0xFF});
+            if (line >= 0 && line < kHeight) std::copy_n(Page().Row(line), rowBytes, row);
+        }
+    }
+
     void Grow(int32_t bytes) {
         const size_t want = std::max<size_t>(static_cast<size_t>(std::max(bytes, 0)), size_t{1} << 16);
         if (want > output_.size()) output_.resize(want);
