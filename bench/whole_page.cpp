@@ -2,7 +2,7 @@
 // in code) through processing mode 4 for every printer language, with and
 // without edge enhancement, through the scalar and the SSE2 kernel sets;
 // beside it Ghostscript rendering the same page image to halftoned CMYK bits
-// (bitcmyk) and to PWG raster (pwgraster) at 600 dpi, and the driver
+// (bitcmyk) and to 8-bit RGB PWG raster (pwgraster) at 600 dpi, and the driver
 // stand-in running the same job as a whole process. Each page reports its
 // megapixels per second, its stream size and its speed over Ghostscript's.
 #include <benchmark/benchmark.h>
@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -152,28 +154,43 @@ void ReportPage(benchmark::State& state, Seconds sum, int64_t streamBytes, bool 
     if (peer.wall > 0 && page.wall > 0) state.counters["x_gs_wall"] = peer.wall / page.wall;
 }
 
-void BM_Ghostscript(benchmark::State& state, const std::string& device) {
-    const std::string out = "/tmp/tvra_bench_whole_page." + device;
-    const std::string command = "gs -q -dNOSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device +
-                                " -r600 -g4960x7016 -sOutputFile=" + out + " " + PagePostScript() +
-                                " >/dev/null 2>&1";
+// Runs `command` once an iteration as a process of its own; returns the
+// seconds of all runs and the size of the file `out` it wrote (removed
+// afterwards), or nothing when a run failed.
+std::optional<std::pair<Seconds, int64_t>> TimeProcess(benchmark::State& state, const std::string& command,
+                                                       const std::string& out) {
     Seconds sum;
     for (auto _ : state) {
         StepTimer timer(sum, true);
         if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("gs did not run");
-            return;
+            state.SkipWithError(("the command failed: " + command).c_str());
+            return std::nullopt;
         }
     }
-    const double pages = static_cast<double>(state.iterations());
-    GhostscriptSeconds(device) = Seconds{sum.wall / pages, sum.cpu / pages};
-    state.counters["page_MPps"] = kPageMegapixels / GhostscriptSeconds(device).cpu;
+    int64_t bytes = 0;
     if (FILE* f = std::fopen(out.c_str(), "rb")) {
         std::fseek(f, 0, SEEK_END);
-        state.counters["stream_MB"] = static_cast<double>(std::ftell(f)) / 1e6;
+        bytes = std::ftell(f);
         std::fclose(f);
     }
     std::remove(out.c_str());
+    return std::pair{sum, bytes};
+}
+
+void BM_Ghostscript(benchmark::State& state, const std::string& device) {
+    const std::string out = "/tmp/tvra_bench_whole_page." + device;
+    // PWG raster as our PWG jobs write it: 8-bit sRGB (Ghostscript's default
+    // is 1-bit black).
+    const std::string colour = device == "pwgraster" ? " -dcupsColorSpace=19 -dcupsBitsPerColor=8" : "";
+    const std::string command = "gs -q -dNOSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device + colour +
+                                " -r600 -g4960x7016 -sOutputFile=" + out + " " + PagePostScript() +
+                                " >/dev/null 2>&1";
+    const auto run = TimeProcess(state, command, out);
+    if (!run) return;
+    const double pages = static_cast<double>(state.iterations());
+    GhostscriptSeconds(device) = Seconds{run->first.wall / pages, run->first.cpu / pages};
+    state.counters["page_MPps"] = kPageMegapixels / GhostscriptSeconds(device).cpu;
+    state.counters["stream_MB"] = static_cast<double>(run->second) / 1e6;
 }
 
 // A driver of one handle in processing mode 4 that sends the page band by
@@ -308,22 +325,8 @@ void BM_StandIn(benchmark::State& state, const Language& language, bool edge) {
                                 CreationOptions(language, edge, false) + "' --convert '" +
                                 ConversionString(language) + "' --mode 4 --input " + PagePpm() +
                                 " --output " + out + " >/dev/null 2>&1";
-    Seconds sum;
-    for (auto _ : state) {
-        StepTimer timer(sum, true);
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("the stand-in failed");
-            return;
-        }
-    }
-    int64_t bytes = 0;
-    if (FILE* f = std::fopen(out.c_str(), "rb")) {
-        std::fseek(f, 0, SEEK_END);
-        bytes = std::ftell(f);
-        std::fclose(f);
-    }
-    std::remove(out.c_str());
-    ReportPage(state, sum, bytes, !language.halftoned);
+    const auto run = TimeProcess(state, command, out);
+    if (run) ReportPage(state, run->first, run->second, !language.halftoned);
 }
 
 // Ghostscript first, so that every page after it reports its ratio.
