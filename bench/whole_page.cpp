@@ -2,15 +2,19 @@
 // in code) through processing mode 4 for every printer language, with and
 // without edge enhancement, through the scalar and the SSE2 kernel sets;
 // beside it Ghostscript rendering the same page image to halftoned CMYK bits
-// (bitcmyk) and to PWG raster (pwgraster) at 600 dpi, and the driver
+// (bitcmyk) and to 8-bit RGB PWG raster (pwgraster) at 600 dpi, and the driver
 // stand-in running the same job as a whole process. Each page reports its
 // megapixels per second, its stream size and its speed over Ghostscript's.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -92,53 +96,101 @@ std::string ConversionString(const Language& language) {
     return std::string("ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=") + language.output + ",N_XRES=600,N_YRES=600";
 }
 
+// Wall and processor seconds, this process's or its children's: on a busy
+// machine the processor seconds are the steadier figure.
+struct Seconds {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double ProcessorSeconds(bool children) {
+    if (children) {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Adds the seconds of one timed step to a sum.
+class StepTimer {
+public:
+    StepTimer(Seconds& sum, bool children)
+        : sum_(sum), children_(children), wall_(Clock::now()), cpu_(ProcessorSeconds(children)) {}
+    ~StepTimer() {
+        sum_.wall += std::chrono::duration<double>(Clock::now() - wall_).count();
+        sum_.cpu += ProcessorSeconds(children_) - cpu_;
+    }
+    StepTimer(const StepTimer&) = delete;
+    StepTimer& operator=(const StepTimer&) = delete;
+
+private:
+    Seconds& sum_;
+    bool children_;
+    Clock::time_point wall_;
+    double cpu_;
+};
+
 // Ghostscript's seconds a page, by device; 0 until measured.
-double& GhostscriptSeconds(const std::string& device) {
-    static double bitcmyk = 0;
-    static double pwgraster = 0;
+Seconds& GhostscriptSeconds(const std::string& device) {
+    static Seconds bitcmyk;
+    static Seconds pwgraster;
     return device == "bitcmyk" ? bitcmyk : pwgraster;
 }
 
-// Speed over Ghostscript's rendering of the page to `device` (0 when not measured).
-void ReportRatio(benchmark::State& state, const char* counter, const std::string& device, double seconds) {
-    const double peer = GhostscriptSeconds(device);
-    if (peer > 0 && seconds > 0) state.counters[counter] = peer / seconds;
-}
-
-void ReportPage(benchmark::State& state, double seconds, int64_t streamBytes, bool contone) {
-    const double perPage = seconds / static_cast<double>(state.iterations());
-    state.counters["page_MPps"] = kPageMegapixels / perPage;
+// Megapixels a second of the page by processor time and speed over
+// Ghostscript's rendering of it (contone languages against PWG raster,
+// halftoned ones against halftoned CMYK), by processor and wall time.
+void ReportPage(benchmark::State& state, Seconds sum, int64_t streamBytes, bool contone) {
+    const double pages = static_cast<double>(state.iterations());
+    const Seconds page{sum.wall / pages, sum.cpu / pages};
+    state.counters["page_MPps"] = kPageMegapixels / page.cpu;
     state.counters["stream_MB"] = static_cast<double>(streamBytes) / 1e6;
-    // Contone languages against PWG raster, halftoned ones against halftoned CMYK.
-    ReportRatio(state, "x_gs", contone ? "pwgraster" : "bitcmyk", perPage);
+    const Seconds peer = GhostscriptSeconds(contone ? "pwgraster" : "bitcmyk");
+    if (peer.cpu > 0 && page.cpu > 0) state.counters["x_gs"] = peer.cpu / page.cpu;
+    if (peer.wall > 0 && page.wall > 0) state.counters["x_gs_wall"] = peer.wall / page.wall;
 }
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+// Runs `command` once an iteration as a process of its own; returns the
+// seconds of all runs and the size of the file `out` it wrote (removed
+// afterwards), or nothing when a run failed.
+std::optional<std::pair<Seconds, int64_t>> TimeProcess(benchmark::State& state, const std::string& command,
+                                                       const std::string& out) {
+    Seconds sum;
+    for (auto _ : state) {
+        StepTimer timer(sum, true);
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError(("the command failed: " + command).c_str());
+            return std::nullopt;
+        }
+    }
+    int64_t bytes = 0;
+    if (FILE* f = std::fopen(out.c_str(), "rb")) {
+        std::fseek(f, 0, SEEK_END);
+        bytes = std::ftell(f);
+        std::fclose(f);
+    }
+    std::remove(out.c_str());
+    return std::pair{sum, bytes};
 }
 
 void BM_Ghostscript(benchmark::State& state, const std::string& device) {
     const std::string out = "/tmp/tvra_bench_whole_page." + device;
-    const std::string command = "gs -q -dNOSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device +
+    // PWG raster as our PWG jobs write it: 8-bit sRGB (Ghostscript's default
+    // is 1-bit black).
+    const std::string colour = device == "pwgraster" ? " -dcupsColorSpace=19 -dcupsBitsPerColor=8" : "";
+    const std::string command = "gs -q -dNOSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device + colour +
                                 " -r600 -g4960x7016 -sOutputFile=" + out + " " + PagePostScript() +
                                 " >/dev/null 2>&1";
-    double seconds = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("gs did not run");
-            return;
-        }
-        seconds += SecondsSince(start);
-    }
-    GhostscriptSeconds(device) = seconds / static_cast<double>(state.iterations());
-    state.counters["page_MPps"] = kPageMegapixels / GhostscriptSeconds(device);
-    if (FILE* f = std::fopen(out.c_str(), "rb")) {
-        std::fseek(f, 0, SEEK_END);
-        state.counters["stream_MB"] = static_cast<double>(std::ftell(f)) / 1e6;
-        std::fclose(f);
-    }
-    std::remove(out.c_str());
+    const auto run = TimeProcess(state, command, out);
+    if (!run) return;
+    const double pages = static_cast<double>(state.iterations());
+    GhostscriptSeconds(device) = Seconds{run->first.wall / pages, run->first.cpu / pages};
+    state.counters["page_MPps"] = kPageMegapixels / GhostscriptSeconds(device).cpu;
+    state.counters["stream_MB"] = static_cast<double>(run->second) / 1e6;
 }
 
 // A driver of one handle in processing mode 4 that sends the page band by
@@ -174,22 +226,28 @@ public:
         Grow(setup.bandBufferSize);
         band_.assign(static_cast<size_t>(std::max(told.bufferSize, 0)), 0xFF);
         const size_t rowBytes = static_cast<size_t>(std::min(told.width, kWidth)) * 3;
-        const int32_t bands = (setup.bandAreaLines + told.lines - 1) / told.lines;
+        // Each band carries the context lines the library asked for above
+        // and below its own lines.
+        const int32_t ownLines = told.lines - told.contextAbove - told.contextBelow;
+        if (ownLines <= 0) return 0;
+        const int32_t bands = (setup.bandAreaLines + ownLines - 1) / ownLines;
         for (int32_t n = 0; n < bands; ++n) {
-            for (int32_t y = 0; y < told.lines; ++y) {
-                const int32_t line = n * told.lines + y;
-                uint8_t* row = band_.data() + static_cast<size_t>(y) * told.bytesPerLine;
-                if (line < kHeight) {
-                    std::copy_n(Page().Row(line), rowBytes, row);
-                } else {
-                    std::fill_n(row, told.bytesPerLine, uint8_t{0xFF});
-                }
-            }
             BandDescriptor band = told;
-            band.data = band_.data();
+            const int32_t first = n * ownLines - told.contextAbove;
+            if (first >= 0 && first + told.lines <= kHeight) {
+                // Inside the page: the band is a view of its rows, as a
+                // driver rendering the whole page would hand it over.
+                constexpr int32_t kStride = kWidth * 3;
+                band.data = const_cast<uint8_t*>(Page().Row(first));
+                band.bytesPerLine = kStride;
+                band.bufferSize = kStride * told.lines;
+            } else {
+                CutBand(told, first, rowBytes);
+                band.data = band_.data();
+            }
             band.filterIndex = 0;
             band.bandNumber = n;
-            band.firstLine = n * told.lines;
+            band.firstLine = n * ownLines;
             band.driverLineTags = nullptr;
             Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band);
         }
@@ -201,6 +259,16 @@ public:
     }
 
 private:
+    // The band of lines from `first` on in the band buffer, white outside the page.
+    void CutBand(const BandDescriptor& told, int32_t first, size_t rowBytes) {
+        for (int32_t y = 0; y < told.lines; ++y) {
+            const int32_t line = first + y;
+            uint8_t* row = band_.data() + static_cast<size_t>(y) * told.bytesPerLine;
+            std::fill_n(row, told.bytesPerLine, uint8_t{0xFF});
+            if (line >= 0 && line < kHeight) std::copy_n(Page().Row(line), rowBytes, row);
+        }
+    }
+
     void Grow(int32_t bytes) {
         const size_t want = std::max<size_t>(static_cast<size_t>(std::max(bytes, 0)), size_t{1} << 16);
         if (want > output_.size()) output_.resize(want);
@@ -236,17 +304,18 @@ void BM_Page(benchmark::State& state, const Language& language, bool edge, bool 
         return;
     }
     int64_t bytes = 0;
-    double seconds = 0;
+    Seconds sum;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        bytes = job.Run();
-        seconds += SecondsSince(start);
+        {
+            StepTimer timer(sum, false);
+            bytes = job.Run();
+        }
         if (bytes == 0) {
             state.SkipWithError("a job command failed");
             return;
         }
     }
-    ReportPage(state, seconds, bytes, !language.halftoned);
+    ReportPage(state, sum, bytes, !language.halftoned);
 }
 
 // The stand-in reading the PPM and running the job as a process of its own.
@@ -256,23 +325,8 @@ void BM_StandIn(benchmark::State& state, const Language& language, bool edge) {
                                 CreationOptions(language, edge, false) + "' --convert '" +
                                 ConversionString(language) + "' --mode 4 --input " + PagePpm() +
                                 " --output " + out + " >/dev/null 2>&1";
-    double seconds = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("the stand-in failed");
-            return;
-        }
-        seconds += SecondsSince(start);
-    }
-    int64_t bytes = 0;
-    if (FILE* f = std::fopen(out.c_str(), "rb")) {
-        std::fseek(f, 0, SEEK_END);
-        bytes = std::ftell(f);
-        std::fclose(f);
-    }
-    std::remove(out.c_str());
-    ReportPage(state, seconds, bytes, !language.halftoned);
+    const auto run = TimeProcess(state, command, out);
+    if (run) ReportPage(state, run->first, run->second, !language.halftoned);
 }
 
 // Ghostscript first, so that every page after it reports its ratio.

@@ -59,7 +59,7 @@ public:
         JobOutputBuffer b{outputFormat_, capacity, 0, data.data()};
         const int32_t result = TVRA_Process(handle_, TVRA_MODE_OUTPUT_COMMAND, &use, &b);
         lastLength = b.length;
-        if (result == 1) stream_.insert(stream_.end(), data.begin(), data.begin() + b.length);
+        if (result == 1 && keepBytes) stream_.insert(stream_.end(), data.begin(), data.begin() + b.length);
         return result;
     }
 
@@ -87,7 +87,7 @@ public:
             for (int32_t n = 0; n < bands; ++n) {
                 Bytes data = makeBand(p, n, told);
                 if (WriteBand(told, n, data) != 1 && !bandsMayFail) return false;
-                bandBytes_.insert(bandBytes_.end(), data.begin(), data.end());
+                if (keepBytes) bandBytes_.insert(bandBytes_.end(), data.begin(), data.end());
             }
             EndPageRecord end{};
             Size(job.endPageCapacity);
@@ -100,16 +100,23 @@ public:
     }
 
     // Sends band n of the page whose bands the library asked for as `told`,
-    // holding `data` padded with 0xFF to the band's buffer size.
+    // holding `data` padded with 0xFF to the band's buffer size; band n
+    // holds page lines from n * OwnLines(told) - told.contextAbove on.
     int32_t WriteBand(const BandDescriptor& told, int32_t n, Bytes& data) {
         data.resize(std::max(data.size(), static_cast<size_t>(told.bufferSize)), 0xFF);
         BandDescriptor band = told;
         band.data = data.data();
         band.filterIndex = 0;
         band.bandNumber = n;
-        band.firstLine = n * told.lines;
+        band.firstLine = n * OwnLines(told);
         band.driverLineTags = nullptr;
         return Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band);
+    }
+
+    // The lines of a band asked for as `told` that are its own, not the
+    // context lines above and below it.
+    static int32_t OwnLines(const BandDescriptor& told) {
+        return told.lines - told.contextAbove - told.contextBelow;
     }
 
     // The buffer of the next command, from a written-back capacity.
@@ -136,6 +143,9 @@ public:
     // A band whose write returns 0 does not end the job (the colour stage
     // drops white bands of some languages that way).
     bool bandsMayFail = false;
+    // False keeps neither the stream nor the bands sent (for jobs measured,
+    // not read back).
+    bool keepBytes = true;
     int32_t bandAreaLines = 0;       // of the page last started
     int32_t lastEndJobCapacity = 0;  // written back by the last end page
     int32_t lastLength = 0;  // the length the last command wrote back (0 when none)

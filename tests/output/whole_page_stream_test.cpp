@@ -63,15 +63,17 @@ Bytes RunPage(const StreamCase& c, bool simd) {
     job.bandsMayFail = true;
     std::vector<testing::MixedContentPage> page;  // made once the band area is known
     auto bandCount = [&](const BandDescriptor& told) {
-        return told.lines > 0 ? (job.bandAreaLines + told.lines - 1) / told.lines : 0;
+        const int32_t own = testing::ModeFourJob::OwnLines(told);
+        return own > 0 ? (job.bandAreaLines + own - 1) / own : 0;
     };
     auto makeBand = [&](int32_t, int32_t n, const BandDescriptor& told) {
         if (page.empty()) page.emplace_back(told.width, job.bandAreaLines);
         Bytes band(static_cast<size_t>(told.bufferSize), 0xFF);
         const size_t rowBytes = static_cast<size_t>(std::min(told.width, page[0].Width())) * 3;
+        const int32_t first = n * testing::ModeFourJob::OwnLines(told) - told.contextAbove;
         for (int32_t y = 0; y < told.lines; ++y) {
-            const int32_t line = n * told.lines + y;
-            if (line >= page[0].Height()) break;
+            const int32_t line = first + y;
+            if (line < 0 || line >= page[0].Height()) continue;
             std::copy_n(page[0].Row(line), rowBytes, band.begin() + static_cast<ptrdiff_t>(y) * told.bytesPerLine);
         }
         return band;
@@ -95,13 +97,13 @@ std::string CaseName(const ::testing::TestParamInfo<StreamCase>& info) { return 
 // The scalar kernels.
 constexpr StreamCase kScalarStreams[] = {
     {"Orbx160", 160, "KCMY1X4", 40, false, 0x55BDBEBEF37A00A5ull, 255509},
-    {"Orbx160Edge", 160, "KCMY1X4", 40, true, 0x991375B21F8CC87Dull, 280433},
+    {"Orbx160Edge", 160, "KCMY1X4", 40, true, 0x5E1A497A714FB4A3ull, 296235},
     {"Orbx150", 150, "KCMY1X4", 40, false, 0x2ABB7AE7CDE2D255ull, 635405},
-    {"Orbx150Edge", 150, "KCMY1X4", 40, true, 0x0C581A551BFBE31Dull, 708947},
+    {"Orbx150Edge", 150, "KCMY1X4", 40, true, 0x7D28C17051D2946Aull, 771583},
     {"OrbxJbig162", 162, "KCMY1X4", 40, false, 0xC321C4284C6F9DC3ull, 232446},
-    {"OrbxJbig162Edge", 162, "KCMY1X4", 40, true, 0xEDFFDAB8F551B9CFull, 234093},
+    {"OrbxJbig162Edge", 162, "KCMY1X4", 40, true, 0xA2CE244B7C490E74ull, 244578},
     {"Tolva100", 100, "BLACK1", 0, false, 0xEF8CF404769E6B81ull, 1014825},
-    {"Tolva100Edge", 100, "BLACK1", 0, true, 0xA16AA0C628B2382Bull, 948609},
+    {"Tolva100Edge", 100, "BLACK1", 0, true, 0x6A8949116A5E7582ull, 1016321},
     {"PwgRgb", 30, "RGB24", 20, false, 0xFD3A29D2B360C358ull, 574898},
     {"PwgRgbEdge", 30, "RGB24", 20, true, 0xFD3A29D2B360C358ull, 574898},
     {"Pdf", 10, "RGB24", 20, false, 0xE5C8E05207CF8E0Eull, 854662},
@@ -120,13 +122,13 @@ constexpr StreamCase kScalarStreams[] = {
 // scalar ones.
 constexpr StreamCase kSse2Streams[] = {
     {"Orbx160", 160, "KCMY1X4", 40, false, 0x55BDBEBEF37A00A5ull, 255509},
-    {"Orbx160Edge", 160, "KCMY1X4", 40, true, 0x991375B21F8CC87Dull, 280433},
+    {"Orbx160Edge", 160, "KCMY1X4", 40, true, 0x5E1A497A714FB4A3ull, 296235},
     {"Orbx150", 150, "KCMY1X4", 40, false, 0x2ABB7AE7CDE2D255ull, 635405},
-    {"Orbx150Edge", 150, "KCMY1X4", 40, true, 0x0C581A551BFBE31Dull, 708947},
+    {"Orbx150Edge", 150, "KCMY1X4", 40, true, 0x7D28C17051D2946Aull, 771583},
     {"OrbxJbig162", 162, "KCMY1X4", 40, false, 0xC321C4284C6F9DC3ull, 232446},
-    {"OrbxJbig162Edge", 162, "KCMY1X4", 40, true, 0xEDFFDAB8F551B9CFull, 234093},
+    {"OrbxJbig162Edge", 162, "KCMY1X4", 40, true, 0xA2CE244B7C490E74ull, 244578},
     {"Tolva100", 100, "BLACK1", 0, false, 0xEF8CF404769E6B81ull, 1014825},
-    {"Tolva100Edge", 100, "BLACK1", 0, true, 0xA16AA0C628B2382Bull, 948609},
+    {"Tolva100Edge", 100, "BLACK1", 0, true, 0x6A8949116A5E7582ull, 1016321},
     {"PwgRgb", 30, "RGB24", 20, false, 0xFD3A29D2B360C358ull, 574898},
     {"Pdf", 10, "RGB24", 20, false, 0xE5C8E05207CF8E0Eull, 854662},
     {"Pclm", 20, "RGB24", 20, false, 0x394187E48B049F15ull, 1039533},

@@ -27,58 +27,91 @@ void RgbToCmyk(const uint8_t* rgb, uint8_t* cmyk) {
     cmyk[3] = lightest;
 }
 
-// A band of the page in the driver's input format: `lines` lines from page
-// line `firstLine` on (lines outside the page's first `pageLines` lines and
-// columns beyond it white). Raw-source bands are all white.
-std::vector<uint8_t> CutBand(const PageImage& page, int32_t format, int32_t width,
-                             int32_t firstLine, int32_t lines, int32_t pageLines, uint8_t objectByte) {
+// One page row in a driver format: `columns` pixels of `page.channels`
+// bytes become pixels of the format's size. The format is chosen once a
+// band, not per pixel.
+using RowConverter = void (*)(const uint8_t* in, int32_t channels, int32_t columns, uint8_t objectByte,
+                              uint8_t* out);
+
+void CopyRow(const uint8_t* in, int32_t channels, int32_t columns, uint8_t, uint8_t* out) {
+    std::memcpy(out, in, static_cast<size_t>(columns) * channels);
+}
+void RowToObjectPixels(const uint8_t* in, int32_t channels, int32_t columns, uint8_t objectByte, uint8_t* out) {
+    const int g = channels == 3 ? 1 : 0, b = channels == 3 ? 2 : 0;
+    for (int32_t x = 0; x < columns; ++x, in += channels, out += 4) {
+        out[0] = in[b], out[1] = in[g], out[2] = in[0], out[3] = objectByte;
+    }
+}
+void RowToCmyk(const uint8_t* in, int32_t channels, int32_t columns, uint8_t, uint8_t* out) {
+    const int g = channels == 3 ? 1 : 0, b = channels == 3 ? 2 : 0;
+    for (int32_t x = 0; x < columns; ++x, in += channels, out += 4) {
+        const uint8_t rgb[3] = {in[0], in[g], in[b]};
+        RgbToCmyk(rgb, out);
+    }
+}
+void RowToGray(const uint8_t* in, int32_t channels, int32_t columns, uint8_t, uint8_t* out) {
+    for (int32_t x = 0; x < columns; ++x, in += channels) {
+        out[x] = static_cast<uint8_t>((in[0] * 30 + in[1] * 59 + in[2] * 11) / 100);
+    }
+}
+void GrayRowToRgb(const uint8_t* in, int32_t, int32_t columns, uint8_t, uint8_t* out) {
+    for (int32_t x = 0; x < columns; ++x, out += 3) out[0] = out[1] = out[2] = in[x];
+}
+
+RowConverter RowConverterFor(int32_t format, int32_t channels) {
     const int32_t pixelBytes = BytesPerPixel(format);
-    const bool objects = format == kBgro32 || format == kBgre32;
-    std::vector<uint8_t> band(static_cast<size_t>(width) * pixelBytes * lines, kWhite);
-    if (IsRawSource(format)) return band;
-    const int32_t columns = std::min(width, page.width);
+    if (pixelBytes == channels) return CopyRow;
+    if (format == kBgro32 || format == kBgre32) return RowToObjectPixels;
+    if (pixelBytes == 4) return RowToCmyk;
+    if (pixelBytes == 1) return RowToGray;
+    return GrayRowToRgb;
+}
+
+// A band of the page in the driver's input format, written into `band`:
+// `lines` lines from page line `firstLine` on (lines outside the page's
+// first `pageLines` lines and columns beyond it white). Raw-source bands
+// are all white.
+void CutBand(const PageImage& page, int32_t format, int32_t width, int32_t firstLine, int32_t lines,
+             int32_t pageLines, uint8_t objectByte, std::vector<uint8_t>& band) {
+    const int32_t pixelBytes = BytesPerPixel(format);
+    const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
+    band.resize(rowBytes * lines);
+    const int32_t columns = IsRawSource(format) ? 0 : std::min(width, page.width);
+    const size_t inkBytes = static_cast<size_t>(columns) * pixelBytes;
+    const RowConverter convert = RowConverterFor(format, page.channels);
     for (int32_t line = 0; line < lines; ++line) {
         const int32_t y = firstLine + line;
-        if (y < 0 || y >= pageLines) continue;
-        const uint8_t* in = page.Row(y);
-        uint8_t* out = band.data() + static_cast<size_t>(line) * width * pixelBytes;
-        for (int32_t x = 0; x < columns; ++x, in += page.channels, out += pixelBytes) {
-            if (pixelBytes == page.channels) {
-                std::memcpy(out, in, static_cast<size_t>(pixelBytes));
-            } else if (objects) {
-                const int g = page.channels == 3 ? 1 : 0, b = page.channels == 3 ? 2 : 0;
-                out[0] = in[b], out[1] = in[g], out[2] = in[0], out[3] = objectByte;
-            } else if (pixelBytes == 4) {
-                const uint8_t rgb[3] = {in[0], in[page.channels == 3 ? 1 : 0], in[page.channels == 3 ? 2 : 0]};
-                RgbToCmyk(rgb, out);
-            } else if (pixelBytes == 1) {
-                out[0] = static_cast<uint8_t>((in[0] * 30 + in[1] * 59 + in[2] * 11) / 100);
-            } else {
-                out[0] = out[1] = out[2] = in[0];
-            }
+        uint8_t* out = band.data() + static_cast<size_t>(line) * rowBytes;
+        if (columns == 0 || y < 0 || y >= pageLines) {
+            std::memset(out, kWhite, rowBytes);
+            continue;
         }
+        convert(page.Row(y), page.channels, columns, objectByte, out);
+        std::memset(out + inkBytes, kWhite, rowBytes - inkBytes);
     }
-    return band;
 }
 
 // The bytes of a driver band: straight out of the page where the band is in
-// the page's own pixel format and every line lies inside the page, else a
-// converted copy held in `copy`.
+// the page's own pixel format and every line lies inside the page (its
+// lines `stride` bytes apart, as wide as the page's rows), else a converted
+// copy held in `copy`.
 struct BandBytes {
     uint8_t* data;
     size_t size;
+    int32_t stride;
 };
 
 BandBytes PageBand(const PageImage& page, int32_t format, int32_t width, int32_t firstLine,
                    int32_t lines, int32_t pageLines, uint8_t objectByte, std::vector<uint8_t>& copy) {
-    if (!IsRawSource(format) && BytesPerPixel(format) == page.channels && width == page.width && firstLine >= 0 &&
-        lines >= 0 && firstLine + lines <= pageLines) {
+    const int32_t pixelBytes = BytesPerPixel(format);
+    if (!IsRawSource(format) && pixelBytes == page.channels && width <= page.width && firstLine >= 0 &&
+        lines > 0 && firstLine + lines <= pageLines) {
         // The library reads its input band and never writes it.
-        return {const_cast<uint8_t*>(page.Row(firstLine)),
-                static_cast<size_t>(width) * page.channels * lines};
+        const int32_t stride = page.width * page.channels;
+        return {const_cast<uint8_t*>(page.Row(firstLine)), static_cast<size_t>(stride) * lines, stride};
     }
-    copy = CutBand(page, format, width, firstLine, lines, pageLines, objectByte);
-    return {copy.data(), copy.size()};
+    CutBand(page, format, width, firstLine, lines, pageLines, objectByte, copy);
+    return {copy.data(), copy.size(), width * pixelBytes};
 }
 
 BandDescriptor DriverBand(int32_t format, int32_t width, int32_t lines, BandBytes bytes) {
@@ -86,7 +119,7 @@ BandDescriptor DriverBand(int32_t format, int32_t width, int32_t lines, BandByte
     band.format = format;
     band.width = width;
     band.lines = lines;
-    band.bytesPerLine = width * BytesPerPixel(format);
+    band.bytesPerLine = bytes.stride;
     band.bufferSize = static_cast<int32_t>(bytes.size);
     band.data = bytes.data;
     return band;

@@ -1,5 +1,6 @@
 #include "page_image.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -59,8 +60,7 @@ std::optional<PageImage> ReadPnm(const std::string& path) {
     if (image.width <= 0 || image.height <= 0 || maxValue <= 0 || maxValue > 255) return std::nullopt;
     const int blank = std::getc(in);  // the single blank before the pixels
     if (blank == EOF || !std::isspace(blank)) return std::nullopt;
-    // The pixels must be in the file before the page is allocated for them;
-    // then they are read in one block straight into the page.
+    // The pixels must all be in the file.
     const size_t bytes = static_cast<size_t>(image.width) * image.height * image.channels;
     struct stat status {};
     const long at = std::ftell(in);
@@ -68,8 +68,14 @@ std::optional<PageImage> ReadPnm(const std::string& path) {
         static_cast<uint64_t>(status.st_size - at) < bytes) {
         return std::nullopt;
     }
-    image.pixels.resize(bytes);
-    if (std::fread(image.pixels.data(), 1, bytes, in) != bytes) return std::nullopt;
+    // The pixels are read where the file lies, without a copy: mapped
+    // read-only, since the library never writes a driver band.
+    const size_t length = static_cast<size_t>(status.st_size);
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, ::fileno(in), 0);
+    if (mapped == MAP_FAILED) return std::nullopt;
+    const uint8_t* base = static_cast<const uint8_t*>(mapped);
+    image.mappedPixels = std::shared_ptr<const uint8_t>(
+        base + at, [mapped, length](const uint8_t*) { ::munmap(mapped, length); });
     return image;
 }
 

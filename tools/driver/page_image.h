@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,15 +14,19 @@ struct PageImage {
     int32_t width = 0;
     int32_t height = 0;
     int32_t channels = 0;  // 1 gray, 3 RGB
-    std::vector<uint8_t> pixels;  // rows top to bottom, channels interleaved
+    // Rows top to bottom, channels interleaved: of a page made in memory,
+    std::vector<uint8_t> pixels;
+    // or of a page file mapped read-only (null for a page made in memory).
+    std::shared_ptr<const uint8_t> mappedPixels;
 
+    const uint8_t* Pixels() const { return mappedPixels ? mappedPixels.get() : pixels.data(); }
     const uint8_t* Row(int32_t y) const {
-        return pixels.data() + static_cast<size_t>(y) * width * channels;
+        return Pixels() + static_cast<size_t>(y) * width * channels;
     }
 };
 
-// A binary PGM (P5) or PPM (P6) of at most 255 levels; empty when the file
-// cannot be read or is not one.
+// A binary PGM (P5) or PPM (P6) of at most 255 levels, its pixels mapped
+// from the file; empty when the file cannot be read or is not one.
 std::optional<PageImage> ReadPnm(const std::string& path);
 
 // Writes rows of 1 (P5) or 3 (P6) bytes per pixel; false on failure.
