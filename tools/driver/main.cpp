@@ -150,9 +150,13 @@ int RunGrayPage(const DriverOptions& options) {
     if (!read) return 2;
     driver::PageImage page = std::move(*read);
     if (page.channels == 1) {
+        const uint8_t* levels = page.Pixels();
+        const size_t count = static_cast<size_t>(page.width) * page.height;
         std::vector<uint8_t> rgb;
-        for (uint8_t level : page.pixels) rgb.insert(rgb.end(), 3, level);
+        rgb.reserve(3 * count);
+        for (size_t i = 0; i < count; ++i) rgb.insert(rgb.end(), 3, levels[i]);
         page.pixels = std::move(rgb);
+        page.mappedPixels.reset();
         page.channels = 3;
     }
     return driver::RunGrayConversion(options.creation, std::move(page), options.output);
