@@ -162,41 +162,37 @@ inline void StoreUnit(const uint8_t* bytes, uint8_t* out) {
 
 }  // namespace colour_frame
 
-// Screens plane p of a block into out (its bytes on each output line);
-// false when the plane's block (or both halves) is all 255 and nothing was
-// written. parity: the input line's, for the half-height shape.
+namespace colour_frame {
+
+// One unit into its bytes on each output line.
 template <ColourShape kShape, bool kAlt>
-[[gnu::always_inline]] inline bool ScreenColourPlane(const ColourScreenBand& band, const ColourLineRows& rows,
-                                                     const ColourBlock& block, int p, int parity,
-                                                     uint8_t* const* out) {
-    using namespace colour_frame;
+[[gnu::always_inline]] inline void ScreenUnit(const ColourScreenBand& band, const ColourLineRows& rows,
+                                              const ColourBlock& block, int p, int parity, const Unit& u,
+                                              int h, uint8_t* const* out) {
     constexpr int kOutLines = kShape.twoLines ? 2 : 1;
-    const bool alt = kAlt && p < 3;
     const int d = DefaultScreenIndex(p);
-    const int a = alt ? AlternateScreenIndex(p) : d;
-    const ColourScreen& ds = band.screens[d];
-    const ColourScreen& as = band.screens[a];
+    const int a = kAlt ? AlternateScreenIndex(p) : d;
+    for (int line = 0; line < kOutLines; ++line) {
+        __m128i counts = LevelCounts<kShape.levels, kAlt>(u, band.screens[d], rows.row[d][line], band.screens[a],
+                                                          rows.row[a][line]);
+        if constexpr (!kShape.twoWide && kShape.levels > 1) {
+            if (block.valueMasks[p] != nullptr) counts = _mm_and_si128(counts, SSE2Load16(block.valueMasks[p]));
+        }
+        alignas(16) uint8_t bytes[8];
+        PackUnit<kShape>(counts, parity, bytes);
+        StoreUnit<kShape>(bytes, out[line] + h * kShape.bits);
+    }
+}
+
+template <ColourShape kShape, bool kAlt>
+[[gnu::always_inline]] inline bool ScreenPlane(const ColourScreenBand& band, const ColourLineRows& rows,
+                                               const ColourBlock& block, int p, int parity, uint8_t* const* out) {
     const __m128i v = SSE2Load16(block.levels[p]);
     const uint32_t white = SSE2PixelMask(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xFF))));
-    const uint32_t alternate = alt ? block.alternate[p] : 0;
-    auto screenUnit = [&](const Unit& u, int h) {
-        for (int line = 0; line < kOutLines; ++line) {
-            const uint8_t* dr = rows.row[d][line];
-            __m128i counts = alt ? LevelCounts<kShape.levels, true>(u, ds, dr, as, rows.row[a][line])
-                                 : LevelCounts<kShape.levels, false>(u, ds, dr, ds, nullptr);
-            if constexpr (!kShape.twoWide && kShape.levels > 1) {
-                if (block.valueMasks[p] != nullptr) {
-                    counts = _mm_and_si128(counts, SSE2Load16(block.valueMasks[p]));
-                }
-            }
-            alignas(16) uint8_t bytes[8];
-            PackUnit<kShape>(counts, parity, bytes);
-            StoreUnit<kShape>(bytes, out[line] + h * kShape.bits);
-        }
-    };
+    const uint32_t alternate = kAlt ? block.alternate[p] : 0;
     if constexpr (!kShape.twoWide) {
         if (white == 0xFFFF) return false;
-        screenUnit(Unit{v, block.nonBlank, alternate, block.x}, 0);
+        ScreenUnit<kShape, kAlt>(band, rows, block, p, parity, Unit{v, block.nonBlank, alternate, block.x}, 0, out);
         return true;
     } else {
         bool any = false;
@@ -205,13 +201,27 @@ template <ColourShape kShape, bool kAlt>
             // A half of white, or wholly past the line, reads no column entry.
             if (((white >> shift) & 0xFF) == 0xFF || shift >= block.count) continue;
             any = true;
-            screenUnit(Unit{h == 0 ? _mm_unpacklo_epi8(v, v) : _mm_unpackhi_epi8(v, v),
-                            kSSE2BitDoubling[(block.nonBlank >> shift) & 0xFF],
-                            kSSE2BitDoubling[(alternate >> shift) & 0xFF], 2 * block.x + 16 * h},
-                       h);
+            const Unit u{h == 0 ? _mm_unpacklo_epi8(v, v) : _mm_unpackhi_epi8(v, v),
+                         kSSE2BitDoubling[(block.nonBlank >> shift) & 0xFF],
+                         kSSE2BitDoubling[(alternate >> shift) & 0xFF], 2 * block.x + 16 * h};
+            ScreenUnit<kShape, kAlt>(band, rows, block, p, parity, u, h, out);
         }
         return any;
     }
+}
+
+}  // namespace colour_frame
+
+// Screens plane p of a block into out (its bytes on each output line);
+// false when the plane's block (or both halves) is all 255 and nothing was
+// written. parity: the input line's, for the half-height shape. Y never
+// takes an alternate screen.
+template <ColourShape kShape, bool kAlt>
+[[gnu::always_inline]] inline bool ScreenColourPlane(const ColourScreenBand& band, const ColourLineRows& rows,
+                                                     const ColourBlock& block, int p, int parity,
+                                                     uint8_t* const* out) {
+    if (kAlt && p < 3) return colour_frame::ScreenPlane<kShape, true>(band, rows, block, p, parity, out);
+    return colour_frame::ScreenPlane<kShape, false>(band, rows, block, p, parity, out);
 }
 
 // The rows of input line n.
