@@ -62,35 +62,32 @@ struct AheadMasks {
 };
 
 #if defined(__SSE2__)
-inline void CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
-                         EqualAhead& equal) {
+inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
+                               EqualAhead& equal) {
     const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
     const auto maskAt = [&](int slot) {
         const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here - back[slot]));
         return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(from, head)))};
     };
-    for (int word = 0; word < kLzDistanceSlots / 4; ++word) {
-        const int s = 4 * word;
-        equal[word] = maskAt(s) | maskAt(s + 1) << 16 | maskAt(s + 2) << 32 | maskAt(s + 3) << 48;
-    }
-}
-
-inline AheadMasks MasksOf(const EqualAhead& equal) {
+    const auto wordAt = [&](int slot) {
+        return maskAt(slot) | maskAt(slot + 1) << 16 | maskAt(slot + 2) << 32 | maskAt(slot + 3) << 48;
+    };
     const __m128i three = _mm_set1_epi16(7);
     const __m128i ones = _mm_set1_epi16(-1);
     AheadMasks masks;
-    for (int word = 0; word < kLzDistanceSlots / 4; word += 4) {
-        const auto low = _mm_set_epi64x(static_cast<long long>(equal[word + 1]), static_cast<long long>(equal[word]));
-        const auto high =
-            _mm_set_epi64x(static_cast<long long>(equal[word + 3]), static_cast<long long>(equal[word + 2]));
-        const __m128i lowThree = _mm_cmpeq_epi16(_mm_and_si128(low, three), three);
-        const __m128i highThree = _mm_cmpeq_epi16(_mm_and_si128(high, three), three);
-        const auto threeBits =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lowThree, highThree)));
-        const auto allBits = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, ones), _mm_cmpeq_epi16(high, ones))));
-        masks.threeOrMore |= uint64_t{threeBits} << (4 * word);
-        masks.all |= uint64_t{allBits} << (4 * word);
+    // Eight slots a step; their masks go to the bit tests straight from the
+    // registers.
+    for (int s = 0; s < kLzDistanceSlots; s += 8) {
+        const uint64_t low = wordAt(s);
+        const uint64_t high = wordAt(s + 4);
+        equal[s / 4] = low;
+        equal[s / 4 + 1] = high;
+        const __m128i eight = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+        const __m128i hasThree = _mm_cmpeq_epi16(_mm_and_si128(eight, three), three);
+        const __m128i hasAll = _mm_cmpeq_epi16(eight, ones);
+        const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hasThree, hasAll)));
+        masks.threeOrMore |= uint64_t{bits & 0xFF} << s;
+        masks.all |= uint64_t{bits >> 8} << s;
     }
     return masks;
 }
@@ -103,8 +100,8 @@ inline uint32_t EqualBytesOf(uint64_t a, uint64_t b) {
     return static_cast<uint32_t>((((~differs >> 7) & 0x0101010101010101) * 0x0102040810204080) >> 56);
 }
 
-inline void CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
-                         EqualAhead& equal) {
+inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
+                               EqualAhead& equal) {
     const uint64_t first = Load64(here);
     const uint64_t second = Load64(here + 8);
     equal.fill(0);
@@ -113,9 +110,6 @@ inline void CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDist
         const uint64_t mask = EqualBytesOf(first, Load64(from)) | EqualBytesOf(second, Load64(from + 8)) << 8;
         equal[s / 4] |= mask << (16 * (s % 4));
     }
-}
-
-inline AheadMasks MasksOf(const EqualAhead& equal) {
     AheadMasks masks;
     for (int s = 0; s < kLzDistanceSlots; ++s) {
         masks.threeOrMore |= uint64_t{(MaskOf(equal, s) & 7) == 7} << s;
@@ -140,33 +134,33 @@ LzCopySearch::LzCopySearch(const LzTables& tables) : tables_(tables) {
 
 LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen) const {
     EqualAhead equal;
-    CompareAhead(here, back_, equal);
-    const AheadMasks masks = MasksOf(equal);
-    uint64_t candidates = masks.threeOrMore & usable_;
+    const AheadMasks masks = CompareAhead(here, back_, equal);
+    const uint64_t whole = masks.all & usable_;
+    // A slot that matches all 16 bytes beats every shorter one, so the
+    // shorter ones count only before the first of them.
+    uint64_t shorter = masks.threeOrMore & usable_ & ~whole;
+    if (whole != 0) {
+        shorter &= (whole & (0 - whole)) - 1;
+    }
 
     LzCopy best;
-    while (candidates != 0) {
-        const int s = std::countr_zero(candidates);
-        candidates &= candidates - 1;
-        int32_t len;
-        if ((masks.all >> s) & 1) {
-            const uint8_t* from = here - back_[s];
-            // Only a longer match counts, so one that differs in the 8 bytes
-            // up to the best's length need not be measured.
-            if (best.length >= kAhead &&
-                Load64(here + best.length - 7) != Load64(from + best.length - 7)) {
-                continue;
-            }
-            len = kAhead + MatchLength(here + kAhead, from + kAhead, maxLen - kAhead);
-        } else {
-            len = std::countr_one(MaskOf(equal, s));
+    for (; shorter != 0; shorter &= shorter - 1) {
+        const int s = std::countr_zero(shorter);
+        if (Offer(best, std::countr_one(MaskOf(equal, s)), s, tables_.threshold[s], maxLen)) {
+            return best;
         }
+    }
+    for (uint64_t rest = whole; rest != 0; rest &= rest - 1) {
+        const int s = std::countr_zero(rest);
+        const uint8_t* from = here - back_[s];
+        // Only a longer match counts, so one that differs in the 8 bytes up
+        // to the best's length need not be measured.
+        if (best.length >= kAhead && Load64(here + best.length - 7) != Load64(from + best.length - 7)) {
+            continue;
+        }
+        const int32_t len = kAhead + MatchLength(here + kAhead, from + kAhead, maxLen - kAhead);
         if (Offer(best, len, s, tables_.threshold[s], maxLen)) {
             break;
-        }
-        // A slot that matches every byte ahead beats every other from now on.
-        if (best.length >= kAhead) {
-            candidates &= masks.all;
         }
     }
     return best;

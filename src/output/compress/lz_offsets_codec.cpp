@@ -48,16 +48,31 @@ void AnalyseCopyDistances(LzTables& tables, const uint8_t* data, int32_t rowLeng
     // window before a sample is read forwards; the step is at least half of
     // (n - 1024) / samples, so there are at most 2 x 1024 + 1 samples, which
     // 16 bits count.
+    // The samples count into bytes first, which are added to the 16-bit
+    // counters every 255 samples.
     std::array<uint16_t, kLzMaxDistance> windowCounts{};
     if (n > kLzMaxDistance) {
+        std::array<uint8_t, kLzMaxDistance> recent{};
+        int32_t recentSamples = 0;
+        const auto addRecent = [&] {
+            for (int32_t j = 0; j < kLzMaxDistance; ++j) {
+                windowCounts[j] = static_cast<uint16_t>(windowCounts[j] + recent[j]);
+            }
+            recent.fill(0);
+            recentSamples = 0;
+        };
         const int64_t step = std::max<int64_t>((n - kLzMaxDistance) / samples, 1);
         for (int64_t p = kLzMaxDistance; p < n; p += step) {
             const uint8_t value = data[p];
             const uint8_t* window = data + p - kLzMaxDistance;
             for (int32_t j = 0; j < kLzMaxDistance; ++j) {
-                windowCounts[j] = static_cast<uint16_t>(windowCounts[j] + (window[j] == value));
+                recent[j] = static_cast<uint8_t>(recent[j] + (window[j] == value));
+            }
+            if (++recentSamples == 255) {
+                addRecent();
             }
         }
+        addRecent();
     }
     // Selection of the 64 largest counts; the exchanges settle ties, and the
     // candidate list stays a permutation so that the distances are distinct.
