@@ -45,13 +45,12 @@ inline bool Offer(LzCopy& best, int32_t len, int slot, int32_t threshold, int32_
     return len >= threshold || len == maxLen;
 }
 
-// Bit j of the mask of slot s is set when here[j] equals the byte that slot s
-// reads back at j, for the 16 bytes ahead. The masks are packed four to a
-// word, so that they are written and read back in whole words.
-using EqualAhead = std::array<uint64_t, kLzDistanceSlots / 4>;
+// Bit j of entry s is set when here[j] equals the byte that slot s reads
+// back at j, for the 16 bytes ahead. Entries are written four at a time.
+using EqualAhead = std::array<uint16_t, kLzDistanceSlots>;
 
-inline uint32_t MaskOf(const EqualAhead& equal, int slot) {
-    return static_cast<uint32_t>(equal[slot / 4] >> (16 * (slot % 4))) & 0xFFFF;
+inline void StoreFour(EqualAhead& equal, int slot, uint64_t masks) {
+    std::memcpy(equal.data() + slot, &masks, sizeof masks);
 }
 
 // One bit a slot: the slots that match the 3 bytes ahead, and those that
@@ -62,11 +61,11 @@ struct AheadMasks {
 };
 
 #if defined(__SSE2__)
-inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
+inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& ahead,
                                EqualAhead& equal) {
     const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
     const auto maskAt = [&](int slot) {
-        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here - back[slot]));
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + ahead[slot]));
         return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(from, head)))};
     };
     const auto wordAt = [&](int slot) {
@@ -80,8 +79,8 @@ inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, k
     for (int s = 0; s < kLzDistanceSlots; s += 8) {
         const uint64_t low = wordAt(s);
         const uint64_t high = wordAt(s + 4);
-        equal[s / 4] = low;
-        equal[s / 4 + 1] = high;
+        StoreFour(equal, s, low);
+        StoreFour(equal, s + 4, high);
         const __m128i eight = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
         const __m128i hasThree = _mm_cmpeq_epi16(_mm_and_si128(eight, three), three);
         const __m128i hasAll = _mm_cmpeq_epi16(eight, ones);
@@ -100,20 +99,16 @@ inline uint32_t EqualBytesOf(uint64_t a, uint64_t b) {
     return static_cast<uint32_t>((((~differs >> 7) & 0x0101010101010101) * 0x0102040810204080) >> 56);
 }
 
-inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
+inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& ahead,
                                EqualAhead& equal) {
     const uint64_t first = Load64(here);
     const uint64_t second = Load64(here + 8);
-    equal.fill(0);
-    for (int s = 0; s < kLzDistanceSlots; ++s) {
-        const uint8_t* from = here - back[s];
-        const uint64_t mask = EqualBytesOf(first, Load64(from)) | EqualBytesOf(second, Load64(from + 8)) << 8;
-        equal[s / 4] |= mask << (16 * (s % 4));
-    }
     AheadMasks masks;
     for (int s = 0; s < kLzDistanceSlots; ++s) {
-        masks.threeOrMore |= uint64_t{(MaskOf(equal, s) & 7) == 7} << s;
-        masks.all |= uint64_t{MaskOf(equal, s) == 0xFFFF} << s;
+        const uint8_t* from = here + ahead[s];
+        equal[s] = static_cast<uint16_t>(EqualBytesOf(first, Load64(from)) | EqualBytesOf(second, Load64(from + 8)) << 8);
+        masks.threeOrMore |= uint64_t{(equal[s] & 7) == 7} << s;
+        masks.all |= uint64_t{equal[s] == 0xFFFF} << s;
     }
     return masks;
 }
@@ -125,7 +120,7 @@ LzCopySearch::LzCopySearch(const LzTables& tables) : tables_(tables) {
     for (int s = 0; s < kLzDistanceSlots; ++s) {
         const int32_t distance = tables.distance[s];
         if (distance > 0) {
-            back_[s] = distance;
+            ahead_[s] = -intptr_t{distance};
             usable_ |= uint64_t{1} << s;
             farthest_ = distance > farthest_ ? distance : farthest_;
         }
@@ -134,7 +129,7 @@ LzCopySearch::LzCopySearch(const LzTables& tables) : tables_(tables) {
 
 LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen) const {
     EqualAhead equal;
-    const AheadMasks masks = CompareAhead(here, back_, equal);
+    const AheadMasks masks = CompareAhead(here, ahead_, equal);
     const uint64_t whole = masks.all & usable_;
     // A slot that matches all 16 bytes beats every shorter one, so the
     // shorter ones count only before the first of them.
@@ -146,13 +141,13 @@ LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen) const {
     LzCopy best;
     for (; shorter != 0; shorter &= shorter - 1) {
         const int s = std::countr_zero(shorter);
-        if (Offer(best, std::countr_one(MaskOf(equal, s)), s, tables_.threshold[s], maxLen)) {
+        if (Offer(best, std::countr_one(uint32_t{equal[s]}), s, tables_.threshold[s], maxLen)) {
             return best;
         }
     }
     for (uint64_t rest = whole; rest != 0; rest &= rest - 1) {
         const int s = std::countr_zero(rest);
-        const uint8_t* from = here - back_[s];
+        const uint8_t* from = here + ahead_[s];
         // Only a longer match counts, so one that differs in the 8 bytes up
         // to the best's length need not be measured.
         if (best.length >= kAhead && Load64(here + best.length - 7) != Load64(from + best.length - 7)) {

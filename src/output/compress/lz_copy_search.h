@@ -47,9 +47,10 @@ private:
     LzCopy FindNearEdge(const uint8_t* data, int32_t p, int32_t maxLen) const;
 
     const LzTables& tables_;
-    // How far back each slot reads; 0 for a slot without a distance, which
-    // the usable mask keeps out.
-    std::array<intptr_t, kLzDistanceSlots> back_{};
+    // Where each slot reads from, as an offset from the position (minus the
+    // distance); 0 for a slot without a distance, which the usable mask
+    // keeps out.
+    std::array<intptr_t, kLzDistanceSlots> ahead_{};
     uint64_t usable_ = 0;
     int32_t farthest_ = 0;
 };
