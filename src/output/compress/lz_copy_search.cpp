@@ -1,5 +1,6 @@
 #include "output/compress/lz_copy_search.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -120,34 +121,52 @@ LzCopySearch::LzCopySearch(const LzTables& tables) : tables_(tables) {
     for (int s = 0; s < kLzDistanceSlots; ++s) {
         const int32_t distance = tables.distance[s];
         if (distance > 0) {
-            ahead_[s] = -intptr_t{distance};
-            usable_ |= uint64_t{1} << s;
+            everySlot_.ahead[s] = -intptr_t{distance};
+            everySlot_.usable |= uint64_t{1} << s;
+            byDistance_[slotCount_++] = static_cast<int8_t>(s);
             farthest_ = distance > farthest_ ? distance : farthest_;
         }
     }
+    std::stable_sort(byDistance_.begin(), byDistance_.begin() + slotCount_,
+                     [&](int8_t a, int8_t b) { return tables.distance[a] < tables.distance[b]; });
 }
 
-LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen) const {
+void LzCopySearch::Reach(int32_t p) {
+    while (reachedCount_ < slotCount_ && tables_.distance[byDistance_[reachedCount_]] <= p) {
+        const int s = byDistance_[reachedCount_++];
+        reached_.ahead[s] = everySlot_.ahead[s];
+        reached_.usable |= uint64_t{1} << s;
+    }
+}
+
+LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen, const Slots& slots) const {
     EqualAhead equal;
-    const AheadMasks masks = CompareAhead(here, ahead_, equal);
-    const uint64_t whole = masks.all & usable_;
+    const AheadMasks masks = CompareAhead(here, slots.ahead, equal);
+    const uint64_t whole = masks.all & slots.usable;
     // A slot that matches all 16 bytes beats every shorter one, so the
     // shorter ones count only before the first of them.
-    uint64_t shorter = masks.threeOrMore & usable_ & ~whole;
+    uint64_t shorter = masks.threeOrMore & slots.usable & ~whole;
     if (whole != 0) {
         shorter &= (whole & (0 - whole)) - 1;
     }
 
     LzCopy best;
+    // Lengths under 16 never reach the longest allowed here (at least 16),
+    // so only the threshold stops; the best is updated without a branch.
     for (; shorter != 0; shorter &= shorter - 1) {
         const int s = std::countr_zero(shorter);
-        if (Offer(best, std::countr_one(uint32_t{equal[s]}), s, tables_.threshold[s], maxLen)) {
+        const int32_t len = std::countr_one(uint32_t{equal[s]});
+        const bool longer = len > best.length;
+        const bool stop = longer & (len >= tables_.threshold[s]);
+        best.length = longer ? len : best.length;
+        best.slot = longer ? s : best.slot;
+        if (stop) {
             return best;
         }
     }
     for (uint64_t rest = whole; rest != 0; rest &= rest - 1) {
         const int s = std::countr_zero(rest);
-        const uint8_t* from = here + ahead_[s];
+        const uint8_t* from = here + slots.ahead[s];
         // Only a longer match counts, so one that differs in the 8 bytes up
         // to the best's length need not be measured.
         if (best.length >= kAhead && Load64(here + best.length - 7) != Load64(from + best.length - 7)) {
@@ -161,7 +180,7 @@ LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen) const {
     return best;
 }
 
-LzCopy LzCopySearch::FindNearEdge(const uint8_t* data, int32_t p, int32_t maxLen) const {
+LzCopy LzCopySearch::FindNearEnd(const uint8_t* data, int32_t p, int32_t maxLen) const {
     const uint8_t* here = data + p;
     LzCopy best;
     for (int s = 0; s < kLzDistanceSlots; ++s) {

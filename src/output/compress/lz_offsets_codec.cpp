@@ -138,7 +138,7 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
     uint8_t* literalHead = nullptr;
     int32_t literals = 0;
     int32_t p = prefix;
-    const LzCopySearch search(tables);
+    LzCopySearch search(tables);
     while (p < n) {
         const LzCopy copy = search.Find(data, p, n);
         if (copy.length >= kLzMinCopy) {
