@@ -1,6 +1,5 @@
 #include "output/compress/lz_copy_search.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -127,8 +126,16 @@ LzCopySearch::LzCopySearch(const LzTables& tables) : tables_(tables) {
             farthest_ = distance > farthest_ ? distance : farthest_;
         }
     }
-    std::stable_sort(byDistance_.begin(), byDistance_.begin() + slotCount_,
-                     [&](int8_t a, int8_t b) { return tables.distance[a] < tables.distance[b]; });
+    // Insertion keeps slots of one distance in slot order and needs no
+    // buffer.
+    for (int i = 1; i < slotCount_; ++i) {
+        const int8_t slot = byDistance_[i];
+        int j = i;
+        for (; j > 0 && tables.distance[byDistance_[j - 1]] > tables.distance[slot]; --j) {
+            byDistance_[j] = byDistance_[j - 1];
+        }
+        byDistance_[j] = slot;
+    }
 }
 
 void LzCopySearch::Reach(int32_t p) {
