@@ -23,6 +23,17 @@ inline uint64_t Load64(const uint8_t* at) {
 // Length of the common prefix of a and b, at most maxLen.
 inline int32_t MatchLength(const uint8_t* a, const uint8_t* b, int32_t maxLen) {
     int32_t len = 0;
+#if defined(__SSE2__)
+    while (len + 16 <= maxLen) {
+        const auto equal = static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + len)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + len)))));
+        if (equal != 0xFFFF) {
+            return len + std::countr_one(equal);
+        }
+        len += 16;
+    }
+#endif
     while (len + 8 <= maxLen) {
         const uint64_t x = Load64(a + len) ^ Load64(b + len);
         if (x != 0) {
