@@ -56,9 +56,7 @@ inline bool Offer(LzCopy& best, int32_t len, int slot, int32_t threshold, int32_
     return len >= threshold || len == maxLen;
 }
 
-// Bit j of entry s is set when here[j] equals the byte that slot s reads
-// back at j, for the 16 bytes ahead. Entries are written four at a time.
-using EqualAhead = std::array<uint16_t, kLzDistanceSlots>;
+using EqualAhead = LzCopySearch::SlotMasks;
 
 inline void StoreFour(EqualAhead& equal, int slot, uint64_t masks) {
     std::memcpy(equal.data() + slot, &masks, sizeof masks);
@@ -72,6 +70,12 @@ struct AheadMasks {
 };
 
 #if defined(__SSE2__)
+inline uint32_t EqualMask(const uint8_t* here, intptr_t ahead) {
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here + ahead)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(here)))));
+}
+
 inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& ahead,
                                EqualAhead& equal) {
     const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
@@ -101,6 +105,21 @@ inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, k
     }
     return masks;
 }
+
+inline uint64_t CandidatesAfterStep(const EqualAhead& equal, int32_t step) {
+    const __m128i count = _mm_cvtsi32_si128(step);
+    const __m128i three = _mm_set1_epi16(7);
+    uint64_t candidates = 0;
+    for (int s = 0; s < kLzDistanceSlots; s += 16) {
+        const __m128i low = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(equal.data() + s)), count);
+        const __m128i high =
+            _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(equal.data() + s + 8)), count);
+        const __m128i lowThree = _mm_cmpeq_epi16(_mm_and_si128(low, three), three);
+        const __m128i highThree = _mm_cmpeq_epi16(_mm_and_si128(high, three), three);
+        candidates |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lowThree, highThree)))} << s;
+    }
+    return candidates;
+}
 #else
 inline uint32_t EqualBytesOf(uint64_t a, uint64_t b) {
     const uint64_t x = a ^ b;
@@ -110,18 +129,27 @@ inline uint32_t EqualBytesOf(uint64_t a, uint64_t b) {
     return static_cast<uint32_t>((((~differs >> 7) & 0x0101010101010101) * 0x0102040810204080) >> 56);
 }
 
+inline uint32_t EqualMask(const uint8_t* here, intptr_t ahead) {
+    return EqualBytesOf(Load64(here), Load64(here + ahead)) | EqualBytesOf(Load64(here + 8), Load64(here + ahead + 8)) << 8;
+}
+
 inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& ahead,
                                EqualAhead& equal) {
-    const uint64_t first = Load64(here);
-    const uint64_t second = Load64(here + 8);
     AheadMasks masks;
     for (int s = 0; s < kLzDistanceSlots; ++s) {
-        const uint8_t* from = here + ahead[s];
-        equal[s] = static_cast<uint16_t>(EqualBytesOf(first, Load64(from)) | EqualBytesOf(second, Load64(from + 8)) << 8);
+        equal[s] = static_cast<uint16_t>(EqualMask(here, ahead[s]));
         masks.threeOrMore |= uint64_t{(equal[s] & 7) == 7} << s;
         masks.all |= uint64_t{equal[s] == 0xFFFF} << s;
     }
     return masks;
+}
+
+inline uint64_t CandidatesAfterStep(const EqualAhead& equal, int32_t step) {
+    uint64_t candidates = 0;
+    for (int s = 0; s < kLzDistanceSlots; ++s) {
+        candidates |= uint64_t{((equal[s] >> step) & 7) == 7} << s;
+    }
+    return candidates;
 }
 #endif
 
@@ -157,13 +185,31 @@ void LzCopySearch::Reach(int32_t p) {
     }
 }
 
-LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen, const Slots& slots) const {
-    EqualAhead equal;
+LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen, const Slots& slots, SlotMasks& equal) const {
     const AheadMasks masks = CompareAhead(here, slots.ahead, equal);
-    const uint64_t whole = masks.all & slots.usable;
+    return Pick(here, maxLen, slots, equal, masks.threeOrMore & slots.usable, masks.all & slots.usable);
+}
+
+LzCopy LzCopySearch::FindAfterStep(const uint8_t* here, int32_t maxLen, int32_t step) const {
+    // The masks of the last full compare still cover the 3 bytes ahead, so
+    // they name the candidates exactly; only those are compared again.
+    const uint64_t candidates = CandidatesAfterStep(equalAtBase_, step) & everySlot_.usable;
+    SlotMasks equal;
+    uint64_t whole = 0;
+    for (uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
+        const int s = std::countr_zero(rest);
+        const uint32_t mask = EqualMask(here, everySlot_.ahead[s]);
+        equal[s] = static_cast<uint16_t>(mask);
+        whole |= uint64_t{mask == 0xFFFF} << s;
+    }
+    return Pick(here, maxLen, everySlot_, equal, candidates, whole);
+}
+
+LzCopy LzCopySearch::Pick(const uint8_t* here, int32_t maxLen, const Slots& slots, const SlotMasks& equal,
+                          uint64_t candidates, uint64_t whole) const {
     // A slot that matches all 16 bytes beats every shorter one, so the
     // shorter ones count only before the first of them.
-    uint64_t shorter = masks.threeOrMore & slots.usable & ~whole;
+    uint64_t shorter = candidates & ~whole;
     if (whole != 0) {
         shorter &= (whole & (0 - whole)) - 1;
     }

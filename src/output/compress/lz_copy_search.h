@@ -9,7 +9,9 @@
 //
 // With 16 bytes left or more the search compares the 16 bytes ahead with all
 // 64 distances at once, measures on only the slots that match 3 bytes or
-// more, and stops measuring shorter ones once one matches all 16.
+// more, and stops measuring shorter ones once one matches all 16. A search
+// at most 13 bytes after the last full compare takes its candidates from
+// that compare's masks and compares only those.
 #pragma once
 
 #include <array>
@@ -39,12 +41,21 @@ public:
         if (remaining < kAhead) {
             return FindNearEnd(data, p, maxLen);
         }
-        if (p >= farthest_) {
-            return FindAhead(data + p, maxLen, everySlot_);
+        if (p < farthest_) {
+            Reach(p);
+            SlotMasks equal;
+            return FindAhead(data + p, maxLen, reached_, equal);
         }
-        Reach(p);
-        return FindAhead(data + p, maxLen, reached_);
+        if (p - base_ <= kLastReusableStep) {
+            return FindAfterStep(data + p, maxLen, p - base_);
+        }
+        base_ = p;
+        return FindAhead(data + p, maxLen, everySlot_, equalAtBase_);
     }
+
+    // Bit j of entry s is set when the byte j ahead equals the byte that slot
+    // s reads back there, for the 16 bytes ahead.
+    using SlotMasks = std::array<uint16_t, kLzDistanceSlots>;
 
     // Where each slot reads from, as an offset from the position (minus the
     // distance), and which slots may be read; a slot that may not reads at
@@ -56,8 +67,17 @@ public:
 
 private:
     static constexpr int32_t kAhead = 16;
+    // The largest step after which the 16 masks of a full compare still hold
+    // the 3 bytes ahead.
+    static constexpr int32_t kLastReusableStep = kAhead - kLzMinCopy;
 
-    LzCopy FindAhead(const uint8_t* here, int32_t maxLen, const Slots& slots) const;
+    // Compares all slots; the masks go to `equal`.
+    LzCopy FindAhead(const uint8_t* here, int32_t maxLen, const Slots& slots, SlotMasks& equal) const;
+    // Compares only the slots that the masks at the base still name.
+    LzCopy FindAfterStep(const uint8_t* here, int32_t maxLen, int32_t step) const;
+    // Applies the rule to the candidates, given their masks.
+    LzCopy Pick(const uint8_t* here, int32_t maxLen, const Slots& slots, const SlotMasks& equal,
+                uint64_t candidates, uint64_t whole) const;
     LzCopy FindNearEnd(const uint8_t* data, int32_t p, int32_t maxLen) const;
     // Adds the slots whose distance reaches no further back than the start.
     void Reach(int32_t p);
@@ -69,6 +89,10 @@ private:
     int32_t slotCount_ = 0;
     int32_t reachedCount_ = 0;
     int32_t farthest_ = 0;
+    // The position of the last compare of every slot, and its masks; the
+    // start means none yet (no search of every slot begins before it).
+    int32_t base_ = -kAhead;
+    SlotMasks equalAtBase_{};
 };
 
 }  // namespace tvra
