@@ -117,12 +117,17 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
                         const LzTables& tables) {
     int32_t prefix = 0;
     for (int s = 0; s < kLzDistanceSlots; ++s) {
-        StoreLe16(output + kLzDistanceListOffset + 2 * s, static_cast<uint32_t>(tables.distance[s]));
         prefix = std::max(prefix, tables.distance[s]);
     }
     // A band shorter than the prefix is all prefix; the length word then
     // holds the band length.
     prefix = std::min({prefix, kLzMaxPrefix, n});
+    if (outputCapacity < kLzPrefixOffset + prefix) {
+        return kLzGaveUp;
+    }
+    for (int s = 0; s < kLzDistanceSlots; ++s) {
+        StoreLe16(output + kLzDistanceListOffset + 2 * s, static_cast<uint32_t>(tables.distance[s]));
+    }
     StoreLe32(output + 4, static_cast<uint32_t>(prefix));
     uint8_t* pos = output + kLzPrefixOffset;
     if (prefix > 0) {
@@ -130,8 +135,8 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
     }
     pos += prefix;
 
-    // A literal writes at most two bytes before the check, so the give-up
-    // point also keeps two bytes free below the capacity.
+    // The give-up point keeps two bytes free below the capacity, but a copy
+    // may pass it, so a literal also checks its room before it writes.
     uint8_t* const end = output + outputCapacity;
     const uint8_t* const limit =
         std::min<const uint8_t*>(output + kLzHeaderBytes + LzGiveUpBudget(n), end - 2);
@@ -155,6 +160,9 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
             pos += 2;
             p += copy.length;
             continue;
+        }
+        if (end - pos < (literals == 0 ? 2 : 1)) {
+            return kLzGaveUp;
         }
         if (literals == 0) {
             literalHead = pos++;

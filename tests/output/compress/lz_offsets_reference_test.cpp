@@ -59,6 +59,7 @@ std::optional<std::vector<uint8_t>> ModelStream(const std::vector<uint8_t>& data
     int32_t prefix = 0;
     for (const int32_t d : tables.distance) prefix = std::max(prefix, d);
     prefix = std::min({prefix, 128, n});
+    if (capacity < 136 + prefix) return std::nullopt;
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(prefix >> shift));
     for (const int32_t d : tables.distance) {
         out.push_back(static_cast<uint8_t>(d));
@@ -264,13 +265,14 @@ TEST(LzOffsetsTokenRuleTest, CoderWritesTheModelsBytes) {
 
 TEST(LzOffsetsTokenRuleTest, GivesUpWhereTheModelDoes) {
     // A capacity below the budget: copies stop at the capacity, literals two
-    // bytes before it.
+    // bytes before it; below the header and prefix nothing is written. The
+    // coder's buffer ends at the capacity, so a write past it shows.
     const std::vector<DataCase> cases{{"mixed", MixedData(6000, 77)},
                                       {"zeros", std::vector<uint8_t>(40000, 0)},
                                       {"period 100", PeriodicData(9000, 100, 40, 5)}};
     for (const auto& d : cases) {
         for (const auto& t : TablesFor(d.data)) {
-            for (const int64_t capacity : {300, 301, 302, 420, 1000, 2500}) {
+            for (const int64_t capacity : {150, 263, 300, 301, 302, 420, 1000, 2500}) {
                 const auto expected = ModelStream(d.data, t.tables, capacity);
                 const auto actual = CoderStream(d.data, t.tables, capacity);
                 ASSERT_EQ(expected.has_value(), actual.has_value())
