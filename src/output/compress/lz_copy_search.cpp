@@ -56,9 +56,9 @@ inline bool Offer(LzCopy& best, int32_t len, int slot, int32_t threshold, int32_
     return len >= threshold || len == maxLen;
 }
 
-using EqualAhead = LzCopySearch::SlotMasks;
+using SlotMasks = LzCopySearch::SlotMasks;
 
-inline void StoreFour(EqualAhead& equal, int slot, uint64_t masks) {
+inline void StoreFour(SlotMasks& equal, int slot, uint64_t masks) {
     std::memcpy(equal.data() + slot, &masks, sizeof masks);
 }
 
@@ -77,7 +77,7 @@ inline uint32_t EqualMask(const uint8_t* here, intptr_t ahead) {
 }
 
 inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& ahead,
-                               EqualAhead& equal) {
+                               SlotMasks& equal) {
     const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
     const auto maskAt = [&](int slot) {
         const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + ahead[slot]));
@@ -106,17 +106,17 @@ inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, k
     return masks;
 }
 
-inline uint64_t CandidatesAfterStep(const EqualAhead& equal, int32_t step) {
+inline uint64_t CandidatesAfterStep(const SlotMasks& equal, int32_t step) {
     const __m128i count = _mm_cvtsi32_si128(step);
     const __m128i three = _mm_set1_epi16(7);
     uint64_t candidates = 0;
+    const auto threeAt = [&](int slot) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(equal.data() + slot));
+        return _mm_cmpeq_epi16(_mm_and_si128(_mm_srl_epi16(eight, count), three), three);
+    };
     for (int s = 0; s < kLzDistanceSlots; s += 16) {
-        const __m128i low = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(equal.data() + s)), count);
-        const __m128i high =
-            _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(equal.data() + s + 8)), count);
-        const __m128i lowThree = _mm_cmpeq_epi16(_mm_and_si128(low, three), three);
-        const __m128i highThree = _mm_cmpeq_epi16(_mm_and_si128(high, three), three);
-        candidates |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lowThree, highThree)))} << s;
+        const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(threeAt(s), threeAt(s + 8))));
+        candidates |= uint64_t{bits} << s;
     }
     return candidates;
 }
@@ -130,11 +130,12 @@ inline uint32_t EqualBytesOf(uint64_t a, uint64_t b) {
 }
 
 inline uint32_t EqualMask(const uint8_t* here, intptr_t ahead) {
-    return EqualBytesOf(Load64(here), Load64(here + ahead)) | EqualBytesOf(Load64(here + 8), Load64(here + ahead + 8)) << 8;
+    return EqualBytesOf(Load64(here), Load64(here + ahead)) |
+           EqualBytesOf(Load64(here + 8), Load64(here + ahead + 8)) << 8;
 }
 
 inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& ahead,
-                               EqualAhead& equal) {
+                               SlotMasks& equal) {
     AheadMasks masks;
     for (int s = 0; s < kLzDistanceSlots; ++s) {
         equal[s] = static_cast<uint16_t>(EqualMask(here, ahead[s]));
@@ -144,7 +145,7 @@ inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, k
     return masks;
 }
 
-inline uint64_t CandidatesAfterStep(const EqualAhead& equal, int32_t step) {
+inline uint64_t CandidatesAfterStep(const SlotMasks& equal, int32_t step) {
     uint64_t candidates = 0;
     for (int s = 0; s < kLzDistanceSlots; ++s) {
         candidates |= uint64_t{((equal[s] >> step) & 7) == 7} << s;
@@ -185,7 +186,8 @@ void LzCopySearch::Reach(int32_t p) {
     }
 }
 
-LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen, const Slots& slots, SlotMasks& equal) const {
+LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen, const Slots& slots,
+                               SlotMasks& equal) const {
     const AheadMasks masks = CompareAhead(here, slots.ahead, equal);
     return Pick(here, maxLen, slots, equal, masks.threeOrMore & slots.usable, masks.all & slots.usable);
 }

@@ -89,8 +89,8 @@ private:
     int32_t slotCount_ = 0;
     int32_t reachedCount_ = 0;
     int32_t farthest_ = 0;
-    // The position of the last compare of every slot, and its masks; the
-    // start means none yet (no search of every slot begins before it).
+    // The position of the last compare of every slot, and its masks. Before
+    // the first it lies far enough back that no position can reuse it.
     int32_t base_ = -kAhead;
     SlotMasks equalAtBase_{};
 };
