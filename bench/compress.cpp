@@ -1,7 +1,7 @@
 // Speed (input bytes per second) and ratio (input / output, the "ratio"
 // counter) of the LZ, LZW and automatic LZ band schemes on a page's worth of
-// halftoned 1-bit planes and 8-bit photo-like and text-like planes, with zlib
-// levels 1 and 6 and LZ4 on the same bands.
+// halftoned 1-, 2- and 4-bit planes and 8-bit photo-like and text-like
+// planes, with zlib levels 1 and 6 and LZ4 on the same bands.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -30,6 +30,12 @@ using tvra::bench::BandSet;
 
 // A page's bands of one kind: A4 at 600 dpi, 4960 pixels a line, 128-line
 // bands, each band built from its own seed.
+// Halftoned planes of 2 and 4 bits a pixel, in bands of the same width.
+template <int Bits>
+std::vector<uint8_t> MultiLevelBand(int32_t bytesPerLine, int32_t lines, uint32_t seed) {
+    return tvra::testing::MultiLevelHalftonedBand(bytesPerLine, lines, Bits, seed);
+}
+
 template <int32_t BytesPerLine, std::vector<uint8_t> (*Make)(int32_t, int32_t, uint32_t)>
 const BandSet& Bands() {
     static const BandSet set = [] {
@@ -87,6 +93,8 @@ void Lz4(benchmark::State& state, const BandSet& set) {
 void RegisterAll() {
     const std::pair<const char*, const BandSet& (*)()> sets[] = {
         {"halftoned1bit", Bands<620, tvra::testing::HalftonedBand>},
+        {"halftoned2bit", Bands<1240, MultiLevelBand<2>>},
+        {"halftoned4bit", Bands<2480, MultiLevelBand<4>>},
         {"photo8bit", Bands<4960, tvra::testing::PhotoLikeBand>},
         {"text8bit", Bands<4960, tvra::testing::TextLikeBand>}};
     for (const auto& [name, set] : sets) {

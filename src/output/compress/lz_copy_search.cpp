@@ -23,6 +23,17 @@ inline uint64_t Load64(const uint8_t* at) {
 // Length of the common prefix of a and b, at most maxLen.
 inline int32_t MatchLength(const uint8_t* a, const uint8_t* b, int32_t maxLen) {
     int32_t len = 0;
+#if defined(__SSE2__)
+    while (len + 16 <= maxLen) {
+        const auto equal = static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + len)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + len)))));
+        if (equal != 0xFFFF) {
+            return len + std::countr_one(equal);
+        }
+        len += 16;
+    }
+#endif
     while (len + 8 <= maxLen) {
         const uint64_t x = Load64(a + len) ^ Load64(b + len);
         if (x != 0) {
@@ -45,13 +56,10 @@ inline bool Offer(LzCopy& best, int32_t len, int slot, int32_t threshold, int32_
     return len >= threshold || len == maxLen;
 }
 
-// Bit j of the mask of slot s is set when here[j] equals the byte that slot s
-// reads back at j, for the 16 bytes ahead. The masks are packed four to a
-// word, so that they are written and read back in whole words.
-using EqualAhead = std::array<uint64_t, kLzDistanceSlots / 4>;
+using SlotMasks = LzCopySearch::SlotMasks;
 
-inline uint32_t MaskOf(const EqualAhead& equal, int slot) {
-    return static_cast<uint32_t>(equal[slot / 4] >> (16 * (slot % 4))) & 0xFFFF;
+inline void StoreFour(SlotMasks& equal, int slot, uint64_t masks) {
+    std::memcpy(equal.data() + slot, &masks, sizeof masks);
 }
 
 // One bit a slot: the slots that match the 3 bytes ahead, and those that
@@ -62,37 +70,55 @@ struct AheadMasks {
 };
 
 #if defined(__SSE2__)
-inline void CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
-                         EqualAhead& equal) {
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
-    const auto maskAt = [&](int slot) {
-        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here - back[slot]));
-        return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(from, head)))};
-    };
-    for (int word = 0; word < kLzDistanceSlots / 4; ++word) {
-        const int s = 4 * word;
-        equal[word] = maskAt(s) | maskAt(s + 1) << 16 | maskAt(s + 2) << 32 | maskAt(s + 3) << 48;
-    }
+inline uint32_t EqualMask(const uint8_t* here, intptr_t ahead) {
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here + ahead)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(here)))));
 }
 
-inline AheadMasks MasksOf(const EqualAhead& equal) {
+inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& ahead,
+                               SlotMasks& equal) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
+    const auto maskAt = [&](int slot) {
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + ahead[slot]));
+        return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(from, head)))};
+    };
+    const auto wordAt = [&](int slot) {
+        return maskAt(slot) | maskAt(slot + 1) << 16 | maskAt(slot + 2) << 32 | maskAt(slot + 3) << 48;
+    };
     const __m128i three = _mm_set1_epi16(7);
     const __m128i ones = _mm_set1_epi16(-1);
     AheadMasks masks;
-    for (int word = 0; word < kLzDistanceSlots / 4; word += 4) {
-        const auto low = _mm_set_epi64x(static_cast<long long>(equal[word + 1]), static_cast<long long>(equal[word]));
-        const auto high =
-            _mm_set_epi64x(static_cast<long long>(equal[word + 3]), static_cast<long long>(equal[word + 2]));
-        const __m128i lowThree = _mm_cmpeq_epi16(_mm_and_si128(low, three), three);
-        const __m128i highThree = _mm_cmpeq_epi16(_mm_and_si128(high, three), three);
-        const auto threeBits =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lowThree, highThree)));
-        const auto allBits = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, ones), _mm_cmpeq_epi16(high, ones))));
-        masks.threeOrMore |= uint64_t{threeBits} << (4 * word);
-        masks.all |= uint64_t{allBits} << (4 * word);
+    // Eight slots a step; their masks go to the bit tests straight from the
+    // registers.
+    for (int s = 0; s < kLzDistanceSlots; s += 8) {
+        const uint64_t low = wordAt(s);
+        const uint64_t high = wordAt(s + 4);
+        StoreFour(equal, s, low);
+        StoreFour(equal, s + 4, high);
+        const __m128i eight = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+        const __m128i hasThree = _mm_cmpeq_epi16(_mm_and_si128(eight, three), three);
+        const __m128i hasAll = _mm_cmpeq_epi16(eight, ones);
+        const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hasThree, hasAll)));
+        masks.threeOrMore |= uint64_t{bits & 0xFF} << s;
+        masks.all |= uint64_t{bits >> 8} << s;
     }
     return masks;
+}
+
+inline uint64_t CandidatesAfterStep(const SlotMasks& equal, int32_t step) {
+    const __m128i count = _mm_cvtsi32_si128(step);
+    const __m128i three = _mm_set1_epi16(7);
+    uint64_t candidates = 0;
+    const auto threeAt = [&](int slot) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(equal.data() + slot));
+        return _mm_cmpeq_epi16(_mm_and_si128(_mm_srl_epi16(eight, count), three), three);
+    };
+    for (int s = 0; s < kLzDistanceSlots; s += 16) {
+        const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(threeAt(s), threeAt(s + 8))));
+        candidates |= uint64_t{bits} << s;
+    }
+    return candidates;
 }
 #else
 inline uint32_t EqualBytesOf(uint64_t a, uint64_t b) {
@@ -103,25 +129,28 @@ inline uint32_t EqualBytesOf(uint64_t a, uint64_t b) {
     return static_cast<uint32_t>((((~differs >> 7) & 0x0101010101010101) * 0x0102040810204080) >> 56);
 }
 
-inline void CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back,
-                         EqualAhead& equal) {
-    const uint64_t first = Load64(here);
-    const uint64_t second = Load64(here + 8);
-    equal.fill(0);
-    for (int s = 0; s < kLzDistanceSlots; ++s) {
-        const uint8_t* from = here - back[s];
-        const uint64_t mask = EqualBytesOf(first, Load64(from)) | EqualBytesOf(second, Load64(from + 8)) << 8;
-        equal[s / 4] |= mask << (16 * (s % 4));
-    }
+inline uint32_t EqualMask(const uint8_t* here, intptr_t ahead) {
+    return EqualBytesOf(Load64(here), Load64(here + ahead)) |
+           EqualBytesOf(Load64(here + 8), Load64(here + ahead + 8)) << 8;
 }
 
-inline AheadMasks MasksOf(const EqualAhead& equal) {
+inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& ahead,
+                               SlotMasks& equal) {
     AheadMasks masks;
     for (int s = 0; s < kLzDistanceSlots; ++s) {
-        masks.threeOrMore |= uint64_t{(MaskOf(equal, s) & 7) == 7} << s;
-        masks.all |= uint64_t{MaskOf(equal, s) == 0xFFFF} << s;
+        equal[s] = static_cast<uint16_t>(EqualMask(here, ahead[s]));
+        masks.threeOrMore |= uint64_t{(equal[s] & 7) == 7} << s;
+        masks.all |= uint64_t{equal[s] == 0xFFFF} << s;
     }
     return masks;
+}
+
+inline uint64_t CandidatesAfterStep(const SlotMasks& equal, int32_t step) {
+    uint64_t candidates = 0;
+    for (int s = 0; s < kLzDistanceSlots; ++s) {
+        candidates |= uint64_t{((equal[s] >> step) & 7) == 7} << s;
+    }
+    return candidates;
 }
 #endif
 
@@ -131,48 +160,93 @@ LzCopySearch::LzCopySearch(const LzTables& tables) : tables_(tables) {
     for (int s = 0; s < kLzDistanceSlots; ++s) {
         const int32_t distance = tables.distance[s];
         if (distance > 0) {
-            back_[s] = distance;
-            usable_ |= uint64_t{1} << s;
+            everySlot_.ahead[s] = -intptr_t{distance};
+            everySlot_.usable |= uint64_t{1} << s;
+            byDistance_[slotCount_++] = static_cast<int8_t>(s);
             farthest_ = distance > farthest_ ? distance : farthest_;
         }
     }
+    // Insertion keeps slots of one distance in slot order and needs no
+    // buffer.
+    for (int i = 1; i < slotCount_; ++i) {
+        const int8_t slot = byDistance_[i];
+        int j = i;
+        for (; j > 0 && tables.distance[byDistance_[j - 1]] > tables.distance[slot]; --j) {
+            byDistance_[j] = byDistance_[j - 1];
+        }
+        byDistance_[j] = slot;
+    }
 }
 
-LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen) const {
-    EqualAhead equal;
-    CompareAhead(here, back_, equal);
-    const AheadMasks masks = MasksOf(equal);
-    uint64_t candidates = masks.threeOrMore & usable_;
+void LzCopySearch::Reach(int32_t p) {
+    while (reachedCount_ < slotCount_ && tables_.distance[byDistance_[reachedCount_]] <= p) {
+        const int s = byDistance_[reachedCount_++];
+        reached_.ahead[s] = everySlot_.ahead[s];
+        reached_.usable |= uint64_t{1} << s;
+    }
+}
+
+LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen, const Slots& slots,
+                               SlotMasks& equal) const {
+    const AheadMasks masks = CompareAhead(here, slots.ahead, equal);
+    return Pick(here, maxLen, slots, equal, masks.threeOrMore & slots.usable, masks.all & slots.usable);
+}
+
+LzCopy LzCopySearch::FindAfterStep(const uint8_t* here, int32_t maxLen, int32_t step) const {
+    // The masks of the last full compare still cover the 3 bytes ahead, so
+    // they name the candidates exactly; only those are compared again.
+    const uint64_t candidates = CandidatesAfterStep(equalAtBase_, step) & everySlot_.usable;
+    SlotMasks equal;
+    uint64_t whole = 0;
+    for (uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
+        const int s = std::countr_zero(rest);
+        const uint32_t mask = EqualMask(here, everySlot_.ahead[s]);
+        equal[s] = static_cast<uint16_t>(mask);
+        whole |= uint64_t{mask == 0xFFFF} << s;
+    }
+    return Pick(here, maxLen, everySlot_, equal, candidates, whole);
+}
+
+LzCopy LzCopySearch::Pick(const uint8_t* here, int32_t maxLen, const Slots& slots, const SlotMasks& equal,
+                          uint64_t candidates, uint64_t whole) const {
+    // A slot that matches all 16 bytes beats every shorter one, so the
+    // shorter ones count only before the first of them.
+    uint64_t shorter = candidates & ~whole;
+    if (whole != 0) {
+        shorter &= (whole & (0 - whole)) - 1;
+    }
 
     LzCopy best;
-    while (candidates != 0) {
-        const int s = std::countr_zero(candidates);
-        candidates &= candidates - 1;
-        int32_t len;
-        if ((masks.all >> s) & 1) {
-            const uint8_t* from = here - back_[s];
-            // Only a longer match counts, so one that differs in the 8 bytes
-            // up to the best's length need not be measured.
-            if (best.length >= kAhead &&
-                Load64(here + best.length - 7) != Load64(from + best.length - 7)) {
-                continue;
-            }
-            len = kAhead + MatchLength(here + kAhead, from + kAhead, maxLen - kAhead);
-        } else {
-            len = std::countr_one(MaskOf(equal, s));
+    // Lengths under 16 never reach the longest allowed here (at least 16),
+    // so only the threshold stops; the best is updated without a branch.
+    for (; shorter != 0; shorter &= shorter - 1) {
+        const int s = std::countr_zero(shorter);
+        const int32_t len = std::countr_one(uint32_t{equal[s]});
+        const bool longer = len > best.length;
+        const bool stop = longer & (len >= tables_.threshold[s]);
+        best.length = longer ? len : best.length;
+        best.slot = longer ? s : best.slot;
+        if (stop) {
+            return best;
         }
+    }
+    for (uint64_t rest = whole; rest != 0; rest &= rest - 1) {
+        const int s = std::countr_zero(rest);
+        const uint8_t* from = here + slots.ahead[s];
+        // Only a longer match counts, so one that differs in the 8 bytes up
+        // to the best's length need not be measured.
+        if (best.length >= kAhead && Load64(here + best.length - 7) != Load64(from + best.length - 7)) {
+            continue;
+        }
+        const int32_t len = kAhead + MatchLength(here + kAhead, from + kAhead, maxLen - kAhead);
         if (Offer(best, len, s, tables_.threshold[s], maxLen)) {
             break;
-        }
-        // A slot that matches every byte ahead beats every other from now on.
-        if (best.length >= kAhead) {
-            candidates &= masks.all;
         }
     }
     return best;
 }
 
-LzCopy LzCopySearch::FindNearEdge(const uint8_t* data, int32_t p, int32_t maxLen) const {
+LzCopy LzCopySearch::FindNearEnd(const uint8_t* data, int32_t p, int32_t maxLen) const {
     const uint8_t* here = data + p;
     LzCopy best;
     for (int s = 0; s < kLzDistanceSlots; ++s) {

@@ -48,16 +48,31 @@ void AnalyseCopyDistances(LzTables& tables, const uint8_t* data, int32_t rowLeng
     // window before a sample is read forwards; the step is at least half of
     // (n - 1024) / samples, so there are at most 2 x 1024 + 1 samples, which
     // 16 bits count.
+    // The samples count into bytes first, which are added to the 16-bit
+    // counters every 255 samples.
     std::array<uint16_t, kLzMaxDistance> windowCounts{};
     if (n > kLzMaxDistance) {
+        std::array<uint8_t, kLzMaxDistance> recent{};
+        int32_t recentSamples = 0;
+        const auto addRecent = [&] {
+            for (int32_t j = 0; j < kLzMaxDistance; ++j) {
+                windowCounts[j] = static_cast<uint16_t>(windowCounts[j] + recent[j]);
+            }
+            recent.fill(0);
+            recentSamples = 0;
+        };
         const int64_t step = std::max<int64_t>((n - kLzMaxDistance) / samples, 1);
         for (int64_t p = kLzMaxDistance; p < n; p += step) {
             const uint8_t value = data[p];
             const uint8_t* window = data + p - kLzMaxDistance;
             for (int32_t j = 0; j < kLzMaxDistance; ++j) {
-                windowCounts[j] = static_cast<uint16_t>(windowCounts[j] + (window[j] == value));
+                recent[j] = static_cast<uint8_t>(recent[j] + (window[j] == value));
+            }
+            if (++recentSamples == 255) {
+                addRecent();
             }
         }
+        addRecent();
     }
     // Selection of the 64 largest counts; the exchanges settle ties, and the
     // candidate list stays a permutation so that the distances are distinct.
@@ -102,12 +117,17 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
                         const LzTables& tables) {
     int32_t prefix = 0;
     for (int s = 0; s < kLzDistanceSlots; ++s) {
-        StoreLe16(output + kLzDistanceListOffset + 2 * s, static_cast<uint32_t>(tables.distance[s]));
         prefix = std::max(prefix, tables.distance[s]);
     }
     // A band shorter than the prefix is all prefix; the length word then
     // holds the band length.
     prefix = std::min({prefix, kLzMaxPrefix, n});
+    if (outputCapacity < kLzPrefixOffset + prefix) {
+        return kLzGaveUp;
+    }
+    for (int s = 0; s < kLzDistanceSlots; ++s) {
+        StoreLe16(output + kLzDistanceListOffset + 2 * s, static_cast<uint32_t>(tables.distance[s]));
+    }
     StoreLe32(output + 4, static_cast<uint32_t>(prefix));
     uint8_t* pos = output + kLzPrefixOffset;
     if (prefix > 0) {
@@ -115,15 +135,15 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
     }
     pos += prefix;
 
-    // A literal writes at most two bytes before the check, so the give-up
-    // point also keeps two bytes free below the capacity.
+    // The give-up point keeps two bytes free below the capacity, but a copy
+    // may pass it, so a literal also checks its room before it writes.
     uint8_t* const end = output + outputCapacity;
     const uint8_t* const limit =
         std::min<const uint8_t*>(output + kLzHeaderBytes + LzGiveUpBudget(n), end - 2);
     uint8_t* literalHead = nullptr;
     int32_t literals = 0;
     int32_t p = prefix;
-    const LzCopySearch search(tables);
+    LzCopySearch search(tables);
     while (p < n) {
         const LzCopy copy = search.Find(data, p, n);
         if (copy.length >= kLzMinCopy) {
@@ -140,6 +160,9 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
             pos += 2;
             p += copy.length;
             continue;
+        }
+        if (end - pos < (literals == 0 ? 2 : 1)) {
+            return kLzGaveUp;
         }
         if (literals == 0) {
             literalHead = pos++;

@@ -35,6 +35,8 @@ void TransposeRect(uint8_t* destination, size_t w, const uint8_t* source, size_t
 
 #if defined(__SSE2__)
 constexpr size_t kBlock = 16;
+constexpr size_t kLineBytes = 64;
+constexpr size_t kPrefetchAhead = 4 * kLineBytes;
 
 // One block of 16 x 16 bytes: four rounds of interleaving row i with row
 // i + 8 leave the columns in the rows.
@@ -70,6 +72,14 @@ void TransposeBytes(uint8_t* destination, int32_t width, const uint8_t* source, 
     const size_t blockHeight = h - h % kBlock;
     for (size_t y = 0; y < blockHeight; y += kBlock) {
         for (size_t x = 0; x < blockWidth; x += kBlock) {
+            // The 16 lines are read as 16 streams at once; fetching each a
+            // few cache lines ahead keeps the loads from waiting.
+            if (x % kLineBytes == 0) {
+                for (size_t i = 0; i < kBlock; ++i) {
+                    _mm_prefetch(reinterpret_cast<const char*>(source + (y + i) * w + x + kPrefetchAhead),
+                                 _MM_HINT_T0);
+                }
+            }
             TransposeBlock(destination + x * h + y, h, source + y * w + x, w);
         }
     }

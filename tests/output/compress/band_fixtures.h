@@ -3,6 +3,7 @@
 // planes. Shared by the compression tests and the compression benchmark.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -74,14 +75,16 @@ inline std::vector<uint8_t> TextLikeBand(int32_t width, int32_t lines, uint32_t 
     return band;
 }
 
+// The 8 x 8 ordered-dither thresholds, 0 to 63.
+inline constexpr uint8_t kBayer[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+
 // A photo-like plane screened to 1 bit by an 8 x 8 ordered dither, the
 // leftmost pixel in the most significant bit, 1 for no dot.
 inline std::vector<uint8_t> HalftonedBand(int32_t bytesPerLine, int32_t lines, uint32_t seed) {
-    static const uint8_t kBayer[8][8] = {
-        {0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
-        {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-        {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-        {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
     const int32_t width = bytesPerLine * 8;
     const std::vector<uint8_t> tones = PhotoLikeBand(width, lines, seed);
     std::vector<uint8_t> band(static_cast<size_t>(bytesPerLine) * lines, 0);
@@ -93,6 +96,26 @@ inline std::vector<uint8_t> HalftonedBand(int32_t bytesPerLine, int32_t lines, u
                 band[static_cast<size_t>(y) * bytesPerLine + x / 8] |=
                     static_cast<uint8_t>(0x80 >> (x % 8));
             }
+        }
+    }
+    return band;
+}
+
+// A photo-like plane screened to 2 or 4 bits a pixel by the same dither
+// between neighbouring levels, packed leftmost pixel first.
+inline std::vector<uint8_t> MultiLevelHalftonedBand(int32_t bytesPerLine, int32_t lines, int bits,
+                                                    uint32_t seed) {
+    const int32_t pixels = bytesPerLine * 8 / bits;
+    const std::vector<uint8_t> tones = PhotoLikeBand(pixels, lines, seed);
+    const int top = (1 << bits) - 1;
+    std::vector<uint8_t> band(static_cast<size_t>(bytesPerLine) * lines, 0);
+    for (int32_t y = 0; y < lines; ++y) {
+        for (int32_t x = 0; x < pixels; ++x) {
+            const int scaled = tones[static_cast<size_t>(y) * pixels + x] * top;
+            const int level = std::min(top, scaled / 255 + (scaled % 255 > kBayer[y % 8][x % 8] * 4));
+            const int32_t bit = x * bits;
+            band[static_cast<size_t>(y) * bytesPerLine + bit / 8] |=
+                static_cast<uint8_t>(level << (8 - bits - bit % 8));
         }
     }
     return band;

@@ -59,6 +59,7 @@ std::optional<std::vector<uint8_t>> ModelStream(const std::vector<uint8_t>& data
     int32_t prefix = 0;
     for (const int32_t d : tables.distance) prefix = std::max(prefix, d);
     prefix = std::min({prefix, 128, n});
+    if (capacity < 136 + prefix) return std::nullopt;
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(prefix >> shift));
     for (const int32_t d : tables.distance) {
         out.push_back(static_cast<uint8_t>(d));
@@ -123,30 +124,6 @@ std::optional<std::vector<uint8_t>> CoderStream(const std::vector<uint8_t>& data
     out.resize(static_cast<size_t>(std::max(size, 4)));
     std::fill_n(out.begin(), 4, 0);
     return out;
-}
-
-// Tones screened to `bits` bits a pixel by an 8 x 8 ordered dither, packed
-// most significant pixel first: the planes a halftoning kernel hands over.
-std::vector<uint8_t> ScreenedPlane(int32_t bytesPerLine, int32_t lines, int bits, uint32_t seed) {
-    static const uint8_t kBayer[8][8] = {
-        {0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
-        {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-        {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-        {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
-    const int32_t pixels = bytesPerLine * 8 / bits;
-    const auto tones = testing::PhotoLikeBand(pixels, lines, seed);
-    const int levels = (1 << bits) - 1;
-    std::vector<uint8_t> plane(static_cast<size_t>(bytesPerLine) * lines, 0);
-    for (int32_t y = 0; y < lines; ++y) {
-        for (int32_t x = 0; x < pixels; ++x) {
-            const int scaled = tones[static_cast<size_t>(y) * pixels + x] * levels;
-            const int level = std::min(levels, scaled / 255 + (scaled % 255 > kBayer[y % 8][x % 8] * 4));
-            const int32_t bit = x * bits;
-            plane[static_cast<size_t>(y) * bytesPerLine + bit / 8] |=
-                static_cast<uint8_t>(level << (8 - bits - bit % 8));
-        }
-    }
-    return plane;
 }
 
 // Pieces that each token kind meets: noise, runs of one value, repeats from
@@ -230,8 +207,8 @@ struct DataCase {
 std::vector<DataCase> DataCases() {
     std::vector<DataCase> cases{
         {"halftoned 1 bit", testing::HalftonedBand(620, 128, 1)},
-        {"halftoned 2 bits", ScreenedPlane(620, 64, 2, 2)},
-        {"halftoned 4 bits", ScreenedPlane(600, 48, 4, 3)},
+        {"halftoned 2 bits", testing::MultiLevelHalftonedBand(620, 64, 2, 2)},
+        {"halftoned 4 bits", testing::MultiLevelHalftonedBand(600, 48, 4, 3)},
         {"all zero", std::vector<uint8_t>(20000, 0x00)},
         {"all 0xFF", std::vector<uint8_t>(3001, 0xFF)},
         {"noise", testing::NoiseBand(5000, 4)},
@@ -288,13 +265,14 @@ TEST(LzOffsetsTokenRuleTest, CoderWritesTheModelsBytes) {
 
 TEST(LzOffsetsTokenRuleTest, GivesUpWhereTheModelDoes) {
     // A capacity below the budget: copies stop at the capacity, literals two
-    // bytes before it.
+    // bytes before it; below the header and prefix nothing is written. The
+    // coder's buffer ends at the capacity, so a write past it shows.
     const std::vector<DataCase> cases{{"mixed", MixedData(6000, 77)},
                                       {"zeros", std::vector<uint8_t>(40000, 0)},
                                       {"period 100", PeriodicData(9000, 100, 40, 5)}};
     for (const auto& d : cases) {
         for (const auto& t : TablesFor(d.data)) {
-            for (const int64_t capacity : {300, 301, 302, 420, 1000, 2500}) {
+            for (const int64_t capacity : {150, 263, 300, 301, 302, 420, 1000, 2500}) {
                 const auto expected = ModelStream(d.data, t.tables, capacity);
                 const auto actual = CoderStream(d.data, t.tables, capacity);
                 ASSERT_EQ(expected.has_value(), actual.has_value())
@@ -316,9 +294,9 @@ TEST(LzOffsetsTokenRuleTest, BandStreamsMatchTheModelThroughAPage) {
         std::vector<uint8_t> data;
     };
     const std::vector<Band> page{{620, 128, testing::HalftonedBand(620, 128, 8)},
-                                 {620, 128, ScreenedPlane(620, 128, 2, 9)},
+                                 {620, 128, testing::MultiLevelHalftonedBand(620, 128, 2, 9)},
                                  {620, 128, testing::NoiseBand(620 * 128, 10)},
-                                 {620, 128, ScreenedPlane(620, 128, 4, 11)},
+                                 {620, 128, testing::MultiLevelHalftonedBand(620, 128, 4, 11)},
                                  {620, 1, testing::HalftonedBand(620, 1, 12)},
                                  {1, 300, testing::HalftonedBand(1, 300, 13)},
                                  {33, 7, MixedData(231, 14)}};
