@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/fake_services.h"
 #include "interface/interface_manager.h"
 #include "interface/interface_manager_test_peer.h"
 #include "interface/pixel_format.h"
@@ -114,12 +115,7 @@ PageResult SendPage(void* handle, const Format& in, const Format& out, int32_t b
     PageResult page;
     for (int32_t first = 0; first < kPageLines; first += bandLines) {
         DriverBand a(in, bandLines, context);
-        BandDescriptor b{};
-        b.format = out.id;
-        b.width = kWidth;
-        b.lines = bandLines;
-        b.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(kWidth, out.id));
-        b.bufferSize = static_cast<int32_t>(GetBandBufferSize(bandLines, b.bytesPerLine, kWidth, out.id));
+        BandDescriptor b = test::OutputBand(out.id, kWidth, bandLines);
         page.results.push_back(TVRA_Process(handle, TVRA_MODE_RASTER_BAND, &a.band, &b));
         if (b.data != nullptr && b.lines > 0) AppendBand(page, b);
     }
