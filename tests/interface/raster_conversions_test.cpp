@@ -122,12 +122,18 @@ PageResult SendPage(void* handle, const Format& in, const Format& out, int32_t b
     return page;
 }
 
-// The page's lines came back, and the first plane is not blank paper.
+// The page's lines came back, and some colour plane is not blank paper.
 bool HasInk(const PageResult& page, int32_t format) {
-    if (page.planes.empty()) return false;
-    const std::vector<uint8_t>& first = page.planes[0];
-    if (first.size() != static_cast<size_t>(GetBytesPerLine(kWidth, format)) * kPageLines) return false;
-    return std::find_if(first.begin(), first.end(), [](uint8_t byte) { return byte != 0xFF; }) != first.end();
+    const std::optional<FormatLayout> layout = GetFormatLayout(format);
+    const size_t planeBytes = static_cast<size_t>(GetBytesPerLine(kWidth, format)) * kPageLines;
+    if (!layout || page.planes.size() < static_cast<size_t>(layout->colourPlanes)) return false;
+    bool inked = false;
+    for (int32_t plane = 0; plane < layout->colourPlanes; ++plane) {
+        const std::vector<uint8_t>& bytes = page.planes[plane];
+        if (bytes.size() != planeBytes) return false;
+        inked = inked || std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0xFF; }) != bytes.end();
+    }
+    return inked;
 }
 
 bool IsDirect(int32_t format) { return format == kGray8Direct || format == kCmyk32Direct; }
