@@ -37,8 +37,12 @@ int32_t CInterfaceManager::RunStageChainWindowed(BandDescriptor* a, BandDescript
         const BandDescriptor& previous = lineWindows_[kOutputTarget];
         if (pageLine != 0 && previous.bufferSize != 0) target = &previous;
     } else {
-        if (pageLine == 0) {
-            // A page of one band: the driver's band carries its own context.
+        if (pageLine == 0 && a->contextAbove == 0 && a->contextBelow == 0) {
+            // A page of one band without context lines: held like a page's
+            // first band, it starts and ends on blank lines.
+            if (StoreInputBand(a, extra, pageLine) != 0) source = &lineWindows_[kInputWindow];
+        } else if (pageLine == 0) {
+            // A page of one band that carries its own context lines.
             CopyBandGeometry(wholePage, *a);
             wholePage.contextAbove = a->contextAbove;
             wholePage.contextBelow = a->contextBelow;
@@ -62,7 +66,8 @@ int32_t CInterfaceManager::RunStageChainWindowed(BandDescriptor* a, BandDescript
             const BandDescriptor& held = lineWindows_[kInputWindow];
             const int32_t heldLines =
                 held.data != nullptr ? held.lines - held.contextAbove - held.contextBelow : 0;
-            const int32_t lineOffset = source == &wholePage ? pageLine : pageLine - heldLines;
+            // A page of one band starts at line 0, wherever it lies.
+            const int32_t lineOffset = pageLine == 0 ? 0 : pageLine - heldLines;
             source->lineTags = tags;
             source->side = &side;
             if (PrepareLastStageBand(*target, &last)) {

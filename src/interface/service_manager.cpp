@@ -115,8 +115,27 @@ int32_t CIPServiceManager::InitializeConversion(const ConversionOptions* options
     for (int32_t stage = kLastStage; stage >= kFirstStage; --stage) {
         if (!InitializeStage(stage, p, requested)) return 0;
     }
+    // A chain that does not lead from the driver's format to the one asked
+    // for would take every band and hand back nothing: refused as well.
+    if (!ChainConnects(p)) return 0;
     configured_ = true;
     return 1;
+}
+
+bool CIPServiceManager::ChainConnects(const PipelineDescriptor& p) {
+    // No stage at all is a conversion of its own kind: it has no route, and
+    // bands and output commands are then refused one by one.
+    if (p.firstStage == 0) return true;
+    int32_t format = p.inputFormat;
+    for (int32_t stage = p.firstStage; stage <= p.lastStage; ++stage) {
+        const StageDescriptor& descriptor = p.Stage(stage);
+        if (descriptor.enabled == 0) continue;
+        if (descriptor.inputFormat != format) return false;
+        format = descriptor.outputFormat;
+    }
+    // The print-format stage turns bands into the printer's stream, which
+    // is not a pixel format; every other last stage must give the output.
+    return p.lastStage == kStagePrintFormat || format == p.outputFormat;
 }
 
 bool CIPServiceManager::InitializeStage(int32_t stage, PipelineDescriptor& p, int32_t& requested) {

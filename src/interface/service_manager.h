@@ -67,6 +67,9 @@ private:
     void CreateSlot(int slot, const CreationOptions& options);
     // False when the stage's service refused the conversion.
     bool InitializeStage(int32_t stage, PipelineDescriptor& pipeline, int32_t& requested);
+    // True when each enabled stage takes what the one before it gives, from
+    // the pipeline's input to its output (or when no stage is enabled).
+    static bool ChainConnects(const PipelineDescriptor& pipeline);
     void ReleaseSlot(int slot);
 
     ServiceEntryTable table_;

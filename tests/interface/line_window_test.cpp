@@ -130,7 +130,7 @@ TEST_F(LineWindowTest, PlanesAreCarriedWhetherTheWindowGrowsShrinksOrStays) {
     EXPECT_EQ(out.lines, 24);
 }
 
-TEST_F(LineWindowTest, OneBandPageIsProcessedFromTheDriversBand) {
+TEST_F(LineWindowTest, OneBandPageIsProcessedWithOrWithoutItsContextLines) {
     HalftoneOnly(kGray8);
     Handle handle;
     ASSERT_TRUE(MakeHandle(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=GRAY8,N_SOURCEHEIGHT=100"));
@@ -147,14 +147,37 @@ TEST_F(LineWindowTest, OneBandPageIsProcessedFromTheDriversBand) {
     EXPECT_EQ(out.lines, 100);
     EXPECT_EQ(page.band.lineTags, nullptr);  // the driver's record is left alone
 
-    // Without its context lines the band is not processed.
-    OwnedBand bare(kGray8, 8, 100);
+    // Without context lines the page's edges are blank, as for a page of
+    // several bands.
+    OwnedBand bare(kGray8, 8, 100, 10);
     out = OutputBand(kGray8, 8, 100);
-    EXPECT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &bare.band, &out), 0);
-    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &bare.band, &out), 1);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].pageLine, 0);
+    EXPECT_EQ(calls[1].inputTags, std::vector<uint8_t>(104, 4));
+    ExpectPlanes(calls[1].inputBytes, calls[1].input, Join({Blank(2), Lines(10, 0, 100), Blank(2)}));
+    EXPECT_EQ(out.lines, 100);
+    ExpectPlanes(std::vector<uint8_t>(out.data, out.data + out.bufferSize), out, Lines(10, 0, 100));
+    EXPECT_EQ(handle->GetPageLine(), 0);
+
+    // Context lines other than the chain's are not processed.
+    OwnedBand odd(kGray8, 8, 102);
+    odd.band.contextAbove = 1;
+    odd.band.contextBelow = 1;
+    out = OutputBand(kGray8, 8, 100);
+    EXPECT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &odd.band, &out), 0);
+    EXPECT_EQ(calls.size(), 2u);
     EXPECT_EQ(out.lines, 0);
     EXPECT_EQ(out.data, nullptr);
     EXPECT_EQ(handle->GetPageLine(), 0);
+
+    // The next page of several bands starts afresh.
+    EXPECT_EQ(Send(handle, kGray8, 8, 50, 30, out), 0);
+    EXPECT_EQ(Send(handle, kGray8, 8, 50, 80, out), 1);
+    ASSERT_EQ(calls.size(), 3u);
+    ExpectPlanes(calls[2].inputBytes, calls[2].input,
+                 Join({Blank(2), Lines(30, 0, 50), Lines(80, 0, 50), Blank(2)}));
+    EXPECT_EQ(calls[2].pageLine, 0);
 }
 
 TEST_F(LineWindowTest, FineEdgeBeforeHalftoningShrinksContextAndTagsEdges) {

@@ -92,6 +92,9 @@ TEST_F(ServiceManagerTest, ChainIsResolvedFromTheOutputBack) {
         for (int i = 0; i < 5; ++i) {
             fakes.Stage(i + 2).enables = c.enabled[i];
             fakes.Stage(i + 2).extraLines = c.extra[i];
+            // Every stage takes gray and gives what it is asked for, so
+            // that the chain leads from the input to the output.
+            fakes.Stage(i + 2).inputFormat = kGray8;
         }
         Handle handle;
         ASSERT_TRUE(MakeHandle(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1")) << c.name;
@@ -102,6 +105,56 @@ TEST_F(ServiceManagerTest, ChainIsResolvedFromTheOutputBack) {
         EXPECT_EQ(p.lastStage, c.last) << c.name;
         EXPECT_EQ(handle->GetRouteCode(), c.route) << c.name;
         EXPECT_EQ(handle.info.extraLines, c.total) << c.name;
+    }
+}
+
+// A chain whose stages do not hand each other what they want would take
+// every band and give nothing back: the conversion is refused, leaves no
+// route, and is refused again when repeated.
+TEST_F(ServiceManagerTest, ChainThatDoesNotLeadFromInputToOutputIsRefused) {
+    struct Case {
+        const char* name;
+        int32_t colourIn, colourOut, halftoneIn, halftoneOut;  // -1: as asked
+        bool printFormat;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"connected", kGray8, -1, -1, -1, false, true},
+        {"first stage wants another input", kGray8Pe8, -1, -1, -1, false, false},
+        {"halftoning alone wants what the input is not", 0, 0, kGray8Pe8, -1, false, false},
+        {"colour gives what halftoning did not ask for", kGray8, kGray8Po8, kGray8, -1, false, false},
+        {"last stage gives another output", kGray8, -1, -1, kBlack2, false, false},
+        {"print format last gives its stream", kGray8, -1, -1, -1, true, true},
+    };
+    for (const Case& c : cases) {
+        fakes.Reset();
+        FakeStage& colour = fakes.Stage(kStageColour);
+        FakeStage& halftone = fakes.Stage(kStageHalftone);
+        colour.enables = c.colourIn != 0;
+        colour.inputFormat = c.colourIn;
+        colour.outputFormat = c.colourOut;
+        halftone.enables = true;
+        halftone.inputFormat = c.halftoneIn;
+        halftone.outputFormat = c.halftoneOut;
+        fakes.Stage(kStagePrintFormat).enables = c.printFormat;
+        fakes.Stage(kStagePrintFormat).outputFormat = kGray8Direct;
+        const char* conversion = "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1,N_SOURCEHEIGHT=10";
+        Handle handle;
+        HandleInfo handleInfo{};
+        handle.manager = CInterfaceManager::Create("", &handleInfo);
+        ASSERT_NE(handle.manager, nullptr);
+        ConversionInfo info{};
+        info.extraLines = -1;
+        EXPECT_EQ(handle->InitializeConversion(conversion, &info), c.accepted ? 1 : 0) << c.name;
+        EXPECT_EQ(handle->InitializeConversion(conversion, &info), c.accepted ? 1 : 0) << c.name;
+        EXPECT_EQ(halftone.commands[kCommandInitializeConversion], c.accepted ? 1 : 2) << c.name;
+        if (c.accepted) continue;
+        EXPECT_EQ(info.extraLines, -1) << c.name;
+        EXPECT_EQ(handle->GetRouteCode(), kRouteNone) << c.name;
+        OwnedBand band(kGray8, 8, 10);
+        BandDescriptor out = OutputBand(kBlack1, 8, 10);
+        EXPECT_EQ(handle->Process(TVRA_MODE_RASTER_BAND, &band.band, &out), 0) << c.name;
+        EXPECT_TRUE(halftone.calls.empty()) << c.name;
     }
 }
 
