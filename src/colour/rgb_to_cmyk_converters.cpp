@@ -102,6 +102,138 @@ int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const C
     return written;
 }
 
+// For each four bits, one per pixel, the vector with those pixels' words set.
+struct FourPixelMasks {
+    alignas(16) uint32_t lanes[16][4];
+
+    constexpr FourPixelMasks() : lanes{} {
+        for (int bits = 0; bits < 16; ++bits) {
+            for (int j = 0; j < 4; ++j) lanes[bits][j] = (bits >> j & 1) ? 0xFFFFFFFFu : 0;
+        }
+    }
+    __m128i operator[](uint32_t bits) const { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[bits])); }
+};
+inline constexpr FourPixelMasks kFourPixelMasks{};
+
+// Sixteen input pixels of a fixed layout read as 64-bit words, for the tests
+// of a whole block: all white, or all one colour.
+template <class Layout>
+struct SixteenPixels {
+    static constexpr int kWords = 2 * Layout::bytes;
+    // The colour bytes of the words; any other byte of a pixel is ignored.
+    static constexpr uint64_t kColour = [] {
+        uint64_t mask = 0;
+        for (int byte = 0; byte < 8; ++byte) {
+            const int at = byte % Layout::bytes;
+            if (at == Layout::red || at == Layout::green || at == Layout::blue) mask |= uint64_t{0xFF} << (8 * byte);
+        }
+        return mask;
+    }();
+    uint64_t repeated[kWords] = {};  // one colour in every pixel
+
+    static bool AllWhite(const uint8_t* src) {
+        uint64_t all = ~uint64_t{0};
+        for (int w = 0; w < kWords; ++w) all &= Word(src, w) | ~kColour;
+        return all == ~uint64_t{0};
+    }
+    void Repeat(const uint8_t* pixel) {
+        uint8_t bytes[8 * kWords];
+        for (int p = 0; p < 16; ++p) std::memcpy(bytes + p * Layout::bytes, pixel, Layout::bytes);
+        std::memcpy(repeated, bytes, sizeof bytes);
+    }
+    bool AllRepeated(const uint8_t* src) const {
+        uint64_t differ = 0;
+        for (int w = 0; w < kWords; ++w) differ |= Word(src, w) ^ repeated[w];
+        return (differ & kColour) == 0;
+    }
+    static uint64_t Word(const uint8_t* src, int w) {
+        uint64_t v;
+        std::memcpy(&v, src + 8 * w, 8);
+        return v;
+    }
+};
+
+// The standard table without curves, sixteen pixels at a time. A block all
+// white is skipped and a block all of the last colour converted is a copy;
+// any other goes four by four through the interpolation, its white pixels
+// kept as they are. The pixels past the last sixteen go one at a time.
+template <class Line, class Layout>
+int32_t StandardTableToCmyk(const BandPair& b, const uint8_t* table) {
+    const int32_t width = b.width;
+    const uint32_t whiteWord = FastCmykLut::Key(255, 255, 255);
+    CachedTable<FastCmykLut, false> tailTable(FastCmykLut{table}, nullptr);
+    PlaneUse use;
+    PlaneUseFour blockUse;
+    // The last colour the blocks converted, as a cell word (never white),
+    // its value, and the block of that colour once a block asks for it.
+    uint32_t lastWord = whiteWord;
+    __m128i lastValue = _mm_setzero_si128();
+    SixteenPixels<Layout> lastBlock;
+    const uint8_t* lastPixel = nullptr;
+    int32_t written = 0;
+    for (int32_t i = 0; i < b.lines; ++i) {
+        if (TagOf(b.out, i) == 0) continue;
+        const uint8_t* src = b.in.Line(i);
+        const Line dst(b.out, i);
+        bool lineWritten = false;
+        int32_t x = 0;
+        const auto wordAt = [&](int p) {
+            const uint8_t* at = src + p * Layout::bytes;
+            return FastCmykLut::Key(at[Layout::red], at[Layout::green], at[Layout::blue]);
+        };
+        for (; x + 16 <= width; x += 16, src += 16 * Layout::bytes) {
+            if (SixteenPixels<Layout>::AllWhite(src)) continue;
+            __m128i cmyk[4], keep[4];
+            const uint32_t first = wordAt(0);
+            if (first == lastWord) {
+                if (lastPixel != nullptr) {
+                    lastBlock.Repeat(lastPixel);
+                    lastPixel = nullptr;
+                }
+                if (lastBlock.AllRepeated(src)) {
+                    const __m128i none = _mm_setzero_si128();
+                    const __m128i same[4] = {lastValue, lastValue, lastValue, lastValue};
+                    const __m128i kept[4] = {none, none, none, none};
+                    dst.PutSixteen(x, same, kept, false);
+                    lineWritten = true;
+                    continue;
+                }
+            }
+            uint32_t white = 0;
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q) {
+                const uint32_t w0 = q == 0 ? first : wordAt(4 * q), w1 = wordAt(4 * q + 1),
+                               w2 = wordAt(4 * q + 2), w3 = wordAt(4 * q + 3);
+                const uint32_t whiteFour = (w0 == whiteWord) | (w1 == whiteWord) << 1 | (w2 == whiteWord) << 2 |
+                                           (w3 == whiteWord) << 3;
+                keep[q] = kFourPixelMasks[whiteFour];
+                white |= whiteFour << (4 * q);
+                cmyk[q] = tetrahedral::InterpolateStandardCmyk4(table, w0, w1, w2, w3);
+                blockUse.Add(cmyk[q], keep[q]);
+            }
+            dst.PutSixteen(x, cmyk, keep, white != 0);
+            lineWritten = true;
+            const uint32_t lastOfBlock = wordAt(15);
+            if (lastOfBlock != whiteWord && lastOfBlock != lastWord) {
+                lastWord = lastOfBlock;
+                lastValue = _mm_shuffle_epi32(cmyk[3], 0xFF);
+                lastPixel = src + 15 * Layout::bytes;
+            }
+        }
+        for (; x < width; ++x, src += Layout::bytes) {
+            const uint32_t r = src[Layout::red], g = src[Layout::green], bl = src[Layout::blue];
+            if ((r & g & bl) == 255) continue;
+            dst.Put(x, tailTable.Convert(r, g, bl, use));
+            lineWritten = true;
+        }
+        SetTag(b.out, i, lineWritten ? kTagEntered : 0);
+        written |= lineWritten;
+    }
+    blockUse.FoldInto(use);
+    use.Record(b.out.side, false);
+    return written;
+}
+
 template <class Line, class Layout>
 int32_t FastTableToCmyk(const BandDescriptor& inBand, BandDescriptor& outBand,
                         const ColorConversionState& state) {
@@ -113,7 +245,7 @@ int32_t FastTableToCmyk(const BandDescriptor& inBand, BandDescriptor& outBand,
     }
     if (!slot->IsStandardCmyk()) return TableToCmyk<Line>(b, Layout{}, SlotCmykLut{slot}, state);
     const FastCmykLut lut{slot->data.get()};
-    if (CurvesAreIdentity(state)) return TableToCmyk<Line, false>(b, Layout{}, lut, state);
+    if (CurvesAreIdentity(state)) return StandardTableToCmyk<Line, Layout>(b, lut.table);
     return TableToCmyk<Line>(b, Layout{}, lut, state);
 }
 
