@@ -115,12 +115,12 @@ struct FourPixelMasks {
 };
 inline constexpr FourPixelMasks kFourPixelMasks{};
 
-// Sixteen input pixels of a fixed layout read as 64-bit words, for the tests
-// of a whole block: all white, or all one colour.
+// Sixteen input pixels of a fixed layout, for the tests of a whole block:
+// which colour bytes are 255, and whether all pixels have one colour.
 template <class Layout>
 struct SixteenPixels {
-    static constexpr int kWords = 2 * Layout::bytes;
-    // The colour bytes of the words; any other byte of a pixel is ignored.
+    static constexpr int kWords = 2 * Layout::bytes;  // 64-bit words
+    // The colour bytes of a 64-bit word; any other byte of a pixel is ignored.
     static constexpr uint64_t kColour = [] {
         uint64_t mask = 0;
         for (int byte = 0; byte < 8; ++byte) {
@@ -129,12 +129,26 @@ struct SixteenPixels {
         }
         return mask;
     }();
+    // The same as one bit per byte of the block.
+    static constexpr uint64_t kColourBits = [] {
+        uint64_t bits = 0;
+        for (int byte = 0; byte < 16 * Layout::bytes; ++byte) {
+            const int at = byte % Layout::bytes;
+            if (at == Layout::red || at == Layout::green || at == Layout::blue) bits |= uint64_t{1} << byte;
+        }
+        return bits;
+    }();
     uint64_t repeated[kWords] = {};  // one colour in every pixel
 
-    static bool AllWhite(const uint8_t* src) {
-        uint64_t all = ~uint64_t{0};
-        for (int w = 0; w < kWords; ++w) all &= Word(src, w) | ~kColour;
-        return all == ~uint64_t{0};
+    // A bit per byte of the block: set for the colour bytes that are 255.
+    static uint64_t Saturated(const uint8_t* src) {
+        const __m128i ones = _mm_set1_epi8(-1);
+        uint64_t bits = 0;
+        for (int v = 0; v < Layout::bytes; ++v) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * v));
+            bits |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ones))) << (16 * v);
+        }
+        return bits & kColourBits;
     }
     void Repeat(const uint8_t* pixel) {
         uint8_t bytes[8 * kWords];
@@ -143,13 +157,12 @@ struct SixteenPixels {
     }
     bool AllRepeated(const uint8_t* src) const {
         uint64_t differ = 0;
-        for (int w = 0; w < kWords; ++w) differ |= Word(src, w) ^ repeated[w];
+        for (int w = 0; w < kWords; ++w) {
+            uint64_t v;
+            std::memcpy(&v, src + 8 * w, 8);
+            differ |= v ^ repeated[w];
+        }
         return (differ & kColour) == 0;
-    }
-    static uint64_t Word(const uint8_t* src, int w) {
-        uint64_t v;
-        std::memcpy(&v, src + 8 * w, 8);
-        return v;
     }
 };
 
@@ -182,7 +195,8 @@ int32_t StandardTableToCmyk(const BandPair& b, const uint8_t* table) {
             return FastCmykLut::Key(at[Layout::red], at[Layout::green], at[Layout::blue]);
         };
         for (; x + 16 <= width; x += 16, src += 16 * Layout::bytes) {
-            if (SixteenPixels<Layout>::AllWhite(src)) continue;
+            const uint64_t saturated = SixteenPixels<Layout>::Saturated(src);
+            if (saturated == SixteenPixels<Layout>::kColourBits) continue;  // all white
             __m128i cmyk[4], keep[4];
             const uint32_t first = wordAt(0);
             if (first == lastWord) {
@@ -204,8 +218,11 @@ int32_t StandardTableToCmyk(const BandPair& b, const uint8_t* table) {
             for (int q = 0; q < 4; ++q) {
                 const uint32_t w0 = q == 0 ? first : wordAt(4 * q), w1 = wordAt(4 * q + 1),
                                w2 = wordAt(4 * q + 2), w3 = wordAt(4 * q + 3);
-                const uint32_t whiteFour = (w0 == whiteWord) | (w1 == whiteWord) << 1 | (w2 == whiteWord) << 2 |
-                                           (w3 == whiteWord) << 3;
+                // Without a colour byte of 255 in the block no pixel is white.
+                const uint32_t whiteFour =
+                    saturated == 0 ? 0
+                                   : (w0 == whiteWord) | (w1 == whiteWord) << 1 | (w2 == whiteWord) << 2 |
+                                         (w3 == whiteWord) << 3;
                 keep[q] = kFourPixelMasks[whiteFour];
                 white |= whiteFour << (4 * q);
                 cmyk[q] = tetrahedral::InterpolateStandardCmyk4(table, w0, w1, w2, w3);
