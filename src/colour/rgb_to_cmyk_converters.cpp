@@ -166,15 +166,24 @@ struct SixteenPixels {
     }
 };
 
-// The standard table without curves, sixteen pixels at a time. A block all
-// white is skipped and a block all of the last colour converted is a copy;
-// any other goes four by four through the interpolation, its white pixels
+// The four values of each word of `cmyk` through the curves.
+__m128i ApplyCurves(const CurveWords& curves, __m128i cmyk) {
+    const auto curved = [&](__m128i v) { return static_cast<int>(curves.Apply(static_cast<uint32_t>(_mm_cvtsi128_si32(v)))); };
+    return _mm_set_epi32(curved(_mm_shuffle_epi32(cmyk, 3)), curved(_mm_shuffle_epi32(cmyk, 2)),
+                         curved(_mm_shuffle_epi32(cmyk, 1)), curved(cmyk));
+}
+
+// The standard table, sixteen pixels at a time. A block all white is skipped
+// and a block all of the last colour converted is a copy; any other goes
+// four by four through the interpolation (and the curves), its white pixels
 // kept as they are. The pixels past the last sixteen go one at a time.
-template <class Line, class Layout>
-int32_t StandardTableToCmyk(const BandPair& b, const uint8_t* table) {
+template <class Line, class Layout, bool WithCurves>
+int32_t StandardTableToCmyk(const BandPair& b, const uint8_t* table, const ColorConversionState& state) {
     const int32_t width = b.width;
     const uint32_t whiteWord = FastCmykLut::Key(255, 255, 255);
-    CachedTable<FastCmykLut, false> tailTable(FastCmykLut{table}, nullptr);
+    std::optional<CurveWords> curves;
+    if constexpr (WithCurves) curves.emplace(state);
+    CachedTable<FastCmykLut, WithCurves> tailTable(FastCmykLut{table}, curves ? &*curves : nullptr);
     PlaneUse use;
     PlaneUseFour blockUse;
     // The last colour the blocks converted, as a cell word (never white),
@@ -226,6 +235,7 @@ int32_t StandardTableToCmyk(const BandPair& b, const uint8_t* table) {
                 keep[q] = kFourPixelMasks[whiteFour];
                 white |= whiteFour << (4 * q);
                 cmyk[q] = tetrahedral::InterpolateStandardCmyk4(table, w0, w1, w2, w3);
+                if constexpr (WithCurves) cmyk[q] = ApplyCurves(*curves, cmyk[q]);
                 blockUse.Add(cmyk[q], keep[q]);
             }
             dst.PutSixteen(x, cmyk, keep, white != 0);
@@ -261,9 +271,8 @@ int32_t FastTableToCmyk(const BandDescriptor& inBand, BandDescriptor& outBand,
         return 0;
     }
     if (!slot->IsStandardCmyk()) return TableToCmyk<Line>(b, Layout{}, SlotCmykLut{slot}, state);
-    const FastCmykLut lut{slot->data.get()};
-    if (CurvesAreIdentity(state)) return StandardTableToCmyk<Line, Layout>(b, lut.table);
-    return TableToCmyk<Line>(b, Layout{}, lut, state);
+    if (CurvesAreIdentity(state)) return StandardTableToCmyk<Line, Layout, false>(b, slot->data.get(), state);
+    return StandardTableToCmyk<Line, Layout, true>(b, slot->data.get(), state);
 }
 
 template <class Line>
