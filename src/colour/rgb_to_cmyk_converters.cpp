@@ -42,21 +42,22 @@ const LutSlot* TableOf(const ColorConversionState& state, int type) {
 
 // ---- Kind 12: one table ----
 
-// Each line is converted one of two ways, with the same bytes. Where most
+// Any table geometry and any layout (the standard table in a fixed layout
+// has its own path below). Each line is converted one of two ways, with the
+// same bytes. Where most
 // pixels of a line differ from their left neighbour (photos), the curves are
 // left out of the conversion and go over the written (not white) pixels of
 // the line afterwards: so split, the long chain of a pixel's interpolation
 // and curve look-ups does not hold up the next pixels. Where colours repeat
 // (graphics), the curves go with each conversion and a repeated pixel costs
 // a store. The previous line's count of conversions picks the way.
-template <class Line, bool WithCurves = true, class Layout, class Lut>
+template <class Line, class Layout, class Lut>
 int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const ColorConversionState& state) {
     // Locals, so that the byte stores of the loop do not force reloads.
     const Layout layout = layoutRef;
     const int32_t width = b.width;
-    std::optional<CurveWords> curves;
-    if constexpr (WithCurves) curves.emplace(state);
-    CachedTable<Lut, WithCurves> curvedTable(lut, curves ? &*curves : nullptr);
+    const CurveWords curves(state);
+    CachedTable<Lut> curvedTable(lut, &curves);
     CachedTable<Lut, false> rawTable(lut, nullptr);
     PlaneUse use, rawUse;
     bool curvesApart = false;
@@ -78,7 +79,7 @@ int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const C
         };
         bool lineWritten;
         int32_t conversions;
-        if (!WithCurves || !curvesApart) {
+        if (!curvesApart) {
             const int32_t before = curvedTable.conversions;
             lineWritten = convertLine(curvedTable, use);
             conversions = curvedTable.conversions - before;
@@ -89,12 +90,12 @@ int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const C
             const uint8_t* src = line;
             for (int32_t x = 0; lineWritten && x < width; ++x, src += layout.bytes) {
                 if ((src[layout.red] & src[layout.green] & src[layout.blue]) == 255) continue;
-                const uint32_t value = curves->Apply(dst.Get(x));
+                const uint32_t value = curves.Apply(dst.Get(x));
                 dst.Put(x, value);
                 use.Add(value);
             }
         }
-        if constexpr (WithCurves) curvesApart = conversions > width / 2;
+        curvesApart = conversions > width / 2;
         SetTag(b.out, i, lineWritten ? kTagEntered : 0);
         written |= lineWritten;
     }
