@@ -4,6 +4,8 @@
 // band uses.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -62,6 +64,28 @@ struct PlaneUse {
             if (kOr <= 1 && side->kEmpty == 0) side->bandClass = 1;
         }
         if (withSolid && kOr <= 1) side->kSolid = 1;
+    }
+};
+
+// The same record gathered four pixels at a time: the AND of the values and
+// the OR of the K values below 255, over the pixels whose lane of `keep` is
+// clear.
+struct PlaneUseFour {
+    __m128i andCmyk = _mm_set1_epi32(-1);
+    __m128i kOr = _mm_setzero_si128();
+
+    void Add(__m128i cmyk, __m128i keep) {
+        const __m128i ones = _mm_set1_epi32(-1);
+        andCmyk = _mm_and_si128(andCmyk, _mm_or_si128(cmyk, keep));
+        const __m128i written = _mm_andnot_si128(keep, cmyk);
+        kOr = _mm_or_si128(kOr, _mm_andnot_si128(_mm_cmpeq_epi8(written, ones), written));
+    }
+    void FoldInto(PlaneUse& use) const {
+        alignas(16) uint32_t a[4], o[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(a), andCmyk);
+        _mm_store_si128(reinterpret_cast<__m128i*>(o), kOr);
+        use.andCmyk &= a[0] & a[1] & a[2] & a[3];
+        use.kOr |= static_cast<uint8_t>((o[0] | o[1] | o[2] | o[3]) >> 24);
     }
 };
 

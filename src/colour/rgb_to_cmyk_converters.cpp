@@ -42,21 +42,22 @@ const LutSlot* TableOf(const ColorConversionState& state, int type) {
 
 // ---- Kind 12: one table ----
 
-// Each line is converted one of two ways, with the same bytes. Where most
+// Any table geometry and any layout (the standard table in a fixed layout
+// has its own path below). Each line is converted one of two ways, with the
+// same bytes. Where most
 // pixels of a line differ from their left neighbour (photos), the curves are
 // left out of the conversion and go over the written (not white) pixels of
 // the line afterwards: so split, the long chain of a pixel's interpolation
 // and curve look-ups does not hold up the next pixels. Where colours repeat
 // (graphics), the curves go with each conversion and a repeated pixel costs
 // a store. The previous line's count of conversions picks the way.
-template <class Line, bool WithCurves = true, class Layout, class Lut>
+template <class Line, class Layout, class Lut>
 int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const ColorConversionState& state) {
     // Locals, so that the byte stores of the loop do not force reloads.
     const Layout layout = layoutRef;
     const int32_t width = b.width;
-    std::optional<CurveWords> curves;
-    if constexpr (WithCurves) curves.emplace(state);
-    CachedTable<Lut, WithCurves> curvedTable(lut, curves ? &*curves : nullptr);
+    const CurveWords curves(state);
+    CachedTable<Lut> curvedTable(lut, &curves);
     CachedTable<Lut, false> rawTable(lut, nullptr);
     PlaneUse use, rawUse;
     bool curvesApart = false;
@@ -78,7 +79,7 @@ int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const C
         };
         bool lineWritten;
         int32_t conversions;
-        if (!WithCurves || !curvesApart) {
+        if (!curvesApart) {
             const int32_t before = curvedTable.conversions;
             lineWritten = convertLine(curvedTable, use);
             conversions = curvedTable.conversions - before;
@@ -89,15 +90,174 @@ int32_t TableToCmyk(const BandPair& b, const Layout& layoutRef, Lut lut, const C
             const uint8_t* src = line;
             for (int32_t x = 0; lineWritten && x < width; ++x, src += layout.bytes) {
                 if ((src[layout.red] & src[layout.green] & src[layout.blue]) == 255) continue;
-                const uint32_t value = curves->Apply(dst.Get(x));
+                const uint32_t value = curves.Apply(dst.Get(x));
                 dst.Put(x, value);
                 use.Add(value);
             }
         }
-        if constexpr (WithCurves) curvesApart = conversions > width / 2;
+        curvesApart = conversions > width / 2;
         SetTag(b.out, i, lineWritten ? kTagEntered : 0);
         written |= lineWritten;
     }
+    use.Record(b.out.side, false);
+    return written;
+}
+
+// For each four bits, one per pixel, the vector with those pixels' words set.
+struct FourPixelMasks {
+    alignas(16) uint32_t lanes[16][4];
+
+    constexpr FourPixelMasks() : lanes{} {
+        for (int bits = 0; bits < 16; ++bits) {
+            for (int j = 0; j < 4; ++j) lanes[bits][j] = (bits >> j & 1) ? 0xFFFFFFFFu : 0;
+        }
+    }
+    __m128i operator[](uint32_t bits) const { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[bits])); }
+};
+inline constexpr FourPixelMasks kFourPixelMasks{};
+
+// Sixteen input pixels of a fixed layout, for the tests of a whole block:
+// which colour bytes are 255, and whether all pixels have one colour.
+template <class Layout>
+struct SixteenPixels {
+    static constexpr int kWords = 2 * Layout::bytes;  // 64-bit words
+    // The colour bytes of a 64-bit word; any other byte of a pixel is ignored.
+    static constexpr uint64_t kColour = [] {
+        uint64_t mask = 0;
+        for (int byte = 0; byte < 8; ++byte) {
+            const int at = byte % Layout::bytes;
+            if (at == Layout::red || at == Layout::green || at == Layout::blue) mask |= uint64_t{0xFF} << (8 * byte);
+        }
+        return mask;
+    }();
+    // The same as one bit per byte of the block.
+    static constexpr uint64_t kColourBits = [] {
+        uint64_t bits = 0;
+        for (int byte = 0; byte < 16 * Layout::bytes; ++byte) {
+            const int at = byte % Layout::bytes;
+            if (at == Layout::red || at == Layout::green || at == Layout::blue) bits |= uint64_t{1} << byte;
+        }
+        return bits;
+    }();
+    uint64_t repeated[kWords] = {};  // one colour in every pixel
+
+    // A bit per byte of the block: set for the colour bytes that are 255.
+    static uint64_t Saturated(const uint8_t* src) {
+        const __m128i ones = _mm_set1_epi8(-1);
+        uint64_t bits = 0;
+        for (int v = 0; v < Layout::bytes; ++v) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * v));
+            bits |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ones))) << (16 * v);
+        }
+        return bits & kColourBits;
+    }
+    void Repeat(const uint8_t* pixel) {
+        uint8_t bytes[8 * kWords];
+        for (int p = 0; p < 16; ++p) std::memcpy(bytes + p * Layout::bytes, pixel, Layout::bytes);
+        std::memcpy(repeated, bytes, sizeof bytes);
+    }
+    bool AllRepeated(const uint8_t* src) const {
+        uint64_t differ = 0;
+        for (int w = 0; w < kWords; ++w) {
+            uint64_t v;
+            std::memcpy(&v, src + 8 * w, 8);
+            differ |= v ^ repeated[w];
+        }
+        return (differ & kColour) == 0;
+    }
+};
+
+// The four values of each word of `cmyk` through the curves.
+__m128i ApplyCurves(const CurveWords& curves, __m128i cmyk) {
+    const auto curved = [&](__m128i v) { return static_cast<int>(curves.Apply(static_cast<uint32_t>(_mm_cvtsi128_si32(v)))); };
+    return _mm_set_epi32(curved(_mm_shuffle_epi32(cmyk, 3)), curved(_mm_shuffle_epi32(cmyk, 2)),
+                         curved(_mm_shuffle_epi32(cmyk, 1)), curved(cmyk));
+}
+
+// The standard table, sixteen pixels at a time. A block all white is skipped
+// and a block all of the last colour converted is a copy; any other goes
+// four by four through the interpolation (and the curves), its white pixels
+// kept as they are. The pixels past the last sixteen go one at a time.
+template <class Line, class Layout, bool WithCurves>
+int32_t StandardTableToCmyk(const BandPair& b, const uint8_t* table, const ColorConversionState& state) {
+    const int32_t width = b.width;
+    const uint32_t whiteWord = FastCmykLut::Key(255, 255, 255);
+    std::optional<CurveWords> curves;
+    if constexpr (WithCurves) curves.emplace(state);
+    CachedTable<FastCmykLut, WithCurves> tailTable(FastCmykLut{table}, curves ? &*curves : nullptr);
+    PlaneUse use;
+    PlaneUseFour blockUse;
+    // The last colour the blocks converted, as a cell word (never white),
+    // its value, and the block of that colour once a block asks for it.
+    uint32_t lastWord = whiteWord;
+    __m128i lastValue = _mm_setzero_si128();
+    SixteenPixels<Layout> lastBlock;
+    const uint8_t* lastPixel = nullptr;
+    int32_t written = 0;
+    for (int32_t i = 0; i < b.lines; ++i) {
+        if (TagOf(b.out, i) == 0) continue;
+        const uint8_t* src = b.in.Line(i);
+        const Line dst(b.out, i);
+        bool lineWritten = false;
+        int32_t x = 0;
+        const auto wordAt = [&](int p) {
+            const uint8_t* at = src + p * Layout::bytes;
+            return FastCmykLut::Key(at[Layout::red], at[Layout::green], at[Layout::blue]);
+        };
+        for (; x + 16 <= width; x += 16, src += 16 * Layout::bytes) {
+            const uint64_t saturated = SixteenPixels<Layout>::Saturated(src);
+            if (saturated == SixteenPixels<Layout>::kColourBits) continue;  // all white
+            __m128i cmyk[4], keep[4];
+            const uint32_t first = wordAt(0);
+            if (first == lastWord) {
+                if (lastPixel != nullptr) {
+                    lastBlock.Repeat(lastPixel);
+                    lastPixel = nullptr;
+                }
+                if (lastBlock.AllRepeated(src)) {
+                    const __m128i none = _mm_setzero_si128();
+                    const __m128i same[4] = {lastValue, lastValue, lastValue, lastValue};
+                    const __m128i kept[4] = {none, none, none, none};
+                    dst.PutSixteen(x, same, kept, false);
+                    lineWritten = true;
+                    continue;
+                }
+            }
+            uint32_t white = 0;
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q) {
+                const uint32_t w0 = q == 0 ? first : wordAt(4 * q), w1 = wordAt(4 * q + 1),
+                               w2 = wordAt(4 * q + 2), w3 = wordAt(4 * q + 3);
+                // Without a colour byte of 255 in the block no pixel is white.
+                const uint32_t whiteFour =
+                    saturated == 0 ? 0
+                                   : (w0 == whiteWord) | (w1 == whiteWord) << 1 | (w2 == whiteWord) << 2 |
+                                         (w3 == whiteWord) << 3;
+                keep[q] = kFourPixelMasks[whiteFour];
+                white |= whiteFour << (4 * q);
+                cmyk[q] = tetrahedral::InterpolateStandardCmyk4(table, w0, w1, w2, w3);
+                if constexpr (WithCurves) cmyk[q] = ApplyCurves(*curves, cmyk[q]);
+                blockUse.Add(cmyk[q], keep[q]);
+            }
+            dst.PutSixteen(x, cmyk, keep, white != 0);
+            lineWritten = true;
+            const uint32_t lastOfBlock = wordAt(15);
+            if (lastOfBlock != whiteWord && lastOfBlock != lastWord) {
+                lastWord = lastOfBlock;
+                lastValue = _mm_shuffle_epi32(cmyk[3], 0xFF);
+                lastPixel = src + 15 * Layout::bytes;
+            }
+        }
+        for (; x < width; ++x, src += Layout::bytes) {
+            const uint32_t r = src[Layout::red], g = src[Layout::green], bl = src[Layout::blue];
+            if ((r & g & bl) == 255) continue;
+            dst.Put(x, tailTable.Convert(r, g, bl, use));
+            lineWritten = true;
+        }
+        SetTag(b.out, i, lineWritten ? kTagEntered : 0);
+        written |= lineWritten;
+    }
+    blockUse.FoldInto(use);
     use.Record(b.out.side, false);
     return written;
 }
@@ -112,9 +272,8 @@ int32_t FastTableToCmyk(const BandDescriptor& inBand, BandDescriptor& outBand,
         return 0;
     }
     if (!slot->IsStandardCmyk()) return TableToCmyk<Line>(b, Layout{}, SlotCmykLut{slot}, state);
-    const FastCmykLut lut{slot->data.get()};
-    if (CurvesAreIdentity(state)) return TableToCmyk<Line, false>(b, Layout{}, lut, state);
-    return TableToCmyk<Line>(b, Layout{}, lut, state);
+    if (CurvesAreIdentity(state)) return StandardTableToCmyk<Line, Layout, false>(b, slot->data.get(), state);
+    return StandardTableToCmyk<Line, Layout, true>(b, slot->data.get(), state);
 }
 
 template <class Line>

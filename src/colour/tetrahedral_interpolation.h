@@ -157,6 +157,75 @@ inline uint32_t InterpolateStandardCmykWord(const uint8_t* table, uint32_t word)
     return static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
 }
 
+// The same sum for four pixels at once, the weights read as ready (wA, wB)
+// pairs for pmaddwd: one row per pair of weights, at most 16 each.
+struct WeightPairTable {
+    alignas(16) int16_t pair[17 * 17][8];
+
+    constexpr WeightPairTable() : pair{} {
+        for (int a = 0; a <= 16; ++a) {
+            for (int b = 0; b <= 16; ++b) {
+                for (int l = 0; l < 8; l += 2) {
+                    pair[17 * a + b][l] = static_cast<int16_t>(a);
+                    pair[17 * a + b][l + 1] = static_cast<int16_t>(b);
+                }
+            }
+        }
+    }
+};
+inline constexpr WeightPairTable kWeightPairs{};
+
+// For each fractions field: the byte offsets in `kWeightPairs` of the rows
+// (w0, w1) and (w2, w3), in bits 0 to 12 and 13 to 25, and the selector
+// from bit 26 up.
+struct PathWeightTable {
+    uint32_t entry[4096];
+
+    constexpr PathWeightTable() : entry{} {
+        for (uint32_t f = 0; f < 4096; ++f) {
+            const uint32_t w = kWeights.entry[f];
+            const uint32_t s = (w >> 5) & 7;
+            const uint32_t first = 17 * (w & 31) + ((w >> 8) & 31);
+            const uint32_t second = 17 * ((w >> 16) & 31) + (w >> 24);
+            entry[f] = 16 * first | (16 * second) << 13 | s << 26;
+        }
+    }
+};
+inline constexpr PathWeightTable kPathWeights{};
+
+// The weighted sums of one pixel, before rounding: C to K in 32-bit lanes.
+[[gnu::always_inline]] inline __m128i StandardCmykSums(const uint8_t* table, uint32_t word) {
+    const uint8_t* base = table + (word & 0xFFFF);
+    const uint32_t entry = kPathWeights.entry[word >> 16];
+    const uint32_t s = entry >> 26;
+    const auto* pairs = reinterpret_cast<const uint8_t*>(kWeightPairs.pair);
+    uint32_t n0, na, nb, n1;
+    std::memcpy(&n0, base, 4);
+    std::memcpy(&na, base + kStandardPath.a[s], 4);
+    std::memcpy(&nb, base + kStandardPath.b[s], 4);
+    std::memcpy(&n1, base + kStandardPath.far, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(n0)), _mm_cvtsi32_si128(static_cast<int>(na))), zero);
+    const __m128i second = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(nb)), _mm_cvtsi32_si128(static_cast<int>(n1))), zero);
+    const __m128i w01 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + (entry & 0x1FFF)));
+    const __m128i w23 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + ((entry >> 13) & 0x1FFF)));
+    return _mm_add_epi32(_mm_madd_epi16(first, w01), _mm_madd_epi16(second, w23));
+}
+
+// Four pixels by their cell words: C, M, Y, K of each from the lowest byte
+// up, the first pixel in the lowest word. The sums are at most 16 x 255, so
+// they round in 16-bit lanes.
+[[gnu::always_inline]] inline __m128i InterpolateStandardCmyk4(const uint8_t* table, uint32_t w0, uint32_t w1,
+                                                                uint32_t w2, uint32_t w3) {
+    const __m128i low = _mm_packs_epi32(StandardCmykSums(table, w0), StandardCmykSums(table, w1));
+    const __m128i high = _mm_packs_epi32(StandardCmykSums(table, w2), StandardCmykSums(table, w3));
+    const __m128i round = _mm_set1_epi16(15);
+    return _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, round), 4),
+                            _mm_srli_epi16(_mm_add_epi16(high, round), 4));
+}
+
 inline void InterpolateStandardCmyk(const uint8_t* table, uint32_t r, uint32_t g, uint32_t b,
                                     uint8_t out[4]) {
     const uint32_t result = InterpolateStandardCmykWord(table, StandardCellWord(r, g, b));

@@ -125,6 +125,52 @@ TEST(RgbToCmyk, NoisyAndFlatLinesGiveTheBytesOfTheTableAndCurves) {
     }
 }
 
+// Wide lines in blocks: long runs of one colour (over block and line
+// borders), blocks all white, white pixels at every place in a block, noise,
+// and a tail past the last block; without curves and with them, for the
+// formats with fast kernels and both outputs.
+TEST(RgbToCmyk, WideLinesOfRunsWhiteAndNoiseGiveTheBytesOfTheTable) {
+    constexpr int32_t kWideWidth = 16 * 9 + 7, kWideLines = 6;
+    const PixelFill pixel = [](int x, int y, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& e) {
+        std::mt19937 rng(static_cast<uint32_t>(y * 1000 + x));
+        r = uint8_t(rng()), g = uint8_t(rng()), b = uint8_t(rng()), e = uint8_t(rng());
+        const int block = x / 16;
+        if (y % 2 == 1 && x < 80) r = 10, g = 200, b = 30;          // a run through blocks and lines
+        if (block == 5) r = g = b = 255;                             // a white block
+        if (block == 6 && x % 16 == y + 10) r = g = b = 255;         // one white pixel, at places 10 to 15
+        if (block == 7 && x % 16 < y) r = g = b = 255;               // white heads
+        if (block == 8 && y == 2) r = 10, g = 200, b = 30;           // the run's colour after others,
+        if (x == 127 && y == 2) r = 10, g = 200, b = 30;             // last met at the end of a mixed block
+        if (y == 4 && x >= 16) r = g = b = 255;                      // white but for the first block
+    };
+    for (bool identityCurves : {true, false}) {
+        ColorConversionState state;
+        test::FillCmykState(state, 57);
+        if (identityCurves) {
+            for (int c = 0; c < 4; ++c) state.curves[c].reset();
+        }
+        for (int32_t out : {kCmyk32, kKcmy8x4}) {
+            TestBand expected(out, kWideWidth, kWideLines);
+            bool used[4] = {};
+            ExpectTableAndCurves(expected, state, pixel, used);
+            for (int32_t in : {20, 22, 23}) {
+                const ColourKernel kernel = SelectColourKernel(12, in, out);
+                if (kernel == nullptr) continue;
+                TestBand source(in, kWideWidth, kWideLines);
+                FillLayout(source, in, pixel);
+                TestBand result(out, kWideWidth, kWideLines);
+                EXPECT_EQ(kernel(source.band, result.band, state), 1);
+                EXPECT_EQ(result.buffer, expected.buffer) << "input " << in << " output " << out;
+                EXPECT_EQ(result.side.cEmpty, used[0] ? 0 : 1);
+                EXPECT_EQ(result.side.mEmpty, used[1] ? 0 : 1);
+                EXPECT_EQ(result.side.yEmpty, used[2] ? 0 : 1);
+                EXPECT_EQ(result.side.kEmpty, used[3] ? 0 : 1);
+                for (int y = 0; y < kWideLines; ++y) EXPECT_EQ(result.tags[y], 4) << y;
+            }
+        }
+    }
+}
+
 // The fast kernels of kinds 16 and 17 against the generic ones on random
 // bands of every layout of their family: the same bytes wherever the two
 // handle a pixel alike (object bytes 0 to 3; E bytes whose fast type and

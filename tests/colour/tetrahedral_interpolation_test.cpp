@@ -164,5 +164,28 @@ TEST(TetrahedralInterpolation, FastFormEqualsGenericForEveryFractionTriple) {
     }
 }
 
+// Every colour through the four-pixel form, each in a different lane
+// beside other colours, against the one-pixel form.
+TEST(TetrahedralInterpolation, FourPixelFormEqualsOnePixelFormForEveryColour) {
+    LutSlot slot;
+    test::FillRandomCmykSlot(slot, 13);
+    const uint8_t* table = slot.data.get();
+    const auto word = [](uint32_t rgb) {
+        return tetrahedral::StandardCellWord(rgb >> 16, (rgb >> 8) & 255, rgb & 255);
+    };
+    for (uint32_t rgb = 0; rgb < (1u << 24); rgb += 4) {
+        uint32_t words[4];
+        for (uint32_t j = 0; j < 4; ++j) words[j] = word((rgb + j * 0x3C5A69u) & 0xFFFFFF);
+        alignas(16) uint32_t four[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(four),
+                        tetrahedral::InterpolateStandardCmyk4(table, words[0], words[1], words[2], words[3]));
+        for (int j = 0; j < 4; ++j) {
+            if (four[j] != tetrahedral::InterpolateStandardCmykWord(table, words[j])) {
+                FAIL() << "colour " << ((rgb + j * 0x3C5A69u) & 0xFFFFFF) << " lane " << j;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvra
