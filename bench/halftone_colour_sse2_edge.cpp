@@ -96,7 +96,7 @@ struct PlanarBand {
 
 template <bool kObject, int kMethod>
 void RunEdgeBand(const PlanarBand& band, const CIEMService& dither, int32_t patternOpt, int32_t trapping,
-                 ColorIemWindowStorage& storage) {
+                 EdgeWindowStorage& storage) {
     ColorIemPlanarBand planar;
     planar.line0 = band.planes.data();
     planar.bytesPerLine = kWidth;
@@ -147,9 +147,9 @@ void BM_SSE2ColourEdge(benchmark::State& state) {
     Tables tables;
     CSSE2BiLevelColorDitherExObj dither;
     dither.PointTo(tables.tables);
-    ColorIemWindowStorage storage;
+    EdgeWindowStorage storage;
     const int32_t patternOpt = method == 2 ? 1 : 0;
-    using Run = void (*)(const PlanarBand&, const CIEMService&, int32_t, int32_t, ColorIemWindowStorage&);
+    using Run = void (*)(const PlanarBand&, const CIEMService&, int32_t, int32_t, EdgeWindowStorage&);
     static constexpr Run kRuns[2][3] = {{RunEdgeBand<false, 1>, RunEdgeBand<false, 2>, RunEdgeBand<false, 3>},
                                         {RunEdgeBand<true, 1>, RunEdgeBand<true, 2>, RunEdgeBand<true, 3>}};
     for (auto _ : state) {

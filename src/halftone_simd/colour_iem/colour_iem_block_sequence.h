@@ -67,17 +67,13 @@ public:
                          uint32_t pixels = kAllPixels) {
         context.blockX = blockX;
         pixels_ = pixels;
-        block = ColorIemBlock{};
+        // The set-up reads nothing of the block but its level arrays and
+        // writes only them and edgeMask; the other records are cleared once
+        // the block turns out to take any step (most blocks of a text band
+        // are blank and skipped).
         std::memset(arrays.levels, 0xFF, sizeof arrays.levels);
-        // The code and flag arrays are ready from the start: method 2 may go
-        // straight to the pattern step, which writes flags.
-        std::memset(arrays.codes, 0, sizeof arrays.codes);
-        std::memset(arrays.flags, 0, sizeof arrays.flags);
-        for (int p = 0; p < kColorIemPlanes; ++p) {
-            block.levels[p] = arrays.levels[p];
-            context.patternCodes[p] = arrays.codes[p];
-            block.pixelFlags[p] = arrays.flags[p];
-        }
+        for (int p = 0; p < kColorIemPlanes; ++p) block.levels[p] = arrays.levels[p];
+        block.edgeMask = 0;
         const uint32_t* types = context.objectTypeMask;
         uint32_t s = Steps::Setup(context, dither_, block);
         if (pixels != kAllPixels) s = KeepLinePixels(context, block, s);
@@ -86,11 +82,13 @@ public:
             // Without object plane a method-2 block of white still takes the
             // pattern step over all its pixels.
             if (kMethod == 2 && !kObject && patternOpt_) {
+                ClearRecords(context, block, arrays);
                 Steps::Method2Step(context, dither_, pixels_, block);
                 return true;
             }
             return false;
         }
+        ClearRecords(context, block, arrays);
         if (remap_) {
             const uint32_t r = (kObject ? (types[6] | types[1]) : 0) ^ s ^ block.edgeMask;
             ForEachPixel(r, [&](int i) { Steps::Remap(context, block, dither_, i); });
@@ -183,6 +181,22 @@ public:
     }
 
 private:
+    // Every record of the block but its levels and edgeMask, as a new block
+    // has them; the code and flag arrays are ready from the start: method 2
+    // may go straight to the pattern step, which writes flags.
+    static void ClearRecords(ColorIemContext& context, ColorIemBlock& block, ColorIemBlockArrays& arrays) {
+        const uint32_t edge = block.edgeMask;
+        block = ColorIemBlock{};
+        block.edgeMask = edge;
+        std::memset(arrays.codes, 0, sizeof arrays.codes);
+        std::memset(arrays.flags, 0, sizeof arrays.flags);
+        for (int p = 0; p < kColorIemPlanes; ++p) {
+            block.levels[p] = arrays.levels[p];
+            context.patternCodes[p] = arrays.codes[p];
+            block.pixelFlags[p] = arrays.flags[p];
+        }
+    }
+
     // The tail block: the pixels past the line's end are blank (in the blank
     // type mask, which the later passes leave out), in no other mask, and
     // keep level 255.

@@ -24,6 +24,16 @@ uint32_t Within(__m128i v, __m128i c, uint8_t margin) {
     return ~static_cast<uint32_t>(_mm_movemask_epi8(SSE2ExceedsBy(v, c, margin))) & 0xFFFF;
 }
 
+// Whether all 16 pixels equal their four neighbours one column and line
+// away: every digit is then 1 and every number flat.
+bool FlatAcrossBlock(const ColorIemContext& context, int p, __m128i c) {
+    __m128i same = _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, 0, -1));
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, 0, 1)));
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, 1, 0)));
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, -1, 0)));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
 }  // namespace
 
 void SSE2ColorIemPatternCodes(ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
@@ -34,6 +44,9 @@ void SSE2ColorIemPatternCodes(ColorIemContext& context, const CIEMService& dithe
     for (int p = 0; p < kColorIemPlanes; ++p) {
         if (context.planeDisabled[p] != 0) continue;
         const __m128i c = SSE2LoadRow(context, p, 0, 0);
+        // A plane flat across the block adds no edge pixel and keeps every
+        // edge pixel flat.
+        if (FlatAcrossBlock(context, p, c)) continue;
         __m128i n = SSE2PatternNumbersAt(context, p, c, 1);
         const uint32_t flat = edge & SSE2FlatPatternMask(n);
         uint32_t rest = edge & ~flat;

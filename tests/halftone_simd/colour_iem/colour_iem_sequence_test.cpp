@@ -78,7 +78,7 @@ void RunSequence(const SequenceCase& sc, uint32_t seed) {
     const ColorIemFillOptions options{kMethod == 2, kMethod == 2 && settings.patternOpt != 0, true};
     const ColorIemBandSettings bandSettings = ColorIemSettingsOf(settings, &side, options);
     ColorIemLineFill fill;
-    ColorIemWindowStorage storage;
+    EdgeWindowStorage storage;
     ASSERT_TRUE(fill.Init(band.Planar(kObject), bandSettings, options, storage));
 
     using Sse2 = ColorIemBlockSequence<kObject, kOutput, kMethod, SSE2ColorIemStepSet<kObject>>;
@@ -178,7 +178,7 @@ std::vector<uint8_t> SequenceOutput(const ColourIemBand& band, const ColourIemTa
     const ColorIemFillOptions options{kMethod == 2, false, true};
     const ColorIemBandSettings bandSettings = ColorIemSettingsOf(settings, &side, options);
     ColorIemLineFill fill;
-    ColorIemWindowStorage storage;
+    EdgeWindowStorage storage;
     std::vector<uint8_t> out;
     if (!fill.Init(band.Planar(kObject), bandSettings, options, storage)) return out;
     ColorIemBlockSequence<kObject, kOutput, kMethod, SSE2ColorIemStepSet<kObject>> sequence(
