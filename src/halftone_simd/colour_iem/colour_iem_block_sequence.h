@@ -16,6 +16,8 @@
 // and 1 in method 2, the marked-pixel correction.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -184,16 +186,29 @@ private:
     // Every record of the block but its levels and edgeMask, as a new block
     // has them; the code and flag arrays are ready from the start: method 2
     // may go straight to the pattern step, which writes flags.
+    // Field by field, the arrays 16 bytes at a time: a string store of the
+    // whole record costs more than a blank block's whole test.
     static void ClearRecords(ColorIemContext& context, ColorIemBlock& block, ColorIemBlockArrays& arrays) {
-        const uint32_t edge = block.edgeMask;
-        block = ColorIemBlock{};
-        block.edgeMask = edge;
-        std::memset(arrays.codes, 0, sizeof arrays.codes);
-        std::memset(arrays.flags, 0, sizeof arrays.flags);
+        static_assert(sizeof(ColorIemBlock) == 384, "a new record of the block is to be cleared here");
+        block.pass1Mask = block.pass2Mask = block.pass4Mask = 0;
+        block.storedDeltaMaskC = block.storedDeltaMaskM = 0;
+        const __m128i zero = _mm_setzero_si128();
         for (int p = 0; p < kColorIemPlanes; ++p) {
-            block.levels[p] = arrays.levels[p];
             context.patternCodes[p] = arrays.codes[p];
             block.pixelFlags[p] = arrays.flags[p];
+            block.activeMask[p] = 0;
+            block.altScreenMask[p] = 0;
+            _mm_store_si128(reinterpret_cast<__m128i*>(arrays.codes[p]), zero);
+            _mm_store_si128(reinterpret_cast<__m128i*>(arrays.flags[p]), zero);
+            _mm_store_si128(reinterpret_cast<__m128i*>(block.patternCodes2[p]), zero);
+            _mm_store_si128(reinterpret_cast<__m128i*>(block.patternCodes4[p]), zero);
+            _mm_store_si128(reinterpret_cast<__m128i*>(block.correctionMarks[p]), zero);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(block.storedDeltaC), zero);
+        _mm_store_si128(reinterpret_cast<__m128i*>(block.storedDeltaM), zero);
+        for (int k = 0; k < 3; ++k) {
+            block.multiLevelOut[k] = nullptr;
+            block.multiLevelResult[k] = 0;
         }
     }
 
