@@ -3,8 +3,8 @@
 // rework) on planar KCMY bands with and without object plane, 64 lines of
 // A4 width at 600 dpi; beside it the scalar bi-level colour kernel on the
 // same content as chunky CMYK32, with the same method and trapping, and its
-// screening alone. Screening of the SSE2 path is not built yet, so its figure is the
-// edge work alone.
+// screening alone. The SSE2 figure is the edge work alone, without
+// screening (bench_halftone_colour_simd times the whole kernels).
 #include <benchmark/benchmark.h>
 
 #include <bit>
