@@ -19,6 +19,7 @@
 #include "halftone/screens/prepared_screen.h"
 #include "halftone/screens/screen_column_index.h"
 #include "halftone/screens/screen_preparation.h"
+#include "halftone/setup/bordered_view.h"
 #include "halftone/setup/dither_objects.h"
 #include "halftone/setup/halftone_records.h"
 #include "halftone/setup/kernel_entries.h"
@@ -96,6 +97,7 @@ struct Run {
     ScreenSet set;
     IemTables tables;
     CMultiLevelColorDitherExObj dither;
+    EdgeWindowStorage windows;  // kept across bands, as the service keeps it
     BandSideRecord side{};
     BandDescriptor in{}, out{};
 
@@ -134,6 +136,7 @@ struct Run {
         set.objectPlane = objects ? input.data() + 4 * n : nullptr;
         SetDefaultIemTables(&tables);
         dither.PointTo(tables);
+        dither.windowStorage = &windows;
     }
 };
 

@@ -3,8 +3,8 @@
 // rework) on planar KCMY bands with and without object plane, 64 lines of
 // A4 width at 600 dpi; beside it the scalar bi-level colour kernel on the
 // same content as chunky CMYK32, with the same method and trapping, and its
-// screening alone. Screening of the SSE2 path is not built yet, so its figure is the
-// edge work alone.
+// screening alone. The SSE2 figure is the edge work alone, without
+// screening (bench_halftone_colour_simd times the whole kernels).
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -96,7 +96,7 @@ struct PlanarBand {
 
 template <bool kObject, int kMethod>
 void RunEdgeBand(const PlanarBand& band, const CIEMService& dither, int32_t patternOpt, int32_t trapping,
-                 ColorIemWindowStorage& storage) {
+                 EdgeWindowStorage& storage) {
     ColorIemPlanarBand planar;
     planar.line0 = band.planes.data();
     planar.bytesPerLine = kWidth;
@@ -147,9 +147,9 @@ void BM_SSE2ColourEdge(benchmark::State& state) {
     Tables tables;
     CSSE2BiLevelColorDitherExObj dither;
     dither.PointTo(tables.tables);
-    ColorIemWindowStorage storage;
+    EdgeWindowStorage storage;
     const int32_t patternOpt = method == 2 ? 1 : 0;
-    using Run = void (*)(const PlanarBand&, const CIEMService&, int32_t, int32_t, ColorIemWindowStorage&);
+    using Run = void (*)(const PlanarBand&, const CIEMService&, int32_t, int32_t, EdgeWindowStorage&);
     static constexpr Run kRuns[2][3] = {{RunEdgeBand<false, 1>, RunEdgeBand<false, 2>, RunEdgeBand<false, 3>},
                                         {RunEdgeBand<true, 1>, RunEdgeBand<true, 2>, RunEdgeBand<true, 3>}};
     for (auto _ : state) {

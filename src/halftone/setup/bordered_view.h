@@ -54,11 +54,13 @@ private:
     int32_t tagCapacity_ = 0;
 };
 
-// The storage of the two windows of an edge-enhancement kernel: its band's
-// lines and its object plane.
+// The storage of the windows of an edge-enhancement kernel: its band's
+// lines (plane K of a planar colour band) and its object plane, and planes
+// C, M and Y of a planar colour band.
 struct EdgeWindowStorage {
     BorderedLineStorage band;
     BorderedLineStorage objects;
+    BorderedLineStorage colourPlanes[3];
 };
 
 // The shared storage when there is one, else the caller's own.

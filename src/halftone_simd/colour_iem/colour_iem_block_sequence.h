@@ -16,6 +16,8 @@
 // and 1 in method 2, the marked-pixel correction.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -67,17 +69,13 @@ public:
                          uint32_t pixels = kAllPixels) {
         context.blockX = blockX;
         pixels_ = pixels;
-        block = ColorIemBlock{};
+        // The set-up reads nothing of the block but its level arrays and
+        // writes only them and edgeMask; the other records are cleared once
+        // the block turns out to take any step (most blocks of a text band
+        // are blank and skipped).
         std::memset(arrays.levels, 0xFF, sizeof arrays.levels);
-        // The code and flag arrays are ready from the start: method 2 may go
-        // straight to the pattern step, which writes flags.
-        std::memset(arrays.codes, 0, sizeof arrays.codes);
-        std::memset(arrays.flags, 0, sizeof arrays.flags);
-        for (int p = 0; p < kColorIemPlanes; ++p) {
-            block.levels[p] = arrays.levels[p];
-            context.patternCodes[p] = arrays.codes[p];
-            block.pixelFlags[p] = arrays.flags[p];
-        }
+        for (int p = 0; p < kColorIemPlanes; ++p) block.levels[p] = arrays.levels[p];
+        block.edgeMask = 0;
         const uint32_t* types = context.objectTypeMask;
         uint32_t s = Steps::Setup(context, dither_, block);
         if (pixels != kAllPixels) s = KeepLinePixels(context, block, s);
@@ -86,11 +84,13 @@ public:
             // Without object plane a method-2 block of white still takes the
             // pattern step over all its pixels.
             if (kMethod == 2 && !kObject && patternOpt_) {
+                ClearRecords(context, block, arrays);
                 Steps::Method2Step(context, dither_, pixels_, block);
                 return true;
             }
             return false;
         }
+        ClearRecords(context, block, arrays);
         if (remap_) {
             const uint32_t r = (kObject ? (types[6] | types[1]) : 0) ^ s ^ block.edgeMask;
             ForEachPixel(r, [&](int i) { Steps::Remap(context, block, dither_, i); });
@@ -183,6 +183,35 @@ public:
     }
 
 private:
+    // Every record of the block but its levels and edgeMask, as a new block
+    // has them; the code and flag arrays are ready from the start: method 2
+    // may go straight to the pattern step, which writes flags.
+    // Field by field, the arrays 16 bytes at a time: a string store of the
+    // whole record costs more than a blank block's whole test.
+    static void ClearRecords(ColorIemContext& context, ColorIemBlock& block, ColorIemBlockArrays& arrays) {
+        static_assert(sizeof(ColorIemBlock) == 384, "a new record of the block is to be cleared here");
+        block.pass1Mask = block.pass2Mask = block.pass4Mask = 0;
+        block.storedDeltaMaskC = block.storedDeltaMaskM = 0;
+        const __m128i zero = _mm_setzero_si128();
+        for (int p = 0; p < kColorIemPlanes; ++p) {
+            context.patternCodes[p] = arrays.codes[p];
+            block.pixelFlags[p] = arrays.flags[p];
+            block.activeMask[p] = 0;
+            block.altScreenMask[p] = 0;
+            _mm_store_si128(reinterpret_cast<__m128i*>(arrays.codes[p]), zero);
+            _mm_store_si128(reinterpret_cast<__m128i*>(arrays.flags[p]), zero);
+            _mm_store_si128(reinterpret_cast<__m128i*>(block.patternCodes2[p]), zero);
+            _mm_store_si128(reinterpret_cast<__m128i*>(block.patternCodes4[p]), zero);
+            _mm_store_si128(reinterpret_cast<__m128i*>(block.correctionMarks[p]), zero);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(block.storedDeltaC), zero);
+        _mm_store_si128(reinterpret_cast<__m128i*>(block.storedDeltaM), zero);
+        for (int k = 0; k < 3; ++k) {
+            block.multiLevelOut[k] = nullptr;
+            block.multiLevelResult[k] = 0;
+        }
+    }
+
     // The tail block: the pixels past the line's end are blank (in the blank
     // type mask, which the later passes leave out), in no other mask, and
     // keep level 255.

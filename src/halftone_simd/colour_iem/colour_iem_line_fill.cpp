@@ -38,12 +38,13 @@ ColorIemBandSettings ColorIemSettingsOf(const HalftoneSettings& settings, const 
 }
 
 bool ColorIemLineFill::Init(const ColorIemPlanarBand& band, const ColorIemBandSettings& settings,
-                            const ColorIemFillOptions& options, ColorIemWindowStorage& storage) {
+                            const ColorIemFillOptions& options, EdgeWindowStorage& storage) {
     settings_ = settings;
     options_ = options;
     for (int p = 0; p < kColorIemPlanes; ++p) {
+        BorderedLineStorage& lines = p == kPlaneK ? storage.band : storage.colourPlanes[p - 1];
         if (!planes_[p].Init(band.line0 + p * band.planeStride, band.bytesPerLine, band.width, 1, band.firstLine,
-                             band.lastLine, kReach, storage.planes[p], kTailPixels)) {
+                             band.lastLine, kReach, lines, kTailPixels)) {
             return false;
         }
     }

@@ -38,12 +38,6 @@ struct ColorIemFillOptions {
 // (their screening still skips those planes).
 ColorIemFillOptions ColorIemFillOptionsOf(bool oneBit, bool objects, int method, int32_t patternOpt);
 
-// The padded lines of the five windows; kept across bands by whoever owns it.
-struct ColorIemWindowStorage {
-    BorderedLineStorage planes[kColorIemPlanes];
-    BorderedLineStorage objects;
-};
-
 // The per-band values every processed line copies.
 struct ColorIemBandSettings {
     int32_t edgeEnhance = 0;
@@ -59,9 +53,11 @@ ColorIemBandSettings ColorIemSettingsOf(const HalftoneSettings& settings, const 
 
 class ColorIemLineFill {
 public:
-    // False when the geometry is empty or memory is short.
+    // False when the geometry is empty or memory is short. The padded
+    // lines of the five windows live in `storage`, kept across bands by
+    // whoever owns it.
     bool Init(const ColorIemPlanarBand& band, const ColorIemBandSettings& settings,
-              const ColorIemFillOptions& options, ColorIemWindowStorage& storage);
+              const ColorIemFillOptions& options, EdgeWindowStorage& storage);
 
     // Whether line y with tag `tag` takes edge work.
     bool Processes(uint8_t tag) const { return tag != 0 || options_.takesTagZeroLines; }

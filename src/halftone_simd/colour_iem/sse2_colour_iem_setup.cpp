@@ -23,19 +23,29 @@ uint32_t NibbleEqualAt(const ColorIemContext& context, int plane, __m128i centre
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(differs, high), zero)));
 }
 
-// Steps 3 to 5 of both variants: copies the enabled planes' levels and
-// narrows N (near-equal), F (far-equal) and T (little black) from `start`.
-// Returns N AND (F OR T), the pixels inside a flat area.
-uint32_t CopyLevelsAndFindFlat(const ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block,
-                               uint32_t start, uint32_t* white) {
-    uint32_t n = start, f = start, t = start;
-    uint32_t w = kAllPixels;
-    const uint8_t kThreshold = dither.iemTable1[kT1BlackThreshold + context.trapping];
+// Copies the enabled planes' levels into the block; returns the pixels
+// white in all of them.
+uint32_t CopyLevels(const ColorIemContext& context, ColorIemBlock& block) {
+    uint32_t white = kAllPixels;
     for (int p = 0; p < kColorIemPlanes; ++p) {
         if (context.planeDisabled[p] != 0) continue;
         const __m128i centre = SSE2LoadRow(context, p, 0, 0);
         _mm_store_si128(reinterpret_cast<__m128i*>(block.levels[p]), centre);
-        w &= SSE2EqualMask(centre, 0xFF);
+        white &= SSE2EqualMask(centre, 0xFF);
+    }
+    return white;
+}
+
+// Steps 3 to 5 of both variants: narrows N (near-equal), F (far-equal) and
+// T (little black) from `start`. Returns N AND (F OR T), the pixels of
+// `start` inside a flat area. The narrowing only ever clears bits, so a
+// mask that is empty stays so and its tests are left out.
+uint32_t FindFlat(const ColorIemContext& context, const CIEMService& dither, uint32_t start) {
+    uint32_t n = start, f = start, t = start;
+    const uint8_t kThreshold = dither.iemTable1[kT1BlackThreshold + context.trapping];
+    for (int p = 0; p < kColorIemPlanes; ++p) {
+        if (context.planeDisabled[p] != 0) continue;
+        const __m128i centre = SSE2LoadRow(context, p, 0, 0);
         if (p == kPlaneK) {
             t = start & static_cast<uint32_t>(_mm_movemask_epi8(
                             SSE2GreaterU8(centre, _mm_set1_epi8(static_cast<char>(kThreshold)))));
@@ -44,7 +54,6 @@ uint32_t CopyLevelsAndFindFlat(const ColorIemContext& context, const CIEMService
         n &= NibbleEqualAt(context, p, centre, 1);
         if (n != 0 && f != 0) f &= NibbleEqualAt(context, p, centre, 2);
     }
-    *white = w;
     return n & (f | t);
 }
 
@@ -55,19 +64,19 @@ uint32_t SSE2ColorIemSetupBlockEx(ColorIemContext& context, const CIEMService& d
         SSE2ClassifyObjectTypes16(context.ObjectRow(0) + context.blockX, context.objectTypeMask);
     const uint32_t m = ~blank & kAllPixels;
     if (m == 0) return 0;
-    uint32_t white;
-    const uint32_t flat = CopyLevelsAndFindFlat(context, dither, block, m, &white);
-    block.edgeMask = m & ~flat;
+    CopyLevels(context, block);
+    block.edgeMask = m & ~FindFlat(context, dither, m);
     return m;
 }
 
+// The flat test starts from the non-white pixels: a white pixel is in no
+// edge mask whatever the test gives it.
 uint32_t SSE2ColorIemSetupBlockNo(ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
-    uint32_t white;
-    const uint32_t flat = CopyLevelsAndFindFlat(context, dither, block, kAllPixels, &white);
+    const uint32_t white = CopyLevels(context, block);
     const uint32_t m = ~white & kAllPixels;
     context.objectTypeMask[0] = white;
     context.objectTypeMask[1] = m;
-    block.edgeMask = m & ~flat;
+    block.edgeMask = m == 0 ? 0 : m & ~FindFlat(context, dither, m);
     return m;
 }
 

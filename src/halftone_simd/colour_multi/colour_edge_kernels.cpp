@@ -55,9 +55,9 @@ int32_t SSE2ColourEdgeKernel(BandDescriptor* output, const BandDescriptor* input
     planar.firstLine = -input->contextAbove;
     planar.lastLine = input->lines - 1 + input->contextBelow;
     planar.objectLine0 = band.objects;
-    ColorIemWindowStorage storage;
+    EdgeWindowStorage ownStorage;  // used only without the service's storage
     ColorIemLineFill fill;
-    if (!fill.Init(planar, bandSettings, options, storage)) return 0;
+    if (!fill.Init(planar, bandSettings, options, WindowStorageOr(dither->windowStorage, ownStorage))) return 0;
     Hook hook(fill, *dither, bandSettings.remapEnable, settings->patternOpt);
     return RunFrame<kShape, kRule>(band, hook);
 }

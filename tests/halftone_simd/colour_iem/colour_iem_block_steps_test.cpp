@@ -93,7 +93,7 @@ void RunBlockSteps(bool objects, const BandCase& bc, uint32_t seed) {
     side.mEmpty = rng() % 6 == 0;
     side.yEmpty = rng() % 6 == 0;
     ColorIemLineFill fill;
-    ColorIemWindowStorage storage;
+    EdgeWindowStorage storage;
     const ColorIemFillOptions options{true, false, true};
     ASSERT_TRUE(fill.Init(band.Planar(objects), ColorIemSettingsOf(settings, &side, options), options, storage));
     const auto setup = objects ? SSE2ColorIemSetupBlockEx : SSE2ColorIemSetupBlockNo;

@@ -20,7 +20,7 @@ TEST(ColorIemLineFill, RowsReadTheBandThroughItsBorders) {
             const ColourIemBand band = MakeColourIemBand(rng, 21, 5, context, context, 3, 0);
             const ColorIemPlanarBand planar = band.Planar(true);
             ColorIemLineFill fill;
-            ColorIemWindowStorage storage;
+            EdgeWindowStorage storage;
             const ColorIemFillOptions options{threeLines, false, true};
             ASSERT_TRUE(fill.Init(planar, ColorIemBandSettings{}, options, storage));
             // The steps read three columns past a block, the last one too.
@@ -93,7 +93,7 @@ TEST(ColorIemLineFill, SettingsFollowTheEdgeGateAndTheDisableWords) {
     std::mt19937 rng(2);
     const ColourIemBand band = MakeColourIemBand(rng, 16, 2, 0, 0, 0, 0);
     ColorIemLineFill fill;
-    ColorIemWindowStorage storage;
+    EdgeWindowStorage storage;
     side.bandClass = 0;
     ASSERT_TRUE(fill.Init(band.Planar(false), ColorIemSettingsOf(settings, &side, reads), reads, storage));
     ColorIemContext c;
@@ -112,7 +112,7 @@ TEST(ColorIemLineFill, TagZeroLinesOnlyWhereTheSequenceTakesThem) {
     ColorIemLineFill plain, pattern;
     std::mt19937 rng(3);
     const ColourIemBand band = MakeColourIemBand(rng, 16, 1, 0, 0, 0, 0);
-    ColorIemWindowStorage s1, s2;
+    EdgeWindowStorage s1, s2;
     ASSERT_TRUE(plain.Init(band.Planar(false), {}, {false, false, true}, s1));
     ASSERT_TRUE(pattern.Init(band.Planar(false), {}, {true, true, true}, s2));
     EXPECT_FALSE(plain.Processes(0));

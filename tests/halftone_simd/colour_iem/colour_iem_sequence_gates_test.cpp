@@ -54,7 +54,7 @@ StepCounts Count(const HalftoneSettings& settings) {
     const ColorIemFillOptions options{kMethod == 2, false, true};
     const ColorIemBandSettings bandSettings = ColorIemSettingsOf(settings, nullptr, options);
     ColorIemLineFill fill;
-    ColorIemWindowStorage storage;
+    EdgeWindowStorage storage;
     EXPECT_TRUE(fill.Init(band.Planar(kObject), bandSettings, options, storage));
     ColorIemBlockSequence<kObject, kOutput, kMethod, CountingStepSet<kObject>> sequence(tables.dither, 0,
                                                                                         settings.patternOpt);

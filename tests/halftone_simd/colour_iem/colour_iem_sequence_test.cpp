@@ -36,8 +36,34 @@ struct SequenceCase {
     int32_t lines;
     int32_t context;
     int32_t extraBytes;
+    bool text = false;  // white paper with a few strokes and dots
 };
-const SequenceCase kSequenceCases[] = {{16, 5, 0, 0}, {17, 4, 1, 3}, {31, 4, 2, 1}, {40, 6, 3, 2}, {4960, 2, 3, 1}};
+const SequenceCase kSequenceCases[] = {{16, 5, 0, 0},  {17, 4, 1, 3},       {31, 4, 2, 1},        {40, 6, 3, 2},
+                                       {4960, 2, 3, 1}, {75, 9, 3, 2, true}, {1000, 3, 3, 0, true}};
+
+// Text on white: the random levels kept only in strokes three columns wide
+// (each in one plane, or in all four) and in scattered dots, so that blank
+// blocks, planes flat across a block and blocks of ink follow each other.
+// Where every plane is white the object plane is blank too.
+void MakeText(std::mt19937& rng, ColourIemBand& band) {
+    const int64_t rows = band.Rows();
+    const int64_t plane = rows * band.bytesPerLine;
+    for (int64_t y = 0; y < rows; ++y) {
+        for (int32_t x = 0; x < band.width; ++x) {
+            const int stroke = x % 37 < 3 ? (x / 37) % 5 : -1;
+            bool ink = false;
+            for (int p = 0; p < kColorIemPlanes; ++p) {
+                uint8_t& v = band.pixels[p * plane + y * band.bytesPerLine + x];
+                if ((stroke == p || stroke == 4) || rng() % 97 == 0) {
+                    ink = true;
+                } else {
+                    v = 255;
+                }
+            }
+            if (!ink) band.objects[y * band.width + x] = static_cast<uint8_t>(0x3F | (rng() % 4) << 6);
+        }
+    }
+}
 
 // A table 4 whose thresholds let secondaries through and whose maps are
 // random.
@@ -55,7 +81,8 @@ void RemapTable(std::mt19937& rng, IemTables& tables) {
 template <bool kObject, ColorIemOutput kOutput, int kMethod>
 void RunSequence(const SequenceCase& sc, uint32_t seed) {
     std::mt19937 rng(seed);
-    const ColourIemBand band = MakeColourIemBand(rng, sc.width, sc.lines, sc.context, sc.context, sc.extraBytes, seed % 2 ? 75 : 97);
+    ColourIemBand band = MakeColourIemBand(rng, sc.width, sc.lines, sc.context, sc.context, sc.extraBytes, seed % 2 ? 75 : 97);
+    if (sc.text) MakeText(rng, band);
     ColourIemTablesFixture tables(rng);
     RemapTable(rng, tables.tables);
     // The trapping limits, weights, shifts and offsets, at random in half
@@ -78,7 +105,7 @@ void RunSequence(const SequenceCase& sc, uint32_t seed) {
     const ColorIemFillOptions options{kMethod == 2, kMethod == 2 && settings.patternOpt != 0, true};
     const ColorIemBandSettings bandSettings = ColorIemSettingsOf(settings, &side, options);
     ColorIemLineFill fill;
-    ColorIemWindowStorage storage;
+    EdgeWindowStorage storage;
     ASSERT_TRUE(fill.Init(band.Planar(kObject), bandSettings, options, storage));
 
     using Sse2 = ColorIemBlockSequence<kObject, kOutput, kMethod, SSE2ColorIemStepSet<kObject>>;
@@ -87,12 +114,17 @@ void RunSequence(const SequenceCase& sc, uint32_t seed) {
     Model model(tables.dither, bandSettings.remapEnable, settings.patternOpt);
     ASSERT_EQ(Sse2::LineWork(bandSettings.trapping), ColorIemLineWork::kEdgeWork);
 
-    ColorIemContext gotContext, wantContext;
+    // Beside it the SSE2 sequence on new records for every block: a block
+    // reusing the records of the ones before reads nothing they left.
+    Sse2 fresh(tables.dither, bandSettings.remapEnable, settings.patternOpt);
+
+    ColorIemContext gotContext, wantContext, freshContext;
     ColorIemBlock got, want;
     ColorIemBlockArrays gotArrays, wantArrays;
     for (int32_t y = 0; y < sc.lines; ++y) {
         fill.Fill(y, gotContext);
         fill.Fill(y, wantContext);
+        fill.Fill(y, freshContext);
         for (int32_t x = 0; x < sc.width; x += kColorIemBlockPixels) {
             SCOPED_TRACE(::testing::Message() << "line " << y << " block " << x);
             // The last block of a line may run past its end.
@@ -103,6 +135,14 @@ void RunSequence(const SequenceCase& sc, uint32_t seed) {
             const bool screen = sse2.BeforeScreening(gotContext, x, got, gotArrays, pixels);
             ASSERT_EQ(screen, model.BeforeScreening(wantContext, x, want, wantArrays, pixels));
             ExpectSameBlock(got, want);
+            {
+                ColorIemBlock freshBlock;
+                ColorIemBlockArrays freshArrays;
+                std::memset(&freshArrays, 0xA5, sizeof freshArrays);
+                ASSERT_EQ(screen, fresh.BeforeScreening(freshContext, x, freshBlock, freshArrays, pixels));
+                if (screen) ExpectSameBlock(got, freshBlock);
+                EXPECT_EQ(std::memcmp(&gotArrays, &freshArrays, sizeof gotArrays), 0);
+            }
             if (screen) {
                 // Pixels past the end are blank and in no other mask.
                 const uint32_t past = ~pixels & 0xFFFF;
@@ -178,7 +218,7 @@ std::vector<uint8_t> SequenceOutput(const ColourIemBand& band, const ColourIemTa
     const ColorIemFillOptions options{kMethod == 2, false, true};
     const ColorIemBandSettings bandSettings = ColorIemSettingsOf(settings, &side, options);
     ColorIemLineFill fill;
-    ColorIemWindowStorage storage;
+    EdgeWindowStorage storage;
     std::vector<uint8_t> out;
     if (!fill.Init(band.Planar(kObject), bandSettings, options, storage)) return out;
     ColorIemBlockSequence<kObject, kOutput, kMethod, SSE2ColorIemStepSet<kObject>> sequence(

@@ -91,7 +91,7 @@ TEST(ColorIemTrapPasses, SSE2PassesMatchTheirModels) {
         const ColorIemFillOptions options{true, false, true};
         const ColorIemBandSettings bandSettings = ColorIemSettingsOf(settings, &side, options);
         ColorIemLineFill fill;
-        ColorIemWindowStorage storage;
+        EdgeWindowStorage storage;
         ASSERT_TRUE(fill.Init(b.Planar(true), bandSettings, options, storage));
         for (int32_t y = 0; y < b.lines; ++y) {
             PassBlock start;

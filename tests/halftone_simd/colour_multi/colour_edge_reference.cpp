@@ -52,7 +52,7 @@ int32_t Run(EdgeFamily family, BandDescriptor& out, const BandDescriptor& in, co
     planar.lastLine = in.lines - 1 + in.contextBelow;
     planar.objectLine0 = kObject ? screens.objectPlane : nullptr;
     ColorIemLineFill fill;
-    ColorIemWindowStorage storage;
+    EdgeWindowStorage storage;
     if (!fill.Init(planar, bandSettings, options, storage)) return 0;
     ColorIemBlockSequence<kObject, kOutput, kMethod, ReferenceStepSet<kObject>> sequence(
         dither, bandSettings.remapEnable, settings.patternOpt);
