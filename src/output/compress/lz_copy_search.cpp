@@ -107,8 +107,8 @@ inline void BuildWords(uint64_t* words, const uint8_t* here, const std::array<in
             const __m128i low = quads[4 * h + i];
             const __m128i high = quads[4 * h + 2 + i];
             uint64_t* out = words + 8 * h + 4 * i;
-            _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(low, high));
-            _mm_store_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(low, high));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(low, high));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(low, high));
         }
     }
 }
@@ -118,7 +118,6 @@ inline void BuildWords(uint64_t* words, const uint8_t* here, const std::array<in
 
 LzCopySearch::LzCopySearch(const LzTables& tables, const uint8_t* data, int32_t n)
     : tables_(tables), data_(data), n_(n) {
-    keptBlock_.fill(UINT32_MAX);
     for (int s = 0; s < kLzDistanceSlots; ++s) {
         const int32_t distance = tables.distance[s];
         if (distance > 0) {
@@ -150,35 +149,43 @@ uint64_t LzCopySearch::UsableAt(int32_t p) {
     return reached_;
 }
 
-void LzCopySearch::Build(uint32_t block) {
-    keptBlock_[block % kBlocksKept] = block;
-    const uint32_t start = block * kBlock;
-    uint64_t* words = words_.data() + start % kKept;
+void LzCopySearch::Build(uint32_t start) {
+    // The block is written in one piece past the end of the kept words when
+    // it wraps around, and that part then copied to their start.
+    const uint32_t first = start % kKept;
+    uint64_t* const block = words_.data() + first;
 #if defined(__SSE2__)
     if (start + kBlock <= static_cast<uint32_t>(n_)) {
         if (start >= static_cast<uint32_t>(farthest_)) {
-            BuildWords(words, data_ + start, back_);
-            return;
-        }
-        // Near the start the slots that reach back too far read the block
-        // itself, and their bits are then set byte by byte.
-        std::array<intptr_t, kLzDistanceSlots> back = back_;
-        uint64_t far = 0;
-        for (int s = 0; s < kLzDistanceSlots; ++s) {
-            if (-back[s] > static_cast<intptr_t>(start)) {
-                back[s] = 0;
-                far |= uint64_t{1} << s;
+            BuildWords(block, data_ + start, back_);
+        } else {
+            // Near the start a slot that reaches back too far reads the block
+            // itself. Its bits matter only from its distance on, and within
+            // the block they are then set byte by byte.
+            std::array<intptr_t, kLzDistanceSlots> back = back_;
+            uint64_t within = 0;
+            for (int s = 0; s < kLzDistanceSlots; ++s) {
+                const intptr_t distance = -back[s];
+                if (distance > static_cast<intptr_t>(start)) {
+                    back[s] = 0;
+                    within |= uint64_t{distance < static_cast<intptr_t>(start + kBlock)} << s;
+                }
             }
+            BuildWords(block, data_ + start, back);
+            SetBytewise(block, start, within, ~within);
         }
-        BuildWords(words, data_ + start, back);
-        SetBytewise(words, start, far, ~far);
-        return;
+    } else {
+        SetBytewise(block, start, ~uint64_t{0}, 0);
     }
+#else
+    SetBytewise(block, start, ~uint64_t{0}, 0);
 #endif
-    SetBytewise(words, start, ~uint64_t{0}, 0);
+    if (first + kBlock > kKept) {
+        std::copy(words_.begin() + kKept, words_.begin() + first + kBlock, words_.begin());
+    }
 }
 
-void LzCopySearch::SetBytewise(uint64_t* words, uint32_t start, uint64_t slots, uint64_t kept) const {
+void LzCopySearch::SetBytewise(uint64_t* block, uint32_t start, uint64_t slots, uint64_t kept) const {
     for (uint32_t i = 0; i < kBlock; ++i) {
         const auto q = static_cast<int32_t>(start + i);
         uint64_t word = 0;
@@ -187,7 +194,7 @@ void LzCopySearch::SetBytewise(uint64_t* words, uint32_t start, uint64_t slots, 
             const int32_t distance = tables_.distance[s];
             word |= uint64_t{distance > 0 && distance <= q && data_[q] == data_[q - distance]} << s;
         }
-        words[i] = (words[i] & kept) | word;
+        block[i] = (block[i] & kept) | word;
     }
 }
 
@@ -199,10 +206,12 @@ LzCopy LzCopySearch::Find(int32_t p) {
     const int32_t maxLen = remaining < kLzMaxCopy ? remaining : kLzMaxCopy;
     const int32_t walked = std::min(maxLen, static_cast<int32_t>(kWalked));
     const auto at = static_cast<uint32_t>(p);
-    // The walk reads the words of the kWalked positions from p, which lie in
-    // this block and the next.
-    Keep(at);
-    Keep(at + kWalked - 1);
+    // The walk reads the words of the kWalked positions from p; those built
+    // for an earlier search still hold.
+    builtTo_ = builtTo_ > at ? builtTo_ : at;
+    for (; builtTo_ < at + static_cast<uint32_t>(walked); builtTo_ += kBlock) {
+        Build(builtTo_);
+    }
     uint64_t live = UsableAt(p) & WordAt(at) & WordAt(at + 1) & WordAt(at + 2);
     if (live == 0) {
         return {};

@@ -9,7 +9,8 @@
 //
 // The search keeps, for each position near the current one, a word with one
 // bit a slot: whether the byte there equals the byte that slot reads back.
-// The words are built 16 positions at a time, as the search reaches them.
+// The words are built 16 positions at a time from the search position on, as
+// far as the search reaches.
 // ANDing the words from the position on leaves, after k of them, the slots
 // that match at least k bytes. The first slot of that set is the first to
 // match k bytes, so the rule can only stop there; it does once k reaches the
@@ -40,24 +41,19 @@ public:
 
 private:
     static constexpr uint32_t kBlock = 16;
-    static constexpr uint32_t kBlocksKept = 2;
-    static constexpr uint32_t kKept = kBlock * kBlocksKept;
     // The match length up to which the slot words are walked.
     static constexpr uint32_t kWalked = kBlock;
+    // The words kept: those of the walk, and the block built after them.
+    static constexpr uint32_t kKept = 4 * kBlock;
+    static_assert(kWalked + kBlock <= kKept && kKept % 2 == 0 && (kKept & (kKept - 1)) == 0);
 
-    // Builds the block of position q when it is not kept yet.
-    void Keep(uint32_t q) {
-        const uint32_t block = q / kBlock;
-        if (keptBlock_[block % kBlocksKept] != block) {
-            Build(block);
-        }
-    }
     uint64_t WordAt(uint32_t q) const { return words_[q % kKept]; }
-    void Build(uint32_t block);
+    // Builds the words of the kBlock positions from `start`.
+    void Build(uint32_t start);
     // Sets the bits of `slots` in the 16 words from position `start` byte by
     // byte, keeping the bits of `kept`: for the slots that reach back past
     // the start, and for every slot near the end of the data.
-    void SetBytewise(uint64_t* words, uint32_t start, uint64_t slots, uint64_t kept) const;
+    void SetBytewise(uint64_t* block, uint32_t start, uint64_t slots, uint64_t kept) const;
     // Measures the slots of `live`, which all match the `k` bytes ahead.
     LzCopy MeasureEach(const uint8_t* here, uint64_t live, int32_t k, int32_t maxLen) const;
     // The slots whose distance reaches no further back than the start.
@@ -73,8 +69,10 @@ private:
     int32_t slotCount_ = 0;
     int32_t reachedCount_ = 0;
     int32_t farthest_ = 0;
-    std::array<uint32_t, kBlocksKept> keptBlock_;
-    alignas(16) std::array<uint64_t, kKept> words_{};
+    // The words from the last search position up to here are built.
+    uint32_t builtTo_ = 0;
+    // The word of position q at q % kKept, with room for a block that wraps.
+    std::array<uint64_t, kKept + kBlock> words_{};
 };
 
 }  // namespace tvra
