@@ -222,7 +222,7 @@ LzCopy LzCopySearch::Find(int32_t p) {
         const int s = std::countr_zero(live);
         // The first slot of the set matches k bytes and every earlier slot
         // fewer, so it is the one the rule may stop at.
-        if (k >= tables_.threshold[s] || k == maxLen) {
+        if (k >= tables_.threshold[s]) {
             return {k + MatchLength(here + k, here + k + back_[s], maxLen - k), s};
         }
         if (k == walked) {
@@ -234,6 +234,10 @@ LzCopy LzCopySearch::Find(int32_t p) {
         }
         live = next;
         ++k;
+    }
+    // A slot that matches all the bytes left stops the search.
+    if (k == maxLen) {
+        return {k, std::countr_zero(live)};
     }
     return MeasureEach(here, live, k, maxLen);
 }
