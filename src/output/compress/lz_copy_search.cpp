@@ -1,7 +1,9 @@
 #include "output/compress/lz_copy_search.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -56,112 +58,71 @@ inline bool Offer(LzCopy& best, int32_t len, int slot, int32_t threshold, int32_
     return len >= threshold || len == maxLen;
 }
 
-using SlotMasks = LzCopySearch::SlotMasks;
-
-inline void StoreFour(SlotMasks& equal, int slot, uint64_t masks) {
-    std::memcpy(equal.data() + slot, &masks, sizeof masks);
-}
-
-// One bit a slot: the slots that match the 3 bytes ahead, and those that
-// match all 16.
-struct AheadMasks {
-    uint64_t threeOrMore = 0;
-    uint64_t all = 0;
-};
-
 #if defined(__SSE2__)
-inline uint32_t EqualMask(const uint8_t* here, intptr_t ahead) {
-    return static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here + ahead)),
-                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(here)))));
+// One byte a position for the eight slots from `back`: bit j is set where
+// slot j reads an equal byte. Equal bytes compare as all ones, so
+// subtracting them after the doubling sets the low bit.
+template <int... J>
+inline __m128i GroupBits(const uint8_t* here, const intptr_t* back, __m128i head,
+                         std::integer_sequence<int, J...>) {
+    __m128i bits = _mm_setzero_si128();
+    ((bits = _mm_sub_epi8(_mm_add_epi8(bits, bits),
+                          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here + back[7 - J])),
+                                         head))),
+     ...);
+    return bits;
 }
 
-inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& ahead,
-                               SlotMasks& equal) {
+template <int... G>
+inline void GatherGroups(__m128i* groups, const uint8_t* here, const intptr_t* back, __m128i head,
+                         std::integer_sequence<int, G...>) {
+    ((groups[G] = GroupBits(here, back + 8 * G, head, std::make_integer_sequence<int, 8>{})), ...);
+}
+
+// The slot words of the 16 positions from `here` into `words`: the bytes of
+// the eight groups of eight slots, then three rounds of interleaving that put
+// the eight bytes of a position side by side.
+inline void BuildWords(uint64_t* words, const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& back) {
     const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
-    const auto maskAt = [&](int slot) {
-        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + ahead[slot]));
-        return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(from, head)))};
-    };
-    const auto wordAt = [&](int slot) {
-        return maskAt(slot) | maskAt(slot + 1) << 16 | maskAt(slot + 2) << 32 | maskAt(slot + 3) << 48;
-    };
-    const __m128i three = _mm_set1_epi16(7);
-    const __m128i ones = _mm_set1_epi16(-1);
-    AheadMasks masks;
-    // Eight slots a step; their masks go to the bit tests straight from the
-    // registers.
-    for (int s = 0; s < kLzDistanceSlots; s += 8) {
-        const uint64_t low = wordAt(s);
-        const uint64_t high = wordAt(s + 4);
-        StoreFour(equal, s, low);
-        StoreFour(equal, s + 4, high);
-        const __m128i eight = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
-        const __m128i hasThree = _mm_cmpeq_epi16(_mm_and_si128(eight, three), three);
-        const __m128i hasAll = _mm_cmpeq_epi16(eight, ones);
-        const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hasThree, hasAll)));
-        masks.threeOrMore |= uint64_t{bits & 0xFF} << s;
-        masks.all |= uint64_t{bits >> 8} << s;
+    __m128i groups[8];
+    GatherGroups(groups, here, back.data(), head, std::make_integer_sequence<int, 8>{});
+    __m128i pairs[8];
+    for (int g = 0; g < 4; ++g) {
+        pairs[2 * g] = _mm_unpacklo_epi8(groups[2 * g], groups[2 * g + 1]);
+        pairs[2 * g + 1] = _mm_unpackhi_epi8(groups[2 * g], groups[2 * g + 1]);
     }
-    return masks;
-}
-
-inline uint64_t CandidatesAfterStep(const SlotMasks& equal, int32_t step) {
-    const __m128i count = _mm_cvtsi32_si128(step);
-    const __m128i three = _mm_set1_epi16(7);
-    uint64_t candidates = 0;
-    const auto threeAt = [&](int slot) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(equal.data() + slot));
-        return _mm_cmpeq_epi16(_mm_and_si128(_mm_srl_epi16(eight, count), three), three);
-    };
-    for (int s = 0; s < kLzDistanceSlots; s += 16) {
-        const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(threeAt(s), threeAt(s + 8))));
-        candidates |= uint64_t{bits} << s;
+    // pairs[2g + h]: groups 2g and 2g + 1 at positions 8h to 8h + 7.
+    __m128i quads[8];
+    for (int h = 0; h < 2; ++h) {
+        for (int g = 0; g < 2; ++g) {
+            const __m128i low = pairs[4 * g + h];
+            const __m128i high = pairs[4 * g + 2 + h];
+            quads[4 * h + 2 * g] = _mm_unpacklo_epi16(low, high);
+            quads[4 * h + 2 * g + 1] = _mm_unpackhi_epi16(low, high);
+        }
     }
-    return candidates;
-}
-#else
-inline uint32_t EqualBytesOf(uint64_t a, uint64_t b) {
-    const uint64_t x = a ^ b;
-    // 0x80 in each byte that differs, then the low bits of the equal bytes
-    // gathered into one byte.
-    const uint64_t differs = (((x & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | x) & 0x8080808080808080;
-    return static_cast<uint32_t>((((~differs >> 7) & 0x0101010101010101) * 0x0102040810204080) >> 56);
-}
-
-inline uint32_t EqualMask(const uint8_t* here, intptr_t ahead) {
-    return EqualBytesOf(Load64(here), Load64(here + ahead)) |
-           EqualBytesOf(Load64(here + 8), Load64(here + ahead + 8)) << 8;
-}
-
-inline AheadMasks CompareAhead(const uint8_t* here, const std::array<intptr_t, kLzDistanceSlots>& ahead,
-                               SlotMasks& equal) {
-    AheadMasks masks;
-    for (int s = 0; s < kLzDistanceSlots; ++s) {
-        equal[s] = static_cast<uint16_t>(EqualMask(here, ahead[s]));
-        masks.threeOrMore |= uint64_t{(equal[s] & 7) == 7} << s;
-        masks.all |= uint64_t{equal[s] == 0xFFFF} << s;
+    // quads[4h + 2g + i]: groups 4g to 4g + 3 at positions 8h + 4i to 8h + 4i + 3.
+    for (int h = 0; h < 2; ++h) {
+        for (int i = 0; i < 2; ++i) {
+            const __m128i low = quads[4 * h + i];
+            const __m128i high = quads[4 * h + 2 + i];
+            uint64_t* out = words + 8 * h + 4 * i;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(low, high));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(low, high));
+        }
     }
-    return masks;
-}
-
-inline uint64_t CandidatesAfterStep(const SlotMasks& equal, int32_t step) {
-    uint64_t candidates = 0;
-    for (int s = 0; s < kLzDistanceSlots; ++s) {
-        candidates |= uint64_t{((equal[s] >> step) & 7) == 7} << s;
-    }
-    return candidates;
 }
 #endif
 
 }  // namespace
 
-LzCopySearch::LzCopySearch(const LzTables& tables) : tables_(tables) {
+LzCopySearch::LzCopySearch(const LzTables& tables, const uint8_t* data, int32_t n)
+    : tables_(tables), data_(data), n_(n) {
     for (int s = 0; s < kLzDistanceSlots; ++s) {
         const int32_t distance = tables.distance[s];
         if (distance > 0) {
-            everySlot_.ahead[s] = -intptr_t{distance};
-            everySlot_.usable |= uint64_t{1} << s;
+            back_[s] = -intptr_t{distance};
+            everySlot_ |= uint64_t{1} << s;
             byDistance_[slotCount_++] = static_cast<int8_t>(s);
             farthest_ = distance > farthest_ ? distance : farthest_;
         }
@@ -178,86 +139,123 @@ LzCopySearch::LzCopySearch(const LzTables& tables) : tables_(tables) {
     }
 }
 
-void LzCopySearch::Reach(int32_t p) {
+uint64_t LzCopySearch::UsableAt(int32_t p) {
+    if (p >= farthest_) {
+        return everySlot_;
+    }
     while (reachedCount_ < slotCount_ && tables_.distance[byDistance_[reachedCount_]] <= p) {
-        const int s = byDistance_[reachedCount_++];
-        reached_.ahead[s] = everySlot_.ahead[s];
-        reached_.usable |= uint64_t{1} << s;
+        reached_ |= uint64_t{1} << byDistance_[reachedCount_++];
     }
+    return reached_;
 }
 
-LzCopy LzCopySearch::FindAhead(const uint8_t* here, int32_t maxLen, const Slots& slots,
-                               SlotMasks& equal) const {
-    const AheadMasks masks = CompareAhead(here, slots.ahead, equal);
-    return Pick(here, maxLen, slots, equal, masks.threeOrMore & slots.usable, masks.all & slots.usable);
-}
-
-LzCopy LzCopySearch::FindAfterStep(const uint8_t* here, int32_t maxLen, int32_t step) const {
-    // The masks of the last full compare still cover the 3 bytes ahead, so
-    // they name the candidates exactly; only those are compared again.
-    const uint64_t candidates = CandidatesAfterStep(equalAtBase_, step) & everySlot_.usable;
-    SlotMasks equal;
-    uint64_t whole = 0;
-    for (uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
-        const int s = std::countr_zero(rest);
-        const uint32_t mask = EqualMask(here, everySlot_.ahead[s]);
-        equal[s] = static_cast<uint16_t>(mask);
-        whole |= uint64_t{mask == 0xFFFF} << s;
-    }
-    return Pick(here, maxLen, everySlot_, equal, candidates, whole);
-}
-
-LzCopy LzCopySearch::Pick(const uint8_t* here, int32_t maxLen, const Slots& slots, const SlotMasks& equal,
-                          uint64_t candidates, uint64_t whole) const {
-    // A slot that matches all 16 bytes beats every shorter one, so the
-    // shorter ones count only before the first of them.
-    uint64_t shorter = candidates & ~whole;
-    if (whole != 0) {
-        shorter &= (whole & (0 - whole)) - 1;
-    }
-
-    LzCopy best;
-    // Lengths under 16 never reach the longest allowed here (at least 16),
-    // so only the threshold stops; the best is updated without a branch.
-    for (; shorter != 0; shorter &= shorter - 1) {
-        const int s = std::countr_zero(shorter);
-        const int32_t len = std::countr_one(uint32_t{equal[s]});
-        const bool longer = len > best.length;
-        const bool stop = longer & (len >= tables_.threshold[s]);
-        best.length = longer ? len : best.length;
-        best.slot = longer ? s : best.slot;
-        if (stop) {
-            return best;
+void LzCopySearch::Build(uint32_t start) {
+    // The block is written in one piece past the end of the kept words when
+    // it wraps around, and that part then copied to their start.
+    const uint32_t first = start % kKept;
+    uint64_t* const block = words_.data() + first;
+#if defined(__SSE2__)
+    if (start + kBlock <= static_cast<uint32_t>(n_)) {
+        if (start >= static_cast<uint32_t>(farthest_)) {
+            BuildWords(block, data_ + start, back_);
+        } else {
+            // Near the start a slot that reaches back too far reads the block
+            // itself. Its bits matter only from its distance on, and within
+            // the block they are then set byte by byte.
+            std::array<intptr_t, kLzDistanceSlots> back = back_;
+            uint64_t within = 0;
+            for (int s = 0; s < kLzDistanceSlots; ++s) {
+                const intptr_t distance = -back[s];
+                if (distance > static_cast<intptr_t>(start)) {
+                    back[s] = 0;
+                    within |= uint64_t{distance < static_cast<intptr_t>(start + kBlock)} << s;
+                }
+            }
+            BuildWords(block, data_ + start, back);
+            SetBytewise(block, start, within, ~within);
         }
+    } else {
+        SetBytewise(block, start, ~uint64_t{0}, 0);
     }
-    for (uint64_t rest = whole; rest != 0; rest &= rest - 1) {
-        const int s = std::countr_zero(rest);
-        const uint8_t* from = here + slots.ahead[s];
-        // Only a longer match counts, so one that differs in the 8 bytes up
-        // to the best's length need not be measured.
-        if (best.length >= kAhead && Load64(here + best.length - 7) != Load64(from + best.length - 7)) {
-            continue;
+#else
+    SetBytewise(block, start, ~uint64_t{0}, 0);
+#endif
+    if (first + kBlock > kKept) {
+        std::copy(words_.begin() + kKept, words_.begin() + first + kBlock, words_.begin());
+    }
+}
+
+void LzCopySearch::SetBytewise(uint64_t* block, uint32_t start, uint64_t slots, uint64_t kept) const {
+    for (uint32_t i = 0; i < kBlock; ++i) {
+        const auto q = static_cast<int32_t>(start + i);
+        uint64_t word = 0;
+        for (uint64_t rest = q < n_ ? slots : 0; rest != 0; rest &= rest - 1) {
+            const int s = std::countr_zero(rest);
+            const int32_t distance = tables_.distance[s];
+            word |= uint64_t{distance > 0 && distance <= q && data_[q] == data_[q - distance]} << s;
         }
-        const int32_t len = kAhead + MatchLength(here + kAhead, from + kAhead, maxLen - kAhead);
-        if (Offer(best, len, s, tables_.threshold[s], maxLen)) {
+        block[i] = (block[i] & kept) | word;
+    }
+}
+
+LzCopy LzCopySearch::Find(int32_t p) {
+    const int32_t remaining = n_ - p;
+    if (remaining < kLzMinCopy) {
+        return {};
+    }
+    const int32_t maxLen = remaining < kLzMaxCopy ? remaining : kLzMaxCopy;
+    const int32_t walked = std::min(maxLen, static_cast<int32_t>(kWalked));
+    const auto at = static_cast<uint32_t>(p);
+    // The walk reads the words of the kWalked positions from p; those built
+    // for an earlier search still hold.
+    builtTo_ = builtTo_ > at ? builtTo_ : at;
+    for (; builtTo_ < at + static_cast<uint32_t>(walked); builtTo_ += kBlock) {
+        Build(builtTo_);
+    }
+    uint64_t live = UsableAt(p) & WordAt(at) & WordAt(at + 1) & WordAt(at + 2);
+    if (live == 0) {
+        return {};
+    }
+    const uint8_t* here = data_ + p;
+    int32_t k = kLzMinCopy;
+    for (;;) {
+        const int s = std::countr_zero(live);
+        // The first slot of the set matches k bytes and every earlier slot
+        // fewer, so it is the one the rule may stop at.
+        if (k >= tables_.threshold[s]) {
+            return {k + MatchLength(here + k, here + k + back_[s], maxLen - k), s};
+        }
+        if (k == walked) {
             break;
         }
+        const uint64_t next = live & WordAt(at + static_cast<uint32_t>(k));
+        if (next == 0) {
+            return {k, s};
+        }
+        live = next;
+        ++k;
     }
-    return best;
+    // A slot that matches all the bytes left stops the search.
+    if (k == maxLen) {
+        return {k, std::countr_zero(live)};
+    }
+    return MeasureEach(here, live, k, maxLen);
 }
 
-LzCopy LzCopySearch::FindNearEnd(const uint8_t* data, int32_t p, int32_t maxLen) const {
-    const uint8_t* here = data + p;
+LzCopy LzCopySearch::MeasureEach(const uint8_t* here, uint64_t live, int32_t k, int32_t maxLen) const {
+    // Every slot of the set beats every other, and none has stopped the
+    // search yet.
     LzCopy best;
-    for (int s = 0; s < kLzDistanceSlots; ++s) {
-        const int32_t distance = tables_.distance[s];
-        if (distance <= 0 || distance > p || here[-distance] != here[0]) {
+    for (; live != 0; live &= live - 1) {
+        const int s = std::countr_zero(live);
+        const uint8_t* from = here + back_[s];
+        // Only a longer match counts, so one that differs in the 8 bytes up
+        // to the best's length need not be measured.
+        if (best.length > 0 && Load64(here + best.length - 7) != Load64(from + best.length - 7)) {
             continue;
         }
-        if (best.length > 0 && here[best.length - distance] != here[best.length]) {
-            continue;
-        }
-        if (Offer(best, MatchLength(here, here - distance, maxLen), s, tables_.threshold[s], maxLen)) {
+        const int32_t len = k + MatchLength(here + k, from + k, maxLen - k);
+        if (Offer(best, len, s, tables_.threshold[s], maxLen)) {
             break;
         }
     }

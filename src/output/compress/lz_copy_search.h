@@ -7,11 +7,16 @@
 // allowed there (the bytes left, at most 514). A best under 3 bytes is no
 // copy.
 //
-// With 16 bytes left or more the search compares the 16 bytes ahead with all
-// 64 distances at once, measures on only the slots that match 3 bytes or
-// more, and stops measuring shorter ones once one matches all 16. A search
-// at most 13 bytes after the last full compare takes its candidates from
-// that compare's masks and compares only those.
+// The search keeps, for each position near the current one, a word with one
+// bit a slot: whether the byte there equals the byte that slot reads back.
+// The words are built 16 positions at a time from the search position on, as
+// far as the search reaches.
+// ANDing the words from the position on leaves, after k of them, the slots
+// that match at least k bytes. The first slot of that set is the first to
+// match k bytes, so the rule can only stop there; it does once k reaches the
+// slot's threshold, and otherwise the set running empty gives the longest
+// match in the first slot that has it. Past kWalked bytes the slots left are
+// measured one by one.
 #pragma once
 
 #include <array>
@@ -28,71 +33,46 @@ struct LzCopy {
 
 class LzCopySearch {
 public:
-    explicit LzCopySearch(const LzTables& tables);
+    // The search reads `n` bytes of `data`, with the distances of `tables`.
+    LzCopySearch(const LzTables& tables, const uint8_t* data, int32_t n);
 
-    // The copy at `p` of the `n` bytes of `data`; positions come in
-    // increasing order.
-    LzCopy Find(const uint8_t* data, int32_t p, int32_t n) {
-        const int32_t remaining = n - p;
-        if (remaining < kLzMinCopy) {
-            return {};
-        }
-        const int32_t maxLen = remaining < kLzMaxCopy ? remaining : kLzMaxCopy;
-        if (remaining < kAhead) {
-            return FindNearEnd(data, p, maxLen);
-        }
-        if (p < farthest_) {
-            Reach(p);
-            SlotMasks equal;
-            return FindAhead(data + p, maxLen, reached_, equal);
-        }
-        if (p - base_ <= kLastReusableStep) {
-            return FindAfterStep(data + p, maxLen, p - base_);
-        }
-        base_ = p;
-        return FindAhead(data + p, maxLen, everySlot_, equalAtBase_);
-    }
-
-    // Bit j of entry s is set when the byte j ahead equals the byte that slot
-    // s reads back there, for the 16 bytes ahead.
-    using SlotMasks = std::array<uint16_t, kLzDistanceSlots>;
-
-    // Where each slot reads from, as an offset from the position (minus the
-    // distance), and which slots may be read; a slot that may not reads at
-    // the position itself.
-    struct Slots {
-        std::array<intptr_t, kLzDistanceSlots> ahead{};
-        uint64_t usable = 0;
-    };
+    // The copy at `p`; positions come in increasing order.
+    LzCopy Find(int32_t p);
 
 private:
-    static constexpr int32_t kAhead = 16;
-    // The largest step after which the 16 masks of a full compare still hold
-    // the 3 bytes ahead.
-    static constexpr int32_t kLastReusableStep = kAhead - kLzMinCopy;
+    static constexpr uint32_t kBlock = 16;
+    // The match length up to which the slot words are walked.
+    static constexpr uint32_t kWalked = kBlock;
+    // The words kept: those of the walk, and the block built after them.
+    static constexpr uint32_t kKept = 4 * kBlock;
+    static_assert(kWalked + kBlock <= kKept && kKept % 2 == 0 && (kKept & (kKept - 1)) == 0);
 
-    // Compares all slots; the masks go to `equal`.
-    LzCopy FindAhead(const uint8_t* here, int32_t maxLen, const Slots& slots, SlotMasks& equal) const;
-    // Compares only the slots that the masks at the base still name.
-    LzCopy FindAfterStep(const uint8_t* here, int32_t maxLen, int32_t step) const;
-    // Applies the rule to the candidates, given their masks.
-    LzCopy Pick(const uint8_t* here, int32_t maxLen, const Slots& slots, const SlotMasks& equal,
-                uint64_t candidates, uint64_t whole) const;
-    LzCopy FindNearEnd(const uint8_t* data, int32_t p, int32_t maxLen) const;
-    // Adds the slots whose distance reaches no further back than the start.
-    void Reach(int32_t p);
+    uint64_t WordAt(uint32_t q) const { return words_[q % kKept]; }
+    // Builds the words of the kBlock positions from `start`.
+    void Build(uint32_t start);
+    // Sets the bits of `slots` in the 16 words from position `start` byte by
+    // byte, keeping the bits of `kept`: for the slots that reach back past
+    // the start, and for every slot near the end of the data.
+    void SetBytewise(uint64_t* block, uint32_t start, uint64_t slots, uint64_t kept) const;
+    // Measures the slots of `live`, which all match the `k` bytes ahead.
+    LzCopy MeasureEach(const uint8_t* here, uint64_t live, int32_t k, int32_t maxLen) const;
+    // The slots whose distance reaches no further back than the start.
+    uint64_t UsableAt(int32_t p);
 
     const LzTables& tables_;
-    Slots everySlot_;
-    Slots reached_;
+    const uint8_t* data_;
+    int32_t n_;
+    std::array<intptr_t, kLzDistanceSlots> back_{};  // minus the distance; 0 for a cleared slot
+    uint64_t everySlot_ = 0;
+    uint64_t reached_ = 0;
     std::array<int8_t, kLzDistanceSlots> byDistance_{};  // the usable slots, nearest first
     int32_t slotCount_ = 0;
     int32_t reachedCount_ = 0;
     int32_t farthest_ = 0;
-    // The position of the last compare of every slot, and its masks. Before
-    // the first it lies far enough back that no position can reuse it.
-    int32_t base_ = -kAhead;
-    SlotMasks equalAtBase_{};
+    // The words from the last search position up to here are built.
+    uint32_t builtTo_ = 0;
+    // The word of position q at q % kKept, with room for a block that wraps.
+    std::array<uint64_t, kKept + kBlock> words_{};
 };
 
 }  // namespace tvra

@@ -143,9 +143,9 @@ int32_t EncodeLzOffsets(uint8_t* output, int64_t outputCapacity, const uint8_t* 
     uint8_t* literalHead = nullptr;
     int32_t literals = 0;
     int32_t p = prefix;
-    LzCopySearch search(tables);
+    LzCopySearch search(tables, data, n);
     while (p < n) {
-        const LzCopy copy = search.Find(data, p, n);
+        const LzCopy copy = search.Find(p);
         if (copy.length >= kLzMinCopy) {
             if (end - pos < 2) {
                 return kLzGaveUp;

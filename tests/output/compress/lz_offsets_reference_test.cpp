@@ -217,6 +217,20 @@ std::vector<DataCase> DataCases() {
     for (const int32_t period : {1, 2, 3, 7, 8, 64, 128, 129, 513, 1000, 1024, 1025}) {
         cases.push_back({"period " + std::to_string(period), PeriodicData(12000, period, 300, period)});
     }
+    // The band's start repeated from one byte after a far distance, where
+    // that distance first reaches back to the start; the zeros after it keep
+    // the coder from giving up.
+    for (const size_t distance : {975, 990, 991, 992, 1007, 1023}) {
+        auto data = testing::NoiseBand(1100, static_cast<uint32_t>(distance));
+        data.resize(4000, 0);
+        data[distance] = static_cast<uint8_t>(data[0] ^ 1);
+        std::copy_n(data.begin() + 1, 40, data.begin() + static_cast<std::ptrdiff_t>(distance) + 1);
+        cases.push_back({"start repeated at distance " + std::to_string(distance), data});
+    }
+    // Matches that mostly end within a few bytes of 16 and 32.
+    for (const uint32_t noise : {15, 16, 17, 31, 33}) {
+        cases.push_back({"period 5, noise " + std::to_string(noise), PeriodicData(9000, 5, noise, noise)});
+    }
     for (uint32_t seed = 0; seed < 12; ++seed) {
         cases.push_back({"mixed " + std::to_string(seed), MixedData(3000 + 1777 * seed, seed)});
     }
