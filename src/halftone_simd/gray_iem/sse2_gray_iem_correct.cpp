@@ -2,9 +2,6 @@
 
 #include <emmintrin.h>
 
-#include <algorithm>
-#include <bit>
-#include <cstdlib>
 
 #include "halftone_simd/colour_iem/sse2_block_reads.h"
 #include "halftone_simd/gray_iem/sse2_gray_iem_classify.h"
@@ -70,6 +67,61 @@ struct Direction {
 constexpr Direction kLeft{0, -1, -1, 0, 0x01}, kRight{0, 1, -1, 0, 0x02};
 constexpr Direction kAbove{-1, 0, 0, 1, 0x04}, kBelow{1, 0, 0, 1, 0x08};
 
+// The matches of one class of pixels, kept in registers and stored into
+// the state once: every rule decides the pixels it passes that no earlier
+// rule decided.
+class MatchRecorder {
+public:
+    MatchRecorder(uint32_t set, uint8_t classBit) : rest_(set), classBit_(classBit) {}
+
+    uint32_t Rest() const { return rest_; }
+    // Pixels outside `kept` leave unmatched.
+    void Keep(uint32_t kept) { rest_ &= kept; }
+
+    // The undecided pixels of `pass` are decided; those of `gate` match and,
+    // when the rule's flags hold the class bit, are raised toward `target`.
+    void Take(uint32_t pass, uint32_t gate, uint8_t flags, __m128i target, uint8_t strength, __m128i difference) {
+        pass &= rest_;
+        if (pass == 0) return;
+        rest_ &= ~pass;
+        pass &= gate;
+        matched_ |= pass;
+        if ((flags & classBit_) == 0 || pass == 0) return;
+        flagged_ |= pass;
+        const __m128i m = SSE2ByteMask(pass);
+        targets_ = SSE2Select(m, target, targets_);
+        strengths_ = SSE2Select(m, _mm_set1_epi8(static_cast<char>(strength)), strengths_);
+        differences_ = SSE2Select(m, difference, differences_);
+    }
+
+    void Finish(IemCorrectionState& s) const {
+        s.matched |= matched_;
+        if (flagged_ == 0) return;
+        s.flagged |= flagged_;
+        const __m128i m = SSE2ByteMask(flagged_);
+        auto blend = [&](uint8_t* bytes, __m128i v) {
+            __m128i* p = reinterpret_cast<__m128i*>(bytes);
+            _mm_store_si128(p, SSE2Select(m, v, _mm_load_si128(p)));
+        };
+        blend(s.targetLevels, targets_);
+        blend(s.strengths, strengths_);
+        blend(s.differences, differences_);
+    }
+
+private:
+    uint32_t rest_;
+    const uint8_t classBit_;
+    uint32_t matched_ = 0, flagged_ = 0;
+    __m128i targets_ = _mm_setzero_si128(), strengths_ = _mm_setzero_si128(), differences_ = _mm_setzero_si128();
+};
+
+// Object types of the pixels dx columns and dy lines from the block, as
+// (byte OR 0xC0).
+inline __m128i TypesAt(const IemBlockContext& ctx, int dy, int dx) {
+    return _mm_or_si128(SSE2LoadBorderedColumns(ctx.objectRows[IemBlockContext::kCurrentRow + dy], ctx.x, ctx.width, dx),
+                        _mm_set1_epi8(static_cast<char>(0xC0)));
+}
+
 // The single-direction rules for the pixels of `set`, all sixteen at once.
 template <bool kEx>
 void CorrectStraight(const IemBlockContext& ctx, const CorrectionParams& p, const Direction& u, uint32_t set,
@@ -80,141 +132,89 @@ void CorrectStraight(const IemBlockContext& ctx, const CorrectionParams& p, cons
     };
     const __m128i own = at(0, 0);
     const __m128i n1 = at(1, 0), n2 = at(2, 0), n3 = at(3, 0);
-    const uint8_t classBit = u.classBit;
-    uint32_t rest = set;
-    // The raise's bytes of the pixels matched here, kept in registers and
-    // stored once.
-    __m128i targets = _mm_setzero_si128(), strengths = _mm_setzero_si128(), differences = _mm_setzero_si128();
-    uint32_t flagged = 0;
-    auto take = [&](uint32_t pass, uint8_t flags, uint8_t strength, __m128i difference) {
-        pass &= rest;
-        if (pass == 0) return;
-        s.matched |= pass;
-        rest &= ~pass;
-        if ((flags & classBit) == 0) return;
-        flagged |= pass;
-        const __m128i m = SSE2ByteMask(pass);
-        targets = SSE2Select(m, n1, targets);
-        strengths = SSE2Select(m, _mm_set1_epi8(static_cast<char>(strength)), strengths);
-        differences = SSE2Select(m, difference, differences);
-    };
-    auto finish = [&] {
-        if (flagged == 0) return;
-        s.flagged |= flagged;
-        const __m128i m = SSE2ByteMask(flagged);
-        auto blend = [&](uint8_t* bytes, __m128i v) {
-            __m128i* p = reinterpret_cast<__m128i*>(bytes);
-            _mm_store_si128(p, SSE2Select(m, v, _mm_load_si128(p)));
-        };
-        blend(s.targetLevels, targets);
-        blend(s.strengths, strengths);
-        blend(s.differences, differences);
-    };
+    const __m128i zero = _mm_setzero_si128();
+    constexpr uint32_t kAll = 0xFFFF;
+    MatchRecorder r(set, u.classBit);
     if constexpr (kEx) {
-        const __m128i type = _mm_or_si128(SSE2LoadBorderedColumns(ctx.objectRows[IemBlockContext::kCurrentRow + u.dy], x, w, u.dx),
-                                          _mm_set1_epi8(static_cast<char>(0xC0)));
-        take(SSE2EqualMask(type, kType37), p.object37Flags, p.object37, _mm_setzero_si128());
-        take(SSE2EqualMask(type, kType1B), p.object1BFlags, p.object1B, _mm_setzero_si128());
-        if (rest == 0) return finish();
+        const __m128i type = TypesAt(ctx, u.dy, u.dx);
+        r.Take(SSE2EqualMask(type, kType37), kAll, p.object37Flags, n1, p.object37, zero);
+        r.Take(SSE2EqualMask(type, kType1B), kAll, p.object1BFlags, n1, p.object1B, zero);
+        if (r.Rest() == 0) return r.Finish(s);
     }
     const __m128i farToOwn = AbsDiff(n2, own);
-    take(Exceeds(n1, n2, p.edgeStep) & Below(farToOwn, p.flatLimit), p.oneGapFlags, p.oneGap, farToOwn);
-    rest &= SSE2PixelMask(_mm_cmpeq_epi8(n1, n2));
-    if (rest == 0) return finish();
+    r.Take(Exceeds(n1, n2, p.edgeStep) & Below(farToOwn, p.flatLimit), kAll, p.oneGapFlags, n1, p.oneGap, farToOwn);
+    r.Keep(SSE2PixelMask(_mm_cmpeq_epi8(n1, n2)));
+    if (r.Rest() == 0) return r.Finish(s);
     const __m128i thirdToOwn = AbsDiff(n3, own);
-    take(Exceeds(n2, n3, p.edgeStep) & Below(thirdToOwn, p.flatLimit), p.wideGapFlags, p.wideGap, thirdToOwn);
-    if (rest == 0) return finish();
+    r.Take(Exceeds(n2, n3, p.edgeStep) & Below(thirdToOwn, p.flatLimit), kAll, p.wideGapFlags, n1, p.wideGap,
+           thirdToOwn);
+    if (r.Rest() == 0) return r.Finish(s);
     // Slanted gaps: the near diagonal beside N1 and the far diagonal on the
     // other side beyond N3.
     const __m128i nearPlus = at(1, 1), nearMinus = at(1, -1);
     const __m128i farPlus = at(3, 1), farMinus = at(3, -1);
-    take(Exceeds(n2, farMinus, p.edgeStep) & Below(AbsDiff(nearPlus, own), p.nearTolerance) &
-             Below(AbsDiff(nearPlus, farMinus), p.flatLimit),
-         p.wideGapFlags, p.wideGap, AbsDiff(farMinus, own));
-    take(Exceeds(n2, farPlus, p.edgeStep) & Below(AbsDiff(nearMinus, own), p.nearTolerance) &
-             Below(AbsDiff(nearMinus, farPlus), p.flatLimit),
-         p.wideGapFlags, p.wideGap, AbsDiff(farPlus, own));
-    finish();
+    r.Take(Exceeds(n2, farMinus, p.edgeStep) & Below(AbsDiff(nearPlus, own), p.nearTolerance) &
+               Below(AbsDiff(nearPlus, farMinus), p.flatLimit),
+           kAll, p.wideGapFlags, n1, p.wideGap, AbsDiff(farMinus, own));
+    r.Take(Exceeds(n2, farPlus, p.edgeStep) & Below(AbsDiff(nearMinus, own), p.nearTolerance) &
+               Below(AbsDiff(nearMinus, farPlus), p.flatLimit),
+           kAll, p.wideGapFlags, n1, p.wideGap, AbsDiff(farPlus, own));
+    r.Finish(s);
 }
 
-// ---- The corner classes, one pixel at a time ------------------------------
+// ---- The corner classes ----------------------------------------------------
 
-template <bool kEx>
-class PixelCorrection {
-public:
-    PixelCorrection(const IemBlockContext& ctx, const CorrectionParams& p, IemCorrectionState& s, int i)
-        : ctx_(ctx), p_(p), s_(s), i_(i), c_(ctx.x + i), own_(Level(0, 0)) {}
-
-    // True when a rule matched pixel i.
-    bool Run(uint32_t stepEdge) {
-        const int cls = ctx_.codes[i_] & 0xF0;
-        if (cls < 0x20 || cls > 0x90) return false;  // no rule for the other classes
-        bit_ = static_cast<uint8_t>(1u << (cls / 16 - 2));
-        switch (cls) {
-            case 0x60: return Corner(1, 1, stepEdge);
-            case 0x70: return Corner(-1, 1, stepEdge);
-            case 0x80: return Corner(-1, -1, stepEdge);
-            case 0x90: return Corner(1, -1, stepEdge);
-            default: return false;
-        }
-    }
-
-private:
-    int Level(int dy, int dx) const { return ctx_.Row(dy)[std::clamp(c_ + dx, 0, ctx_.width - 1)]; }
-    uint8_t Type(int dy, int dx) const {
-        return static_cast<uint8_t>(ctx_.objectRows[IemBlockContext::kCurrentRow + dy][std::clamp(c_ + dx, 0, ctx_.width - 1)] |
-                                    0xC0);
-    }
-    bool StepAbove(int a, int b) const { return a - b > p_.edgeStep; }
-    bool Flat(int a) const { return std::abs(a - own_) < p_.flatLimit; }
-
-    // A match; recorded for the raise when the rule's flags hold the class bit.
-    bool Match(uint8_t flags, int target, uint8_t strength, int difference) {
-        if (flags & bit_) {
-            s_.flagged |= 1u << i_;
-            s_.targetLevels[i_] = static_cast<uint8_t>(target);
-            s_.strengths[i_] = strength;
-            s_.differences[i_] = static_cast<uint8_t>(difference);
-        }
-        return true;
-    }
-
-    // Horizontal step hx, vertical step wy; the vertical part is tried only
-    // when no horizontal test held.
-    bool Corner(int hx, int wy, uint32_t stepEdge) {
-        const bool g = (stepEdge >> i_) & 1;
-        const int n1 = Level(0, hx), n2 = Level(0, 2 * hx), n3 = Level(0, 3 * hx);
-        if constexpr (kEx) {
-            const uint8_t type = Type(0, hx);
-            if (type == kType37) return g && Match(p_.object37Flags, n1, p_.object37Corner, 0);
-            if (type == kType1B) return g && Match(p_.object1BFlags, n1, p_.object1BCorner, 0);
-        }
-        if (StepAbove(n1, n2) && Flat(n2)) return g && Match(p_.oneGapFlags, n1, p_.oneGapCorner, std::abs(n2 - own_));
-        if (n1 == n2 && StepAbove(n2, n3) && Flat(n3) && Flat(Level(wy, 3 * hx))) {
-            return g && Match(p_.wideGapFlags, n1, p_.wideGapCorner, std::abs(n3 - own_));
-        }
-        const int m1 = Level(wy, 0), m2 = Level(2 * wy, 0), m3 = Level(3 * wy, 0);
-        const bool v = m1 > p_.lightFloor && std::abs(Level(-2 * wy, 0) - own_) < p_.nearTolerance;
-        if constexpr (kEx) {
-            const uint8_t type = Type(wy, 0);
-            if (type == kType37) return v && Match(p_.object37Flags, m1, p_.object37Corner, 0);
-            if (type == kType1B) return v && Match(p_.object1BFlags, m1, p_.object1BCorner, 0);
-        }
-        if (StepAbove(m1, m2) && Flat(m2)) return v && Match(p_.oneGapFlags, m1, p_.oneGapCorner, std::abs(m2 - own_));
-        if (v && m1 == m2 && StepAbove(m2, m3) && Flat(m3) && Flat(Level(3 * wy, hx))) {
-            return Match(p_.wideGapFlags, m1, p_.wideGapCorner, std::abs(m3 - own_));
-        }
-        return false;
-    }
-
-    const IemBlockContext& ctx_;
-    const CorrectionParams& p_;
-    IemCorrectionState& s_;
-    const int i_;
-    const int32_t c_;
-    const int own_;
-    uint8_t bit_ = 0;
+// A corner class: the horizontal step hx, the vertical step wy and the class
+// bit of the write flags.
+struct Corner {
+    int hx, wy;
+    uint8_t classBit;
 };
+constexpr Corner kCorner60{1, 1, 0x10}, kCorner70{-1, 1, 0x20}, kCorner80{-1, -1, 0x40}, kCorner90{1, -1, 0x80};
+
+// The corner rules for the pixels of `set`, all sixteen at once: the
+// horizontal tests first, the vertical ones only for the pixels no
+// horizontal test decided. A horizontal match needs the step-edge bit, a
+// vertical one a light pixel across and a near pixel on the other side.
+template <bool kEx>
+void CorrectCorner(const IemBlockContext& ctx, const CorrectionParams& p, const Corner& k, uint32_t set,
+                   uint32_t stepEdge, IemCorrectionState& s) {
+    const int32_t x = ctx.x, w = ctx.width;
+    auto at = [&](int dy, int dx) { return SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx); };
+    const int hx = k.hx, wy = k.wy;
+    const __m128i own = at(0, 0), zero = _mm_setzero_si128();
+    auto flat = [&](__m128i a) { return Below(AbsDiff(a, own), p.flatLimit); };
+    MatchRecorder r(set, k.classBit);
+    const __m128i n1 = at(0, hx), n2 = at(0, 2 * hx), n3 = at(0, 3 * hx);
+    if constexpr (kEx) {
+        const __m128i type = TypesAt(ctx, 0, hx);
+        r.Take(SSE2EqualMask(type, kType37), stepEdge, p.object37Flags, n1, p.object37Corner, zero);
+        r.Take(SSE2EqualMask(type, kType1B), stepEdge, p.object1BFlags, n1, p.object1BCorner, zero);
+    }
+    r.Take(Exceeds(n1, n2, p.edgeStep) & flat(n2), stepEdge, p.oneGapFlags, n1, p.oneGapCorner, AbsDiff(n2, own));
+    const uint32_t sameNear = SSE2PixelMask(_mm_cmpeq_epi8(n1, n2));
+    if ((sameNear & r.Rest()) != 0) {
+        r.Take(sameNear & Exceeds(n2, n3, p.edgeStep) & flat(n3) & flat(at(wy, 3 * hx)), stepEdge, p.wideGapFlags, n1,
+               p.wideGapCorner, AbsDiff(n3, own));
+    }
+    if (r.Rest() == 0) return r.Finish(s);
+    const __m128i m1 = at(wy, 0), m2 = at(2 * wy, 0), m3 = at(3 * wy, 0);
+    const uint32_t vertical =
+        SSE2PixelMask(SSE2GreaterU8(m1, _mm_set1_epi8(static_cast<char>(p.lightFloor)))) &
+        Below(AbsDiff(at(-2 * wy, 0), own), p.nearTolerance);
+    if constexpr (kEx) {
+        const __m128i type = TypesAt(ctx, wy, 0);
+        r.Take(SSE2EqualMask(type, kType37), vertical, p.object37Flags, m1, p.object37Corner, zero);
+        r.Take(SSE2EqualMask(type, kType1B), vertical, p.object1BFlags, m1, p.object1BCorner, zero);
+    }
+    r.Take(Exceeds(m1, m2, p.edgeStep) & flat(m2), vertical, p.oneGapFlags, m1, p.oneGapCorner, AbsDiff(m2, own));
+    const uint32_t wide = vertical & SSE2PixelMask(_mm_cmpeq_epi8(m1, m2)) & r.Rest();
+    if (wide != 0) {
+        r.Take(wide & Exceeds(m2, m3, p.edgeStep) & flat(m3) & flat(at(3 * wy, hx)), 0xFFFF, p.wideGapFlags, m1,
+               p.wideGapCorner, AbsDiff(m3, own));
+    }
+    r.Finish(s);
+}
 
 // ---- The raise -------------------------------------------------------------
 
@@ -273,11 +273,13 @@ uint32_t CorrectBlock(uint8_t* levels, IemBlockMasks& masks, const uint8_t* t2, 
         CorrectStraight<kEx>(ctx, p, *directions[k], set, s);
         pending &= ~set;
     }
-    for (uint32_t rest = pending; rest != 0; rest &= rest - 1) {
-        const int i = std::countr_zero(rest);
-        if (!PixelCorrection<kEx>(ctx, p, s, i).Run(masks.stepEdge)) pending &= ~(1u << i);
+    const uint32_t corners[4] = {SSE2EqualMask(classes, 0x60), SSE2EqualMask(classes, 0x70),
+                                 SSE2EqualMask(classes, 0x80), SSE2EqualMask(classes, 0x90)};
+    const Corner* cornerSteps[4] = {&kCorner60, &kCorner70, &kCorner80, &kCorner90};
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t set = corners[k] & pending;
+        if (set != 0) CorrectCorner<kEx>(ctx, p, *cornerSteps[k], set, masks.stepEdge, s);
     }
-    s.matched |= pending;
     if (s.flagged != 0) SSE2MonoIemRaiseLevels(s, p, levels);
     masks.flagged = s.flagged;
     masks.uncorrected = masks.active ^ s.matched;
