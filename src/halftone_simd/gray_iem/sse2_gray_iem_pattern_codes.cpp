@@ -10,21 +10,21 @@
 namespace tvra {
 namespace {
 
-// Pixels whose pattern number is one of `numbers`.
-template <size_t N>
-uint32_t NumbersMask(__m128i n, const uint8_t (&numbers)[N]) {
-    uint32_t mask = 0;
-    for (uint8_t v : numbers) mask |= SSE2EqualMask(n, v);
-    return mask;
+// Pixels whose pattern number is one of kNumbers.
+template <uint8_t... kNumbers>
+uint32_t NumbersMask(__m128i n) {
+    __m128i any = _mm_setzero_si128();
+    ((any = _mm_or_si128(any, _mm_cmpeq_epi8(n, _mm_set1_epi8(static_cast<char>(kNumbers))))), ...);
+    return SSE2PixelMask(any);
 }
 
 // The line-end sets: their pixels become a vertical one-pixel line when the
 // diagonals say so.
-constexpr uint8_t kLowerLineEnds[] = {3, 6, 39};
-constexpr uint8_t kUpperLineEnds[] = {1, 2, 37};
-constexpr uint8_t kLeftLineEnds[] = {27, 31, 54};
-constexpr uint8_t kRightLineEnds[] = {9, 13, 18};
-constexpr uint8_t kSurrounded[] = {0};
+inline uint32_t LowerLineEnds(__m128i n) { return NumbersMask<3, 6, 39>(n); }
+inline uint32_t UpperLineEnds(__m128i n) { return NumbersMask<1, 2, 37>(n); }
+inline uint32_t LeftLineEnds(__m128i n) { return NumbersMask<27, 31, 54>(n); }
+inline uint32_t RightLineEnds(__m128i n) { return NumbersMask<9, 13, 18>(n); }
+inline uint32_t Surrounded(__m128i n) { return NumbersMask<0>(n); }
 
 }  // namespace
 
@@ -40,9 +40,9 @@ uint32_t SSE2MonoIemPatternCodes(const uint8_t* table2, const IemBlockContext& c
     uint32_t active = candidates & ~SSE2FlatPatternMask(n) & 0xFFFF;
     if (active == 0) return 0;
 
-    const uint32_t lower = NumbersMask(n, kLowerLineEnds), upper = NumbersMask(n, kUpperLineEnds);
-    const uint32_t leftEnds = NumbersMask(n, kLeftLineEnds), rightEnds = NumbersMask(n, kRightLineEnds);
-    const uint32_t taking = active & (lower | upper | leftEnds | rightEnds | NumbersMask(n, kSurrounded));
+    const uint32_t lower = LowerLineEnds(n), upper = UpperLineEnds(n);
+    const uint32_t leftEnds = LeftLineEnds(n), rightEnds = RightLineEnds(n);
+    const uint32_t taking = active & (lower | upper | leftEnds | rightEnds | Surrounded(n));
     if (taking != 0) {
         const uint8_t step = table2[kGrayIemDiagonalStep];
         auto high = [&](int dy, int dx) {
