@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 namespace tvra {
@@ -57,5 +58,31 @@ inline __m128i SSE2LoadBorderedColumns(const uint8_t* line, int32_t x, int32_t w
     for (int32_t i = 0; i < 16; ++i) bytes[i] = line[std::clamp(from + i, 0, width - 1)];
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
 }
+
+// The bordered reads of one block, with the bounds decided once: a block
+// whose reads (at most kReach columns either side) all lie inside the line
+// loads straight from it.
+class IemBlockReader {
+public:
+    static constexpr int kReach = 3;
+
+    explicit IemBlockReader(const IemBlockContext& ctx)
+        : ctx_(ctx), x_(ctx.x), width_(ctx.width), interior_(x_ >= kReach && x_ + 16 + kReach <= width_) {}
+
+    // Columns x + dx + i of line y + dy.
+    __m128i operator()(int dy, int dx) const { return Columns(ctx_.Row(dy), dx); }
+
+    // Columns x + dx + i of `line`, a line of the band or of its object plane.
+    __m128i Columns(const uint8_t* line, int dx) const {
+        assert(dx >= -kReach && dx <= kReach);
+        if (interior_) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x_ + dx));
+        return SSE2LoadBorderedColumns(line, x_, width_, dx);
+    }
+
+private:
+    const IemBlockContext& ctx_;
+    const int32_t x_, width_;
+    const bool interior_;
+};
 
 }  // namespace tvra

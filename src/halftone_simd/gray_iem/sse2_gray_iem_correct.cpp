@@ -117,8 +117,8 @@ private:
 
 // Object types of the pixels dx columns and dy lines from the block, as
 // (byte OR 0xC0).
-inline __m128i TypesAt(const IemBlockContext& ctx, int dy, int dx) {
-    return _mm_or_si128(SSE2LoadBorderedColumns(ctx.objectRows[IemBlockContext::kCurrentRow + dy], ctx.x, ctx.width, dx),
+inline __m128i TypesAt(const IemBlockContext& ctx, const IemBlockReader& at, int dy, int dx) {
+    return _mm_or_si128(at.Columns(ctx.objectRows[IemBlockContext::kCurrentRow + dy], dx),
                         _mm_set1_epi8(static_cast<char>(0xC0)));
 }
 
@@ -126,17 +126,15 @@ inline __m128i TypesAt(const IemBlockContext& ctx, int dy, int dx) {
 template <bool kEx>
 void CorrectStraight(const IemBlockContext& ctx, const CorrectionParams& p, const Direction& u, uint32_t set,
                      IemCorrectionState& s) {
-    const int32_t x = ctx.x, w = ctx.width;
-    auto at = [&](int k, int side) {
-        return SSE2LoadBorderedColumns(ctx.Row(k * u.dy + side * u.sy), x, w, k * u.dx + side * u.sx);
-    };
+    const IemBlockReader reader(ctx);
+    auto at = [&](int k, int side) { return reader(k * u.dy + side * u.sy, k * u.dx + side * u.sx); };
     const __m128i own = at(0, 0);
     const __m128i n1 = at(1, 0), n2 = at(2, 0), n3 = at(3, 0);
     const __m128i zero = _mm_setzero_si128();
     constexpr uint32_t kAll = 0xFFFF;
     MatchRecorder r(set, u.classBit);
     if constexpr (kEx) {
-        const __m128i type = TypesAt(ctx, u.dy, u.dx);
+        const __m128i type = TypesAt(ctx, reader, u.dy, u.dx);
         r.Take(SSE2EqualMask(type, kType37), kAll, p.object37Flags, n1, p.object37, zero);
         r.Take(SSE2EqualMask(type, kType1B), kAll, p.object1BFlags, n1, p.object1B, zero);
         if (r.Rest() == 0) return r.Finish(s);
@@ -179,15 +177,14 @@ constexpr Corner kCorner60{1, 1, 0x10}, kCorner70{-1, 1, 0x20}, kCorner80{-1, -1
 template <bool kEx>
 void CorrectCorner(const IemBlockContext& ctx, const CorrectionParams& p, const Corner& k, uint32_t set,
                    uint32_t stepEdge, IemCorrectionState& s) {
-    const int32_t x = ctx.x, w = ctx.width;
-    auto at = [&](int dy, int dx) { return SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx); };
+    const IemBlockReader at(ctx);
     const int hx = k.hx, wy = k.wy;
     const __m128i own = at(0, 0), zero = _mm_setzero_si128();
     auto flat = [&](__m128i a) { return Below(AbsDiff(a, own), p.flatLimit); };
     MatchRecorder r(set, k.classBit);
     const __m128i n1 = at(0, hx), n2 = at(0, 2 * hx), n3 = at(0, 3 * hx);
     if constexpr (kEx) {
-        const __m128i type = TypesAt(ctx, 0, hx);
+        const __m128i type = TypesAt(ctx, at, 0, hx);
         r.Take(SSE2EqualMask(type, kType37), stepEdge, p.object37Flags, n1, p.object37Corner, zero);
         r.Take(SSE2EqualMask(type, kType1B), stepEdge, p.object1BFlags, n1, p.object1BCorner, zero);
     }
@@ -203,7 +200,7 @@ void CorrectCorner(const IemBlockContext& ctx, const CorrectionParams& p, const 
         SSE2PixelMask(SSE2GreaterU8(m1, _mm_set1_epi8(static_cast<char>(p.lightFloor)))) &
         Below(AbsDiff(at(-2 * wy, 0), own), p.nearTolerance);
     if constexpr (kEx) {
-        const __m128i type = TypesAt(ctx, wy, 0);
+        const __m128i type = TypesAt(ctx, at, wy, 0);
         r.Take(SSE2EqualMask(type, kType37), vertical, p.object37Flags, m1, p.object37Corner, zero);
         r.Take(SSE2EqualMask(type, kType1B), vertical, p.object1BFlags, m1, p.object1BCorner, zero);
     }

@@ -30,12 +30,9 @@ inline uint32_t Surrounded(__m128i n) { return NumbersMask<0>(n); }
 
 uint32_t SSE2MonoIemPatternCodes(const uint8_t* table2, const IemBlockContext& ctx, const uint8_t* levels,
                                  uint32_t candidates) {
-    const int32_t x = ctx.x, w = ctx.width;
+    const IemBlockReader at(ctx);
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(levels));
-    const __m128i left = SSE2LoadBorderedColumns(ctx.Row(0), x, w, -1);
-    const __m128i right = SSE2LoadBorderedColumns(ctx.Row(0), x, w, 1);
-    const __m128i below = SSE2LoadBorderedColumns(ctx.Row(1), x, w, 0);
-    const __m128i above = SSE2LoadBorderedColumns(ctx.Row(-1), x, w, 0);
+    const __m128i left = at(0, -1), right = at(0, 1), below = at(1, 0), above = at(-1, 0);
     __m128i n = SSE2PatternNumbers(v, left, right, below, above);
     uint32_t active = candidates & ~SSE2FlatPatternMask(n) & 0xFFFF;
     if (active == 0) return 0;
@@ -46,7 +43,7 @@ uint32_t SSE2MonoIemPatternCodes(const uint8_t* table2, const IemBlockContext& c
     if (taking != 0) {
         const uint8_t step = table2[kGrayIemDiagonalStep];
         auto high = [&](int dy, int dx) {
-            return SSE2PixelMask(SSE2ExceedsBy(SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx), v, step));
+            return SSE2PixelMask(SSE2ExceedsBy(at(dy, dx), v, step));
         };
         const uint32_t upLeft = high(-1, -1), upRight = high(-1, 1);
         const uint32_t downLeft = high(1, -1), downRight = high(1, 1);

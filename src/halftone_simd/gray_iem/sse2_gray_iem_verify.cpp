@@ -16,8 +16,7 @@ namespace {
 // Pixels whose neighbourhood spreads are both at least 101; the centre is
 // the block level.
 uint32_t ActivePixels(const IemBlockContext& ctx, __m128i v) {
-    const int32_t x = ctx.x, w = ctx.width;
-    auto at = [&](int dy, int dx) { return SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx); };
+    const IemBlockReader at(ctx);
     const __m128i spread = SSE2NeighbourhoodActivity(at(-1, -1), at(-1, 0), at(-1, 1), at(0, -1), v, at(0, 1),
                                                      at(1, -1), at(1, 0), at(1, 1));
     return SSE2PixelMask(_mm_cmpeq_epi8(_mm_max_epu8(spread, _mm_set1_epi8(101)), spread));
@@ -30,8 +29,7 @@ inline __m128i AbsDiff(__m128i a, __m128i b) { return _mm_sub_epi8(_mm_max_epu8(
 // sides, and on one side the pixel's own stored level z equals both levels
 // across it.
 uint32_t StraightEdgeRemoves(const IemBlockContext& ctx, int ay, int ax, int by, int bx, int e, int d) {
-    const int32_t x = ctx.x, w = ctx.width;
-    auto at = [&](int dy, int dx) { return SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx); };
+    const IemBlockReader at(ctx);
     const __m128i z = at(0, 0);
     const __m128i limit = _mm_set1_epi8(static_cast<char>(e)), step = _mm_set1_epi8(static_cast<char>(d));
     auto near = [&](__m128i q) { return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(limit, AbsDiff(q, z)), _mm_setzero_si128()), _mm_set1_epi8(-1)); };
