@@ -67,12 +67,12 @@ struct Direction {
 constexpr Direction kLeft{0, -1, -1, 0, 0x01}, kRight{0, 1, -1, 0, 0x02};
 constexpr Direction kAbove{-1, 0, 0, 1, 0x04}, kBelow{1, 0, 0, 1, 0x08};
 
-// The matches of one class of pixels, kept in registers and stored into
-// the state once: every rule decides the pixels it passes that no earlier
-// rule decided.
+// The matches of a set of pixels, kept in registers and stored into the
+// state once: every rule decides the pixels it passes that no earlier rule
+// decided. `classBits` holds each pixel's class bit of the write flags.
 class MatchRecorder {
 public:
-    MatchRecorder(uint32_t set, uint8_t classBit) : rest_(set), classBit_(classBit) {}
+    MatchRecorder(uint32_t set, __m128i classBits) : rest_(set), classBits_(classBits) {}
 
     uint32_t Rest() const { return rest_; }
     // Pixels outside `kept` leave unmatched.
@@ -86,7 +86,8 @@ public:
         rest_ &= ~pass;
         pass &= gate;
         matched_ |= pass;
-        if ((flags & classBit_) == 0 || pass == 0) return;
+        pass &= ~SSE2EqualMask(_mm_and_si128(classBits_, _mm_set1_epi8(static_cast<char>(flags))), 0);
+        if (pass == 0) return;
         flagged_ |= pass;
         const __m128i m = SSE2ByteMask(pass);
         targets_ = SSE2Select(m, target, targets_);
@@ -110,7 +111,7 @@ public:
 
 private:
     uint32_t rest_;
-    const uint8_t classBit_;
+    const __m128i classBits_;
     uint32_t matched_ = 0, flagged_ = 0;
     __m128i targets_ = _mm_setzero_si128(), strengths_ = _mm_setzero_si128(), differences_ = _mm_setzero_si128();
 };
@@ -132,7 +133,7 @@ void CorrectStraight(const IemBlockContext& ctx, const CorrectionParams& p, cons
     const __m128i n1 = at(1, 0), n2 = at(2, 0), n3 = at(3, 0);
     const __m128i zero = _mm_setzero_si128();
     constexpr uint32_t kAll = 0xFFFF;
-    MatchRecorder r(set, u.classBit);
+    MatchRecorder r(set, _mm_set1_epi8(static_cast<char>(u.classBit)));
     if constexpr (kEx) {
         const __m128i type = TypesAt(ctx, reader, u.dy, u.dx);
         r.Take(SSE2EqualMask(type, kType37), kAll, p.object37Flags, n1, p.object37, zero);
@@ -162,52 +163,63 @@ void CorrectStraight(const IemBlockContext& ctx, const CorrectionParams& p, cons
 
 // ---- The corner classes ----------------------------------------------------
 
-// A corner class: the horizontal step hx, the vertical step wy and the class
-// bit of the write flags.
-struct Corner {
-    int hx, wy;
-    uint8_t classBit;
-};
-constexpr Corner kCorner60{1, 1, 0x10}, kCorner70{-1, 1, 0x20}, kCorner80{-1, -1, 0x40}, kCorner90{1, -1, 0x80};
-
-// The corner rules for the pixels of `set`, all sixteen at once: the
-// horizontal tests first, the vertical ones only for the pixels no
-// horizontal test decided. A horizontal match needs the step-edge bit, a
-// vertical one a light pixel across and a near pixel on the other side.
+// The corner rules for the corner pixels of `set` (classes 0x60 to 0x90),
+// all sixteen at once. Class 0x60 steps right and down, 0x70 left and down,
+// 0x80 left and up, 0x90 right and up; the write-flag bits are 0x10 to
+// 0x80. The horizontal tests come first, the vertical ones only for the
+// pixels no horizontal test decided. A horizontal match needs the step-edge
+// bit, a vertical one a light pixel across and a near pixel on the other
+// side.
 template <bool kEx>
-void CorrectCorner(const IemBlockContext& ctx, const CorrectionParams& p, const Corner& k, uint32_t set,
-                   uint32_t stepEdge, IemCorrectionState& s) {
+void CorrectCorners(const IemBlockContext& ctx, const CorrectionParams& p, __m128i classes, uint32_t set,
+                    uint32_t stepEdge, IemCorrectionState& s) {
     const IemBlockReader at(ctx);
-    const int hx = k.hx, wy = k.wy;
+    auto is = [&](uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); };
+    const __m128i c60 = is(0x60), c70 = is(0x70), c80 = is(0x80);
+    const __m128i right = _mm_or_si128(c60, is(0x90)), down = _mm_or_si128(c60, c70);
+    const __m128i classBits =
+        SSE2Select(c60, _mm_set1_epi8(0x10),
+                   SSE2Select(c70, _mm_set1_epi8(0x20),
+                              SSE2Select(c80, _mm_set1_epi8(0x40), _mm_set1_epi8(static_cast<char>(0x80)))));
+    // Columns hx * dx on line wy * dy, for each pixel's own steps.
+    auto step = [&](int dy, int dx) {
+        auto across = [&](int y) { return dx == 0 ? at(y, 0) : SSE2Select(right, at(y, dx), at(y, -dx)); };
+        return dy == 0 ? across(0) : SSE2Select(down, across(dy), across(-dy));
+    };
+    auto types = [&](int dy, int dx) {
+        auto line = [&](int y) { return ctx.objectRows[IemBlockContext::kCurrentRow + y]; };
+        const __m128i t = dy == 0 ? SSE2Select(right, at.Columns(line(0), dx), at.Columns(line(0), -dx))
+                                  : SSE2Select(down, at.Columns(line(dy), 0), at.Columns(line(-dy), 0));
+        return _mm_or_si128(t, _mm_set1_epi8(static_cast<char>(0xC0)));
+    };
     const __m128i own = at(0, 0), zero = _mm_setzero_si128();
     auto flat = [&](__m128i a) { return Below(AbsDiff(a, own), p.flatLimit); };
-    MatchRecorder r(set, k.classBit);
-    const __m128i n1 = at(0, hx), n2 = at(0, 2 * hx), n3 = at(0, 3 * hx);
+    MatchRecorder r(set, classBits);
+    const __m128i n1 = step(0, 1), n2 = step(0, 2), n3 = step(0, 3);
     if constexpr (kEx) {
-        const __m128i type = TypesAt(ctx, at, 0, hx);
+        const __m128i type = types(0, 1);
         r.Take(SSE2EqualMask(type, kType37), stepEdge, p.object37Flags, n1, p.object37Corner, zero);
         r.Take(SSE2EqualMask(type, kType1B), stepEdge, p.object1BFlags, n1, p.object1BCorner, zero);
     }
     r.Take(Exceeds(n1, n2, p.edgeStep) & flat(n2), stepEdge, p.oneGapFlags, n1, p.oneGapCorner, AbsDiff(n2, own));
     const uint32_t sameNear = SSE2PixelMask(_mm_cmpeq_epi8(n1, n2));
     if ((sameNear & r.Rest()) != 0) {
-        r.Take(sameNear & Exceeds(n2, n3, p.edgeStep) & flat(n3) & flat(at(wy, 3 * hx)), stepEdge, p.wideGapFlags, n1,
+        r.Take(sameNear & Exceeds(n2, n3, p.edgeStep) & flat(n3) & flat(step(1, 3)), stepEdge, p.wideGapFlags, n1,
                p.wideGapCorner, AbsDiff(n3, own));
     }
     if (r.Rest() == 0) return r.Finish(s);
-    const __m128i m1 = at(wy, 0), m2 = at(2 * wy, 0), m3 = at(3 * wy, 0);
-    const uint32_t vertical =
-        SSE2PixelMask(SSE2GreaterU8(m1, _mm_set1_epi8(static_cast<char>(p.lightFloor)))) &
-        Below(AbsDiff(at(-2 * wy, 0), own), p.nearTolerance);
+    const __m128i m1 = step(1, 0), m2 = step(2, 0), m3 = step(3, 0);
+    const uint32_t vertical = SSE2PixelMask(SSE2GreaterU8(m1, _mm_set1_epi8(static_cast<char>(p.lightFloor)))) &
+                              Below(AbsDiff(step(-2, 0), own), p.nearTolerance);
     if constexpr (kEx) {
-        const __m128i type = TypesAt(ctx, at, wy, 0);
+        const __m128i type = types(1, 0);
         r.Take(SSE2EqualMask(type, kType37), vertical, p.object37Flags, m1, p.object37Corner, zero);
         r.Take(SSE2EqualMask(type, kType1B), vertical, p.object1BFlags, m1, p.object1BCorner, zero);
     }
     r.Take(Exceeds(m1, m2, p.edgeStep) & flat(m2), vertical, p.oneGapFlags, m1, p.oneGapCorner, AbsDiff(m2, own));
     const uint32_t wide = vertical & SSE2PixelMask(_mm_cmpeq_epi8(m1, m2)) & r.Rest();
     if (wide != 0) {
-        r.Take(wide & Exceeds(m2, m3, p.edgeStep) & flat(m3) & flat(at(3 * wy, hx)), 0xFFFF, p.wideGapFlags, m1,
+        r.Take(wide & Exceeds(m2, m3, p.edgeStep) & flat(m3) & flat(step(3, 1)), 0xFFFF, p.wideGapFlags, m1,
                p.wideGapCorner, AbsDiff(m3, own));
     }
     r.Finish(s);
@@ -270,13 +282,9 @@ uint32_t CorrectBlock(uint8_t* levels, IemBlockMasks& masks, const uint8_t* t2, 
         CorrectStraight<kEx>(ctx, p, *directions[k], set, s);
         pending &= ~set;
     }
-    const uint32_t corners[4] = {SSE2EqualMask(classes, 0x60), SSE2EqualMask(classes, 0x70),
-                                 SSE2EqualMask(classes, 0x80), SSE2EqualMask(classes, 0x90)};
-    const Corner* cornerSteps[4] = {&kCorner60, &kCorner70, &kCorner80, &kCorner90};
-    for (int k = 0; k < 4; ++k) {
-        const uint32_t set = corners[k] & pending;
-        if (set != 0) CorrectCorner<kEx>(ctx, p, *cornerSteps[k], set, masks.stepEdge, s);
-    }
+    const uint32_t corners = pending & (SSE2EqualMask(classes, 0x60) | SSE2EqualMask(classes, 0x70) |
+                                        SSE2EqualMask(classes, 0x80) | SSE2EqualMask(classes, 0x90));
+    if (corners != 0) CorrectCorners<kEx>(ctx, p, classes, corners, masks.stepEdge, s);
     if (s.flagged != 0) SSE2MonoIemRaiseLevels(s, p, levels);
     masks.flagged = s.flagged;
     masks.uncorrected = masks.active ^ s.matched;
