@@ -58,15 +58,6 @@ inline uint32_t Below(__m128i d, uint8_t t) {
     return ~SSE2EqualMask(_mm_subs_epu8(_mm_set1_epi8(static_cast<char>(t)), d), 0) & 0xFFFF;
 }
 
-// A single direction: the step (dy, dx) toward the neighbour across, the
-// side step (sy, sx) and the class bit of the write flags.
-struct Direction {
-    int dy, dx, sy, sx;
-    uint8_t classBit;
-};
-constexpr Direction kLeft{0, -1, -1, 0, 0x01}, kRight{0, 1, -1, 0, 0x02};
-constexpr Direction kAbove{-1, 0, 0, 1, 0x04}, kBelow{1, 0, 0, 1, 0x08};
-
 // The matches of a set of pixels, kept in registers and stored into the
 // state once: every rule decides the pixels it passes that no earlier rule
 // decided. `classBits` holds each pixel's class bit of the write flags.
@@ -116,26 +107,38 @@ private:
     __m128i targets_ = _mm_setzero_si128(), strengths_ = _mm_setzero_si128(), differences_ = _mm_setzero_si128();
 };
 
-// Object types of the pixels dx columns and dy lines from the block, as
-// (byte OR 0xC0).
-inline __m128i TypesAt(const IemBlockContext& ctx, const IemBlockReader& at, int dy, int dx) {
-    return _mm_or_si128(at.Columns(ctx.objectRows[IemBlockContext::kCurrentRow + dy], dx),
-                        _mm_set1_epi8(static_cast<char>(0xC0)));
-}
+// Object types as (byte OR 0xC0).
+inline __m128i ObjectTypes(__m128i bytes) { return _mm_or_si128(bytes, _mm_set1_epi8(static_cast<char>(0xC0))); }
 
-// The single-direction rules for the pixels of `set`, all sixteen at once.
+// The single-direction rules for the straight pixels of `set` (classes 0x20
+// to 0x50), all sixteen at once. A pixel's neighbours are numbered from it
+// toward the neighbour across (N1 to N3) and to either side of that line;
+// the write-flag bits of left, right, above and below are 1, 2, 4 and 8.
 template <bool kEx>
-void CorrectStraight(const IemBlockContext& ctx, const CorrectionParams& p, const Direction& u, uint32_t set,
-                     IemCorrectionState& s) {
+void CorrectStraights(const IemBlockContext& ctx, const CorrectionParams& p, __m128i classes, uint32_t set,
+                      IemCorrectionState& s) {
     const IemBlockReader reader(ctx);
-    auto at = [&](int k, int side) { return reader(k * u.dy + side * u.sy, k * u.dx + side * u.sx); };
-    const __m128i own = at(0, 0);
+    auto is = [&](uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); };
+    const __m128i left = is(0x20), right = is(0x30), above = is(0x40);
+    const __m128i classBits = SSE2Select(
+        left, _mm_set1_epi8(1), SSE2Select(right, _mm_set1_epi8(2), SSE2Select(above, _mm_set1_epi8(4), _mm_set1_epi8(8))));
+    // k steps toward across and `side` steps beside it, for each pixel's direction.
+    auto select = [&](__m128i l, __m128i r, __m128i a, __m128i b) {
+        return SSE2Select(left, l, SSE2Select(right, r, SSE2Select(above, a, b)));
+    };
+    auto at = [&](int k, int side) {
+        return select(reader(-side, -k), reader(-side, k), reader(-k, side), reader(k, side));
+    };
+    const __m128i own = reader(0, 0);
     const __m128i n1 = at(1, 0), n2 = at(2, 0), n3 = at(3, 0);
     const __m128i zero = _mm_setzero_si128();
     constexpr uint32_t kAll = 0xFFFF;
-    MatchRecorder r(set, _mm_set1_epi8(static_cast<char>(u.classBit)));
+    MatchRecorder r(set, classBits);
     if constexpr (kEx) {
-        const __m128i type = TypesAt(ctx, reader, u.dy, u.dx);
+        auto types = [&](int dy, int dx) {
+            return reader.Columns(ctx.objectRows[IemBlockContext::kCurrentRow + dy], dx);
+        };
+        const __m128i type = ObjectTypes(select(types(0, -1), types(0, 1), types(-1, 0), types(1, 0)));
         r.Take(SSE2EqualMask(type, kType37), kAll, p.object37Flags, n1, p.object37, zero);
         r.Take(SSE2EqualMask(type, kType1B), kAll, p.object1BFlags, n1, p.object1B, zero);
         if (r.Rest() == 0) return r.Finish(s);
@@ -188,9 +191,8 @@ void CorrectCorners(const IemBlockContext& ctx, const CorrectionParams& p, __m12
     };
     auto types = [&](int dy, int dx) {
         auto line = [&](int y) { return ctx.objectRows[IemBlockContext::kCurrentRow + y]; };
-        const __m128i t = dy == 0 ? SSE2Select(right, at.Columns(line(0), dx), at.Columns(line(0), -dx))
-                                  : SSE2Select(down, at.Columns(line(dy), 0), at.Columns(line(-dy), 0));
-        return _mm_or_si128(t, _mm_set1_epi8(static_cast<char>(0xC0)));
+        return ObjectTypes(dy == 0 ? SSE2Select(right, at.Columns(line(0), dx), at.Columns(line(0), -dx))
+                                   : SSE2Select(down, at.Columns(line(dy), 0), at.Columns(line(-dy), 0)));
     };
     const __m128i own = at(0, 0), zero = _mm_setzero_si128();
     auto flat = [&](__m128i a) { return Below(AbsDiff(a, own), p.flatLimit); };
@@ -271,17 +273,10 @@ uint32_t CorrectBlock(uint8_t* levels, IemBlockMasks& masks, const uint8_t* t2, 
     const CorrectionParams p(t2, ctx.edgeLevel);
     IemCorrectionState s;
     uint32_t pending = masks.input & 0xFFFF;
-    // The single directions sixteen pixels at once, the corners pixel by pixel.
     const __m128i classes = _mm_and_si128(SSE2Load16(ctx.codes), _mm_set1_epi8(static_cast<char>(0xF0)));
-    const uint32_t straight[4] = {SSE2EqualMask(classes, 0x40), SSE2EqualMask(classes, 0x50),
-                                  SSE2EqualMask(classes, 0x20), SSE2EqualMask(classes, 0x30)};
-    const Direction* directions[4] = {&kAbove, &kBelow, &kLeft, &kRight};
-    for (int k = 0; k < 4; ++k) {
-        const uint32_t set = straight[k] & pending;
-        if (set == 0) continue;
-        CorrectStraight<kEx>(ctx, p, *directions[k], set, s);
-        pending &= ~set;
-    }
+    const uint32_t straight = pending & (SSE2EqualMask(classes, 0x20) | SSE2EqualMask(classes, 0x30) |
+                                         SSE2EqualMask(classes, 0x40) | SSE2EqualMask(classes, 0x50));
+    if (straight != 0) CorrectStraights<kEx>(ctx, p, classes, straight, s);
     const uint32_t corners = pending & (SSE2EqualMask(classes, 0x60) | SSE2EqualMask(classes, 0x70) |
                                         SSE2EqualMask(classes, 0x80) | SSE2EqualMask(classes, 0x90));
     if (corners != 0) CorrectCorners<kEx>(ctx, p, classes, corners, masks.stepEdge, s);
