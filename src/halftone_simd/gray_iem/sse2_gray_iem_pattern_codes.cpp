@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <utility>
+
 #include "halftone/tables/iem_pattern_tables.h"
 #include "halftone_simd/colour_iem/sse2_block_reads.h"
 #include "halftone_simd/colour_iem/sse2_pattern_numbers.h"
@@ -16,6 +18,20 @@ uint32_t NumbersMask(__m128i n) {
     __m128i any = _mm_setzero_si128();
     ((any = _mm_or_si128(any, _mm_cmpeq_epi8(n, _mm_set1_epi8(static_cast<char>(kNumbers))))), ...);
     return SSE2PixelMask(any);
+}
+
+// The codes of two pattern numbers (the bytes of `pair`) as the bytes of a word.
+inline int PairCodes(int pair) {
+    const uint8_t* const table = IemPatternCodeTable.data();
+    return table[pair & 0xFF] | table[pair >> 8] << 8;
+}
+
+// The codes of the 16 pattern numbers n, looked up two at a time.
+template <int... kWords>
+__m128i CodesOf(__m128i n, std::integer_sequence<int, kWords...>) {
+    __m128i codes = _mm_setzero_si128();
+    ((codes = _mm_insert_epi16(codes, PairCodes(_mm_extract_epi16(n, kWords)), kWords)), ...);
+    return codes;
 }
 
 // The line-end sets: their pixels become a vertical one-pixel line when the
@@ -59,10 +75,7 @@ uint32_t SSE2MonoIemPatternCodes(const uint8_t* table2, const IemBlockContext& c
         if (lineEnds != 0) n = SSE2Select(SSE2ByteMask(lineEnds), _mm_set1_epi8(kIemDiagonalPattern), n);
         if (active == 0) return 0;
     }
-    alignas(16) uint8_t numbers[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(numbers), n);
-    uint8_t* const codes = ctx.codes;
-    for (int i = 0; i < 16; ++i) codes[i] = IemPatternCodeTable[numbers[i]];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ctx.codes), CodesOf(n, std::make_integer_sequence<int, 8>()));
     return active;
 }
 
