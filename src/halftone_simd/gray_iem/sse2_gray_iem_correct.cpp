@@ -13,31 +13,6 @@ namespace {
 constexpr uint8_t kType37 = 0xF7;  // object types as (byte OR 0xC0)
 constexpr uint8_t kType1B = 0xDB;
 
-// The tuning bytes of one edge level.
-struct CorrectionParams {
-    CorrectionParams(const uint8_t* t2, int e)
-        : edgeStep(t2[kGrayIemEdgeStep]),
-          nearTolerance(t2[kGrayIemNearTolerance]),
-          flatLimit(t2[kGrayIemFlatLimit]),
-          raiseGain(t2[kGrayIemRaiseGain]),
-          lightFloor(t2[kGrayIemLightFloor + e]),
-          oneGapFlags(t2[kGrayIemOneGapFlags]),
-          wideGapFlags(t2[kGrayIemWideGapFlags]),
-          object37Flags(t2[kGrayIemObject37Flags]),
-          object1BFlags(t2[kGrayIemObject1BFlags]),
-          oneGap(t2[kGrayIemOneGapStrength + e]),
-          oneGapCorner(t2[kGrayIemOneGapCornerStrength + e]),
-          wideGap(t2[kGrayIemWideGapStrength + e]),
-          wideGapCorner(t2[kGrayIemWideGapCornerStrength + e]),
-          object37(t2[kGrayIemObject37Strength + e]),
-          object37Corner(t2[kGrayIemObject37CornerStrength + e]),
-          object1B(t2[kGrayIemObject1BStrength + e]),
-          object1BCorner(t2[kGrayIemObject1BCornerStrength + e]) {}
-    uint8_t edgeStep, nearTolerance, flatLimit, raiseGain, lightFloor;
-    uint8_t oneGapFlags, wideGapFlags, object37Flags, object1BFlags;
-    uint8_t oneGap, oneGapCorner, wideGap, wideGapCorner, object37, object37Corner, object1B, object1BCorner;
-};
-
 // What the rules found for the block: the matched and the flagged pixels and,
 // for each flagged pixel, the raise's target, strength and difference.
 struct IemCorrectionState {
@@ -115,7 +90,7 @@ inline __m128i ObjectTypes(__m128i bytes) { return _mm_or_si128(bytes, _mm_set1_
 // toward the neighbour across (N1 to N3) and to either side of that line;
 // the write-flag bits of left, right, above and below are 1, 2, 4 and 8.
 template <bool kEx>
-void CorrectStraights(const IemBlockContext& ctx, const CorrectionParams& p, __m128i classes, uint32_t set,
+void CorrectStraights(const IemBlockContext& ctx, const IemCorrectionParams& p, __m128i classes, uint32_t set,
                       IemCorrectionState& s) {
     const IemBlockReader reader(ctx);
     auto is = [&](uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); };
@@ -174,7 +149,7 @@ void CorrectStraights(const IemBlockContext& ctx, const CorrectionParams& p, __m
 // bit, a vertical one a light pixel across and a near pixel on the other
 // side.
 template <bool kEx>
-void CorrectCorners(const IemBlockContext& ctx, const CorrectionParams& p, __m128i classes, uint32_t set,
+void CorrectCorners(const IemBlockContext& ctx, const IemCorrectionParams& p, __m128i classes, uint32_t set,
                     uint32_t stepEdge, IemCorrectionState& s) {
     const IemBlockReader at(ctx);
     auto is = [&](uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); };
@@ -246,7 +221,7 @@ inline __m128i MultiplyShift14(__m128i a, __m128i b) {
 // d = (((target - L)+ x (target - floor)+ x strength) >> 14) x (flat -
 // difference)+ x gain >> 14, in exact integers, then L + d up to 255. Pixels
 // that were not flagged have a zero target and keep their level.
-void SSE2MonoIemRaiseLevels(const IemCorrectionState& s, const CorrectionParams& p, uint8_t* levels) {
+void SSE2MonoIemRaiseLevels(const IemCorrectionState& s, const IemCorrectionParams& p, uint8_t* levels) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(levels));
     const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(s.targetLevels));
@@ -269,8 +244,7 @@ void SSE2MonoIemRaiseLevels(const IemCorrectionState& s, const CorrectionParams&
 }
 
 template <bool kEx>
-uint32_t CorrectBlock(uint8_t* levels, IemBlockMasks& masks, const uint8_t* t2, const IemBlockContext& ctx) {
-    const CorrectionParams p(t2, ctx.edgeLevel);
+uint32_t CorrectBlock(uint8_t* levels, IemBlockMasks& masks, const IemCorrectionParams& p, const IemBlockContext& ctx) {
     IemCorrectionState s;
     uint32_t pending = masks.input & 0xFFFF;
     const __m128i classes = _mm_and_si128(SSE2Load16(ctx.codes), _mm_set1_epi8(static_cast<char>(0xF0)));
@@ -288,14 +262,14 @@ uint32_t CorrectBlock(uint8_t* levels, IemBlockMasks& masks, const uint8_t* t2, 
 
 }  // namespace
 
-uint32_t SSE2MonoIemCorrectBlockEx(uint8_t* levels, IemBlockMasks& masks, const uint8_t* table2,
+uint32_t SSE2MonoIemCorrectBlockEx(uint8_t* levels, IemBlockMasks& masks, const IemCorrectionParams& params,
                                    const IemBlockContext& ctx) {
-    return CorrectBlock<true>(levels, masks, table2, ctx);
+    return CorrectBlock<true>(levels, masks, params, ctx);
 }
 
-uint32_t SSE2MonoIemCorrectBlockNo(uint8_t* levels, IemBlockMasks& masks, const uint8_t* table2,
+uint32_t SSE2MonoIemCorrectBlockNo(uint8_t* levels, IemBlockMasks& masks, const IemCorrectionParams& params,
                                    const IemBlockContext& ctx) {
-    return CorrectBlock<false>(levels, masks, table2, ctx);
+    return CorrectBlock<false>(levels, masks, params, ctx);
 }
 
 }  // namespace tvra

@@ -137,7 +137,7 @@ public:
     }
 
 private:
-    EdgeKernel(const EdgeArgs& a, int32_t width) : a_(a) {
+    EdgeKernel(const EdgeArgs& a, int32_t width) : a_(a), correction_(a.tables.table2, a.edgeLevel) {
         ctx_.width = width;
         ctx_.edgeLevel = a.edgeLevel;
         ctx_.codes = codes_;
@@ -148,9 +148,9 @@ private:
     }
     void Correct() {
         if constexpr (kEx) {
-            SSE2MonoIemCorrectBlockEx(levels_, masks_, a_.tables.table2, ctx_);
+            SSE2MonoIemCorrectBlockEx(levels_, masks_, correction_, ctx_);
         } else {
-            SSE2MonoIemCorrectBlockNo(levels_, masks_, a_.tables.table2, ctx_);
+            SSE2MonoIemCorrectBlockNo(levels_, masks_, correction_, ctx_);
         }
     }
 
@@ -288,6 +288,7 @@ private:
     }
 
     const EdgeArgs& a_;
+    const IemCorrectionParams correction_;
     IemBlockContext ctx_;
     IemBlockMasks masks_;
     alignas(16) uint8_t levels_[16] = {};
