@@ -10,6 +10,8 @@
 #include <cassert>
 #include <cstdint>
 
+#include "halftone_simd/primitives/sse2_block_masks.h"
+
 namespace tvra {
 
 struct IemBlockContext {
@@ -83,6 +85,32 @@ private:
     const IemBlockContext& ctx_;
     const int32_t x_, width_;
     const bool interior_;
+};
+
+// The reads of corner pixels (classes 0x60 to 0x90) along each pixel's own
+// steps: hx = +1 for 0x60 and 0x90, else -1; wy = +1 for 0x60 and 0x70,
+// else -1.
+class IemCornerSteps {
+public:
+    IemCornerSteps(const IemBlockReader& at, __m128i classes)
+        : at_(at),
+          right_(_mm_or_si128(Is(classes, 0x60), Is(classes, 0x90))),
+          down_(_mm_or_si128(Is(classes, 0x60), Is(classes, 0x70))) {}
+
+    // Columns hx * dx of line wy * dy.
+    __m128i operator()(int dy, int dx) const {
+        return dy == 0 ? Across(0, dx) : SSE2Select(down_, Across(dy, dx), Across(-dy, dx));
+    }
+    // 0xFF where hx = +1, and where wy = +1.
+    __m128i Right() const { return right_; }
+    __m128i Down() const { return down_; }
+
+private:
+    static __m128i Is(__m128i classes, uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); }
+    __m128i Across(int y, int dx) const { return dx == 0 ? at_(y, 0) : SSE2Select(right_, at_(y, dx), at_(y, -dx)); }
+
+    const IemBlockReader& at_;
+    const __m128i right_, down_;
 };
 
 }  // namespace tvra

@@ -154,20 +154,15 @@ void CorrectCorners(const IemBlockContext& ctx, const IemCorrectionParams& p, __
     const IemBlockReader at(ctx);
     auto is = [&](uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); };
     const __m128i c60 = is(0x60), c70 = is(0x70), c80 = is(0x80);
-    const __m128i right = _mm_or_si128(c60, is(0x90)), down = _mm_or_si128(c60, c70);
     const __m128i classBits =
         SSE2Select(c60, _mm_set1_epi8(0x10),
                    SSE2Select(c70, _mm_set1_epi8(0x20),
                               SSE2Select(c80, _mm_set1_epi8(0x40), _mm_set1_epi8(static_cast<char>(0x80)))));
-    // Columns hx * dx on line wy * dy, for each pixel's own steps.
-    auto step = [&](int dy, int dx) {
-        auto across = [&](int y) { return dx == 0 ? at(y, 0) : SSE2Select(right, at(y, dx), at(y, -dx)); };
-        return dy == 0 ? across(0) : SSE2Select(down, across(dy), across(-dy));
-    };
+    const IemCornerSteps step(at, classes);
     auto types = [&](int dy, int dx) {
         auto line = [&](int y) { return ctx.objectRows[IemBlockContext::kCurrentRow + y]; };
-        return ObjectTypes(dy == 0 ? SSE2Select(right, at.Columns(line(0), dx), at.Columns(line(0), -dx))
-                                   : SSE2Select(down, at.Columns(line(dy), 0), at.Columns(line(-dy), 0)));
+        return ObjectTypes(dy == 0 ? SSE2Select(step.Right(), at.Columns(line(0), dx), at.Columns(line(0), -dx))
+                                   : SSE2Select(step.Down(), at.Columns(line(dy), 0), at.Columns(line(-dy), 0)));
     };
     const __m128i own = at(0, 0), zero = _mm_setzero_si128();
     auto flat = [&](__m128i a) { return Below(AbsDiff(a, own), p.flatLimit); };

@@ -2,9 +2,6 @@
 
 #include <emmintrin.h>
 
-#include <algorithm>
-#include <bit>
-#include <cstdlib>
 
 #include "halftone_simd/colour_iem/sse2_block_reads.h"
 #include "halftone_simd/primitives/sse2_block_masks.h"
@@ -23,6 +20,10 @@ uint32_t ActivePixels(const IemBlockContext& ctx, __m128i v) {
 }
 
 inline __m128i AbsDiff(__m128i a, __m128i b) { return _mm_sub_epi8(_mm_max_epu8(a, b), _mm_min_epu8(a, b)); }
+// 0xFF where |q - z| < limit.
+inline __m128i Near(__m128i q, __m128i z, __m128i limit) {
+    return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(limit, AbsDiff(q, z)), _mm_setzero_si128()), _mm_set1_epi8(-1));
+}
 
 // The pixels of a straight edge (across step a, along step b) that the shape
 // test removes, all sixteen at once: the edge runs on two pixels away on both
@@ -32,7 +33,7 @@ uint32_t StraightEdgeRemoves(const IemBlockContext& ctx, int ay, int ax, int by,
     const IemBlockReader at(ctx);
     const __m128i z = at(0, 0);
     const __m128i limit = _mm_set1_epi8(static_cast<char>(e)), step = _mm_set1_epi8(static_cast<char>(d));
-    auto near = [&](__m128i q) { return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(limit, AbsDiff(q, z)), _mm_setzero_si128()), _mm_set1_epi8(-1)); };
+    auto near = [&](__m128i q) { return Near(q, z, limit); };
     __m128i matches = _mm_setzero_si128(), steps = _mm_set1_epi8(-1);
     for (int t : {-2, 2}) {
         const __m128i across = at(t * by + ay, t * bx + ax);
@@ -42,19 +43,20 @@ uint32_t StraightEdgeRemoves(const IemBlockContext& ctx, int ay, int ax, int by,
     return SSE2PixelMask(_mm_and_si128(matches, steps));
 }
 
-// Whether the corner test removes pixel i (its stored level z).
-bool CornerRemoves(const IemBlockContext& ctx, int i, int e, int d) {
-    const int32_t c = ctx.x + i;
-    auto level = [&](int dx, int dy) { return int{ctx.Row(dy)[std::clamp(c + dx, 0, ctx.width - 1)]}; };
-    const int z = level(0, 0);
-    auto near = [&](int q) { return std::abs(q - z) < e; };
-    auto step = [&](int p, int q) { return std::abs(p - q) > d; };
-    const int code = ctx.codes[i] & 0xF0;
-    const int sx = code == 0x60 || code == 0x90 ? 1 : -1;
-    const int sy = code == 0x60 || code == 0x70 ? 1 : -1;
-    if (!near(level(sx, sy))) return false;
-    return (step(level(0, 2 * sy), z) && step(level(2 * sx, 0), z)) ||
-           (step(level(sx, 2 * sy), z) && step(level(2 * sx, sy), z));
+// The corner pixels of `corners` that the corner test removes, all sixteen
+// at once: the pixel diagonally across is near the pixel's stored level z,
+// and the edge steps away from z two pixels out on both axes, or beside
+// the diagonal on both sides.
+uint32_t CornerRemoves(const IemBlockContext& ctx, __m128i classes, int e, int d) {
+    const IemBlockReader at(ctx);
+    const IemCornerSteps step(at, classes);
+    const __m128i z = at(0, 0);
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(e)), threshold = _mm_set1_epi8(static_cast<char>(d));
+    auto steps = [&](int dy, int dx) { return SSE2GreaterU8(AbsDiff(step(dy, dx), z), threshold); };
+    const __m128i near = Near(step(1, 1), z, limit);
+    const __m128i axes = _mm_and_si128(steps(2, 0), steps(0, 2));
+    const __m128i beside = _mm_and_si128(steps(2, 1), steps(1, 2));
+    return SSE2PixelMask(_mm_and_si128(near, _mm_or_si128(axes, beside)));
 }
 
 }  // namespace
@@ -75,10 +77,7 @@ uint32_t SSE2MonoIemVerifyBlock(const uint8_t* table2, const IemBlockMasks& mask
     }
     const uint32_t corners = kept & (SSE2EqualMask(classes, 0x60) | SSE2EqualMask(classes, 0x70) |
                                      SSE2EqualMask(classes, 0x80) | SSE2EqualMask(classes, 0x90));
-    for (uint32_t rest = corners; rest != 0; rest &= rest - 1) {
-        const int i = std::countr_zero(rest);
-        if (CornerRemoves(ctx, i, e, d)) removed |= 1u << i;
-    }
+    if (corners != 0) removed |= corners & CornerRemoves(ctx, classes, e, d);
     return kept & ~removed;
 }
 
