@@ -113,4 +113,28 @@ private:
     const __m128i right_, down_;
 };
 
+// The reads of straight-edge pixels (classes 0x20 to 0x50: across is the
+// left, right, upper or lower neighbour) along each pixel's own direction:
+// k steps toward the pixel across, `side` steps beside that line.
+class IemStraightSteps {
+public:
+    IemStraightSteps(const IemBlockReader& at, __m128i classes)
+        : at_(at), left_(Is(classes, 0x20)), right_(Is(classes, 0x30)), above_(Is(classes, 0x40)) {}
+
+    __m128i operator()(int k, int side) const {
+        return SSE2Select(left_, at_(-side, -k),
+                          SSE2Select(right_, at_(-side, k), SSE2Select(above_, at_(-k, side), at_(k, side))));
+    }
+    // 0xFF where across is the left, the right, the upper neighbour.
+    __m128i Left() const { return left_; }
+    __m128i Right() const { return right_; }
+    __m128i Above() const { return above_; }
+
+private:
+    static __m128i Is(__m128i classes, uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); }
+
+    const IemBlockReader& at_;
+    const __m128i left_, right_, above_;
+};
+
 }  // namespace tvra

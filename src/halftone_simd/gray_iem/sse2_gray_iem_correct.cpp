@@ -93,17 +93,10 @@ template <bool kEx>
 void CorrectStraights(const IemBlockContext& ctx, const IemCorrectionParams& p, __m128i classes, uint32_t set,
                       IemCorrectionState& s) {
     const IemBlockReader reader(ctx);
-    auto is = [&](uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); };
-    const __m128i left = is(0x20), right = is(0x30), above = is(0x40);
+    const IemStraightSteps at(reader, classes);
+    const __m128i left = at.Left(), right = at.Right(), above = at.Above();
     const __m128i classBits = SSE2Select(
         left, _mm_set1_epi8(1), SSE2Select(right, _mm_set1_epi8(2), SSE2Select(above, _mm_set1_epi8(4), _mm_set1_epi8(8))));
-    // k steps toward across and `side` steps beside it, for each pixel's direction.
-    auto select = [&](__m128i l, __m128i r, __m128i a, __m128i b) {
-        return SSE2Select(left, l, SSE2Select(right, r, SSE2Select(above, a, b)));
-    };
-    auto at = [&](int k, int side) {
-        return select(reader(-side, -k), reader(-side, k), reader(-k, side), reader(k, side));
-    };
     const __m128i own = reader(0, 0);
     const __m128i n1 = at(1, 0), n2 = at(2, 0), n3 = at(3, 0);
     const __m128i zero = _mm_setzero_si128();
@@ -113,7 +106,8 @@ void CorrectStraights(const IemBlockContext& ctx, const IemCorrectionParams& p, 
         auto types = [&](int dy, int dx) {
             return reader.Columns(ctx.objectRows[IemBlockContext::kCurrentRow + dy], dx);
         };
-        const __m128i type = ObjectTypes(select(types(0, -1), types(0, 1), types(-1, 0), types(1, 0)));
+        const __m128i type = ObjectTypes(
+            SSE2Select(left, types(0, -1), SSE2Select(right, types(0, 1), SSE2Select(above, types(-1, 0), types(1, 0)))));
         r.Take(SSE2EqualMask(type, kType37), kAll, p.object37Flags, n1, p.object37, zero);
         r.Take(SSE2EqualMask(type, kType1B), kAll, p.object1BFlags, n1, p.object1B, zero);
         if (r.Rest() == 0) return r.Finish(s);

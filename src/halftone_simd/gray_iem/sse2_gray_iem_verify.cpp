@@ -25,20 +25,19 @@ inline __m128i Near(__m128i q, __m128i z, __m128i limit) {
     return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(limit, AbsDiff(q, z)), _mm_setzero_si128()), _mm_set1_epi8(-1));
 }
 
-// The pixels of a straight edge (across step a, along step b) that the shape
-// test removes, all sixteen at once: the edge runs on two pixels away on both
-// sides, and on one side the pixel's own stored level z equals both levels
-// across it.
-uint32_t StraightEdgeRemoves(const IemBlockContext& ctx, int ay, int ax, int by, int bx, int e, int d) {
-    const IemBlockReader at(ctx);
-    const __m128i z = at(0, 0);
+// The straight-edge pixels that the shape test removes, all sixteen at
+// once: the edge runs on two pixels away on both sides, and on one side the
+// pixel's own stored level z equals both levels across it.
+uint32_t StraightEdgeRemoves(const IemBlockContext& ctx, __m128i classes, int e, int d) {
+    const IemBlockReader reader(ctx);
+    const IemStraightSteps at(reader, classes);
+    const __m128i z = reader(0, 0);
     const __m128i limit = _mm_set1_epi8(static_cast<char>(e)), step = _mm_set1_epi8(static_cast<char>(d));
-    auto near = [&](__m128i q) { return Near(q, z, limit); };
     __m128i matches = _mm_setzero_si128(), steps = _mm_set1_epi8(-1);
     for (int t : {-2, 2}) {
-        const __m128i across = at(t * by + ay, t * bx + ax);
-        matches = _mm_or_si128(matches, _mm_and_si128(near(across), near(at(t * by + 2 * ay, t * bx + 2 * ax))));
-        steps = _mm_and_si128(steps, SSE2GreaterU8(AbsDiff(across, at(t * by, t * bx)), step));
+        const __m128i across = at(1, t);
+        matches = _mm_or_si128(matches, _mm_and_si128(Near(across, z, limit), Near(at(2, t), z, limit)));
+        steps = _mm_and_si128(steps, SSE2GreaterU8(AbsDiff(across, at(0, t)), step));
     }
     return SSE2PixelMask(_mm_and_si128(matches, steps));
 }
@@ -68,13 +67,10 @@ uint32_t SSE2MonoIemVerifyBlock(const uint8_t* table2, const IemBlockMasks& mask
     if (kept == 0 || table2[kGrayIemShapeTests] == 0) return kept;
     const int e = table2[kGrayIemMatchLimit], d = table2[kGrayIemStepLimit];
     const __m128i classes = _mm_and_si128(SSE2Load16(ctx.codes), _mm_set1_epi8(static_cast<char>(0xF0)));
-    // Straight edges: class, across step (dy, dx), along step (dy, dx).
-    static constexpr int kStraight[4][5] = {{0x20, 0, -1, 1, 0}, {0x30, 0, 1, 1, 0}, {0x40, -1, 0, 0, 1}, {0x50, 1, 0, 0, 1}};
+    const uint32_t straight = kept & (SSE2EqualMask(classes, 0x20) | SSE2EqualMask(classes, 0x30) |
+                                      SSE2EqualMask(classes, 0x40) | SSE2EqualMask(classes, 0x50));
     uint32_t removed = 0;
-    for (const auto& k : kStraight) {
-        const uint32_t pixels = kept & SSE2EqualMask(classes, static_cast<uint8_t>(k[0]));
-        if (pixels != 0) removed |= pixels & StraightEdgeRemoves(ctx, k[1], k[2], k[3], k[4], e, d);
-    }
+    if (straight != 0) removed |= straight & StraightEdgeRemoves(ctx, classes, e, d);
     const uint32_t corners = kept & (SSE2EqualMask(classes, 0x60) | SSE2EqualMask(classes, 0x70) |
                                      SSE2EqualMask(classes, 0x80) | SSE2EqualMask(classes, 0x90));
     if (corners != 0) removed |= corners & CornerRemoves(ctx, classes, e, d);
