@@ -48,7 +48,6 @@ public:
     // when the rule's flags hold the class bit, are raised toward `target`.
     void Take(uint32_t pass, uint32_t gate, uint8_t flags, __m128i target, uint8_t strength, __m128i difference) {
         pass &= rest_;
-        if (pass == 0) return;
         rest_ &= ~pass;
         pass &= gate;
         matched_ |= pass;
