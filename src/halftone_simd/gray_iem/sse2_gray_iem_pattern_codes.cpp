@@ -72,7 +72,7 @@ uint32_t SSE2MonoIemPatternCodes(const uint8_t* table2, const IemBlockContext& c
                     (upper & ((upLeft & upRight) | ~(downLeft | downRight))) |
                     (leftEnds & ((upLeft & downLeft) | ~(upRight | downRight))) |
                     (rightEnds & ((upRight & downRight) | ~(upLeft | downLeft))));
-        if (lineEnds != 0) n = SSE2Select(SSE2ByteMask(lineEnds), _mm_set1_epi8(kIemDiagonalPattern), n);
+        n = SSE2Select(SSE2ByteMask(lineEnds), _mm_set1_epi8(kIemDiagonalPattern), n);
         if (active == 0) return 0;
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(ctx.codes), CodesOf(n, std::make_integer_sequence<int, 8>()));
