@@ -16,6 +16,7 @@
 #include "halftone/setup/halftone_records.h"
 #include "halftone/setup/halftone_scale.h"
 #include "halftone/setup/kernel_entries.h"
+#include "halftone/tables/iem_tables.h"
 #include "halftone/edge/mono_iem_steps.h"
 #include "halftone/kernels/object_classes.h"
 #include "halftone/kernels/screen_values.h"
@@ -402,9 +403,7 @@ int32_t HalftoneMono(BandDescriptor* out, const BandDescriptor* in, const CIEMSe
     if (settings->iemMethod >= kIemMethod1 && settings->iemMethod <= kIemMethod3 && dither == nullptr) {
         return 0;
     }
-    // Edge levels the tables hold: 127 reads as normal, others are clamped.
-    int e = settings->edgeEnhance;
-    e = e == 127 ? 1 : std::clamp(e, 0, 2);
+    const int e = IemTableEdgeLevel(settings->edgeEnhance);
     const KernelArgs args{out, in, dither, settings, screens, e};
     switch (g) {
         case Geometry::kSame1: return Dispatch<Geometry::kSame1, Ex>(args);

@@ -8,6 +8,7 @@
 
 #include "platform/byte_order.h"
 #include "halftone/tables/halftone_table_key.h"
+#include "halftone/tables/iem_tables.h"
 #include "halftone/setup/halftone_kernel_coverage.h"
 #include "halftone/setup/halftoning_service.h"
 #include "halftone/setup/iem_method_choice.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int32_t kResolution12x6x2L = 37;
 constexpr int32_t kEdgeEnhanceCountsAsNormal = 127;
-constexpr int32_t kEdgeEnhanceMaximum = 2;
 
 enum class Setup { kNone, kMonoNoObj, kMonoExObj, kColorNoObj, kColorExObj };
 
@@ -96,16 +96,6 @@ int32_t ScreenFormat(int32_t requested, int32_t resolution) {
     return requested;
 }
 
-// Edge-enhancement levels the tuning tables hold: 0 off, 1 normal, 2
-// maximum; 127 is taken as normal, larger values as maximum, negative ones
-// as off.
-int32_t ClampEdgeEnhance(int32_t value) {
-    if (value == kEdgeEnhanceCountsAsNormal) return 1;
-    if (value < 0) return 0;
-    if (value > kEdgeEnhanceMaximum) return kEdgeEnhanceMaximum;
-    return value;
-}
-
 uint8_t LowByte(int32_t value) { return static_cast<uint8_t>(value); }
 
 // HalftoneCellValues: byte c = the cell value of colorant c's default
@@ -143,7 +133,7 @@ int32_t CellValues(const CHalftoningService& service, Setup setup, bool loaded) 
 // meaning of their own; every other kernel reads it as normal.
 int32_t KernelEdgeEnhance(int32_t value, bool colour, HalftoneKernelClass kernels) {
     if (colour && kernels == HalftoneKernelClass::kSse2 && value == kEdgeEnhanceCountsAsNormal) return value;
-    return ClampEdgeEnhance(value);
+    return IemTableEdgeLevel(value);
 }
 
 // Whether the conversion will run an edge method, as the settings below
@@ -155,7 +145,7 @@ bool RunsEdgeMethod(bool colour, bool objects, const OptionGroup& group, const C
                     HalftoneTableSource* source) {
     HalftoneSettings probe;
     probe.resolutionClass = options.resolutionClass;
-    probe.edgeEnhance = ClampEdgeEnhance(group[kEdgeEnhanceOption]);
+    probe.edgeEnhance = IemTableEdgeLevel(group[kEdgeEnhanceOption]);
     probe.patternOpt = group[kPatternOption];
     if (!colour) {
         ChooseMonoIemMethod(&probe, options.resolution);

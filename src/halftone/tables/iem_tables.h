@@ -13,6 +13,11 @@ namespace tvra {
 
 struct ConversionOptions;
 
+// The edge level the tables are indexed by: 0 off, 1 normal, 2 maximum. 127
+// reads as normal, values above 2 as maximum and negative ones as off, so
+// that no index leaves a table.
+inline constexpr int IemTableEdgeLevel(int32_t e) { return e == 127 ? 1 : e > 2 ? 2 : e < 0 ? 0 : e; }
+
 inline constexpr size_t kIemTable1Bytes = 9340;
 inline constexpr size_t kIemTable2Bytes = 3120;
 inline constexpr size_t kIemTable3Bytes = 65536;

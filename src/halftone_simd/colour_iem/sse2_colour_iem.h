@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "halftone/tables/iem_tables.h"
 #include "halftone_simd/primitives/sse2_block_primitives.h"
 
 namespace tvra {
@@ -28,10 +29,6 @@ inline constexpr int kPlaneK = 0;
 inline constexpr int kPlaneC = 1;
 inline constexpr int kPlaneM = 2;
 inline constexpr int kPlaneY = 3;
-
-// The edge level as the steps index table 1 by it: 127 reads as 1, values
-// above 2 as 2 and negative ones as 0, so that no index leaves the table.
-inline constexpr int IemTableEdgeLevel(int32_t e) { return e == 127 ? 1 : e > 2 ? 2 : e < 0 ? 0 : e; }
 
 // correctionMarks values.
 inline constexpr uint8_t kMarkFromNeighbour = 1;

@@ -4,7 +4,6 @@
 
 #include "halftone_simd/colour_iem/sse2_block_reads.h"
 #include "halftone_simd/primitives/sse2_block_masks.h"
-#include "halftone_simd/primitives/sse2_block_primitives.h"
 
 namespace tvra {
 namespace {
@@ -14,7 +13,7 @@ constexpr int kTypeFe = 1, kTypeFd = 2, kTypeF7 = 4, kTypeEb = 5, kTypeDb = 6;
 
 template <bool kEx>
 uint32_t Classify(const uint8_t* t2, const IemBlockContext& ctx, const uint8_t* levels, IemBlockMasks* m) {
-    const int32_t x = ctx.x, w = ctx.width;
+    const IemBlockReader at(ctx);
     const int e = ctx.edgeLevel;
     const __m128i codes = SSE2Load16(ctx.codes);
     const __m128i classes = _mm_and_si128(codes, _mm_set1_epi8(static_cast<char>(0xF0)));
@@ -54,7 +53,6 @@ uint32_t Classify(const uint8_t* t2, const IemBlockContext& ctx, const uint8_t* 
         m->belowClass = below;
         m->leftClasses = left;
         m->rightClasses = right;
-        auto at = [&](int dy, int dx) { return SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx); };
         auto gather = [&](__m128i a, __m128i b, __m128i l, __m128i r) {
             return _mm_or_si128(_mm_or_si128(_mm_and_si128(aboveBytes, a), _mm_and_si128(belowBytes, b)),
                                 _mm_or_si128(_mm_and_si128(leftBytes, l), _mm_and_si128(rightBytes, r)));
@@ -76,11 +74,12 @@ uint32_t Classify(const uint8_t* t2, const IemBlockContext& ctx, const uint8_t* 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(m->neighbourLevels), across);
     }
     if (lines != 0) {
-        alignas(16) uint8_t aboveLevels[16], leftLevels[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(aboveLevels), SSE2LoadBorderedColumns(ctx.Row(-1), x, w, 0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(leftLevels), SSE2LoadBorderedColumns(ctx.Row(0), x, w, -1));
-        SSE2CopyBytesMasked16(aboveLevels, m->neighbourLevels, lines & bit3);
-        SSE2CopyBytesMasked16(leftLevels, m->neighbourLevels, lines & ~bit3);
+        // One-pixel lines: across is the pixel above (bit 3 set) or the left one.
+        const __m128i lineBytes = SSE2ByteMask(lines);
+        const __m128i aboveBytes = _mm_and_si128(lineBytes, _mm_cmplt_epi8(_mm_slli_epi16(codes, 4), _mm_setzero_si128()));
+        __m128i* const across = reinterpret_cast<__m128i*>(m->neighbourLevels);
+        const __m128i lineLevels = SSE2Select(aboveBytes, at(-1, 0), at(0, -1));
+        _mm_storeu_si128(across, SSE2Select(lineBytes, lineLevels, _mm_loadu_si128(across)));
     }
     m->active = active;
     m->uncorrected = uncorrected;

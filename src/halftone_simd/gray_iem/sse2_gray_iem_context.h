@@ -7,7 +7,10 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
+
+#include "halftone_simd/primitives/sse2_block_masks.h"
 
 namespace tvra {
 
@@ -57,5 +60,81 @@ inline __m128i SSE2LoadBorderedColumns(const uint8_t* line, int32_t x, int32_t w
     for (int32_t i = 0; i < 16; ++i) bytes[i] = line[std::clamp(from + i, 0, width - 1)];
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
 }
+
+// The bordered reads of one block, with the bounds decided once: a block
+// whose reads (at most kReach columns either side) all lie inside the line
+// loads straight from it.
+class IemBlockReader {
+public:
+    static constexpr int kReach = 3;
+
+    explicit IemBlockReader(const IemBlockContext& ctx)
+        : ctx_(ctx), x_(ctx.x), width_(ctx.width), interior_(x_ >= kReach && x_ + 16 + kReach <= width_) {}
+
+    // Columns x + dx + i of line y + dy.
+    __m128i operator()(int dy, int dx) const { return Columns(ctx_.Row(dy), dx); }
+
+    // Columns x + dx + i of `line`, a line of the band or of its object plane.
+    __m128i Columns(const uint8_t* line, int dx) const {
+        assert(dx >= -kReach && dx <= kReach);
+        if (interior_) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x_ + dx));
+        return SSE2LoadBorderedColumns(line, x_, width_, dx);
+    }
+
+private:
+    const IemBlockContext& ctx_;
+    const int32_t x_, width_;
+    const bool interior_;
+};
+
+// The reads of corner pixels (classes 0x60 to 0x90) along each pixel's own
+// steps: hx = +1 for 0x60 and 0x90, else -1; wy = +1 for 0x60 and 0x70,
+// else -1.
+class IemCornerSteps {
+public:
+    IemCornerSteps(const IemBlockReader& at, __m128i classes)
+        : at_(at),
+          right_(_mm_or_si128(Is(classes, 0x60), Is(classes, 0x90))),
+          down_(_mm_or_si128(Is(classes, 0x60), Is(classes, 0x70))) {}
+
+    // Columns hx * dx of line wy * dy.
+    __m128i operator()(int dy, int dx) const {
+        return dy == 0 ? Across(0, dx) : SSE2Select(down_, Across(dy, dx), Across(-dy, dx));
+    }
+    // 0xFF where hx = +1, and where wy = +1.
+    __m128i Right() const { return right_; }
+    __m128i Down() const { return down_; }
+
+private:
+    static __m128i Is(__m128i classes, uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); }
+    __m128i Across(int y, int dx) const { return dx == 0 ? at_(y, 0) : SSE2Select(right_, at_(y, dx), at_(y, -dx)); }
+
+    const IemBlockReader& at_;
+    const __m128i right_, down_;
+};
+
+// The reads of straight-edge pixels (classes 0x20 to 0x50: across is the
+// left, right, upper or lower neighbour) along each pixel's own direction:
+// k steps toward the pixel across, `side` steps beside that line.
+class IemStraightSteps {
+public:
+    IemStraightSteps(const IemBlockReader& at, __m128i classes)
+        : at_(at), left_(Is(classes, 0x20)), right_(Is(classes, 0x30)), above_(Is(classes, 0x40)) {}
+
+    __m128i operator()(int k, int side) const {
+        return SSE2Select(left_, at_(-side, -k),
+                          SSE2Select(right_, at_(-side, k), SSE2Select(above_, at_(-k, side), at_(k, side))));
+    }
+    // 0xFF where across is the left, the right, the upper neighbour.
+    __m128i Left() const { return left_; }
+    __m128i Right() const { return right_; }
+    __m128i Above() const { return above_; }
+
+private:
+    static __m128i Is(__m128i classes, uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); }
+
+    const IemBlockReader& at_;
+    const __m128i left_, right_, above_;
+};
 
 }  // namespace tvra

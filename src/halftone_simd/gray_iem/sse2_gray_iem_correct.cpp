@@ -2,9 +2,6 @@
 
 #include <emmintrin.h>
 
-#include <algorithm>
-#include <bit>
-#include <cstdlib>
 
 #include "halftone_simd/colour_iem/sse2_block_reads.h"
 #include "halftone_simd/gray_iem/sse2_gray_iem_classify.h"
@@ -15,31 +12,6 @@ namespace {
 
 constexpr uint8_t kType37 = 0xF7;  // object types as (byte OR 0xC0)
 constexpr uint8_t kType1B = 0xDB;
-
-// The tuning bytes of one edge level.
-struct CorrectionParams {
-    CorrectionParams(const uint8_t* t2, int e)
-        : edgeStep(t2[kGrayIemEdgeStep]),
-          nearTolerance(t2[kGrayIemNearTolerance]),
-          flatLimit(t2[kGrayIemFlatLimit]),
-          raiseGain(t2[kGrayIemRaiseGain]),
-          lightFloor(t2[kGrayIemLightFloor + e]),
-          oneGapFlags(t2[kGrayIemOneGapFlags]),
-          wideGapFlags(t2[kGrayIemWideGapFlags]),
-          object37Flags(t2[kGrayIemObject37Flags]),
-          object1BFlags(t2[kGrayIemObject1BFlags]),
-          oneGap(t2[kGrayIemOneGapStrength + e]),
-          oneGapCorner(t2[kGrayIemOneGapCornerStrength + e]),
-          wideGap(t2[kGrayIemWideGapStrength + e]),
-          wideGapCorner(t2[kGrayIemWideGapCornerStrength + e]),
-          object37(t2[kGrayIemObject37Strength + e]),
-          object37Corner(t2[kGrayIemObject37CornerStrength + e]),
-          object1B(t2[kGrayIemObject1BStrength + e]),
-          object1BCorner(t2[kGrayIemObject1BCornerStrength + e]) {}
-    uint8_t edgeStep, nearTolerance, flatLimit, raiseGain, lightFloor;
-    uint8_t oneGapFlags, wideGapFlags, object37Flags, object1BFlags;
-    uint8_t oneGap, oneGapCorner, wideGap, wideGapCorner, object37, object37Corner, object1B, object1BCorner;
-};
 
 // What the rules found for the block: the matched and the flagged pixels and,
 // for each flagged pixel, the raise's target, strength and difference.
@@ -61,160 +33,162 @@ inline uint32_t Below(__m128i d, uint8_t t) {
     return ~SSE2EqualMask(_mm_subs_epu8(_mm_set1_epi8(static_cast<char>(t)), d), 0) & 0xFFFF;
 }
 
-// A single direction: the step (dy, dx) toward the neighbour across, the
-// side step (sy, sx) and the class bit of the write flags.
-struct Direction {
-    int dy, dx, sy, sx;
-    uint8_t classBit;
-};
-constexpr Direction kLeft{0, -1, -1, 0, 0x01}, kRight{0, 1, -1, 0, 0x02};
-constexpr Direction kAbove{-1, 0, 0, 1, 0x04}, kBelow{1, 0, 0, 1, 0x08};
+// The matches of a set of pixels, kept in registers and stored into the
+// state once: every rule decides the pixels it passes that no earlier rule
+// decided. `classBits` holds each pixel's class bit of the write flags.
+class MatchRecorder {
+public:
+    MatchRecorder(uint32_t set, __m128i classBits) : rest_(set), classBits_(classBits) {}
 
-// The single-direction rules for the pixels of `set`, all sixteen at once.
-template <bool kEx>
-void CorrectStraight(const IemBlockContext& ctx, const CorrectionParams& p, const Direction& u, uint32_t set,
-                     IemCorrectionState& s) {
-    const int32_t x = ctx.x, w = ctx.width;
-    auto at = [&](int k, int side) {
-        return SSE2LoadBorderedColumns(ctx.Row(k * u.dy + side * u.sy), x, w, k * u.dx + side * u.sx);
-    };
-    const __m128i own = at(0, 0);
-    const __m128i n1 = at(1, 0), n2 = at(2, 0), n3 = at(3, 0);
-    const uint8_t classBit = u.classBit;
-    uint32_t rest = set;
-    // The raise's bytes of the pixels matched here, kept in registers and
-    // stored once.
-    __m128i targets = _mm_setzero_si128(), strengths = _mm_setzero_si128(), differences = _mm_setzero_si128();
-    uint32_t flagged = 0;
-    auto take = [&](uint32_t pass, uint8_t flags, uint8_t strength, __m128i difference) {
-        pass &= rest;
+    uint32_t Rest() const { return rest_; }
+    // Pixels outside `kept` leave unmatched.
+    void Keep(uint32_t kept) { rest_ &= kept; }
+
+    // The undecided pixels of `pass` are decided; those of `gate` match and,
+    // when the rule's flags hold the class bit, are raised toward `target`.
+    void Take(uint32_t pass, uint32_t gate, uint8_t flags, __m128i target, uint8_t strength, __m128i difference) {
+        pass &= rest_;
+        rest_ &= ~pass;
+        pass &= gate;
+        matched_ |= pass;
+        pass &= ~SSE2EqualMask(_mm_and_si128(classBits_, _mm_set1_epi8(static_cast<char>(flags))), 0);
         if (pass == 0) return;
-        s.matched |= pass;
-        rest &= ~pass;
-        if ((flags & classBit) == 0) return;
-        flagged |= pass;
+        flagged_ |= pass;
         const __m128i m = SSE2ByteMask(pass);
-        targets = SSE2Select(m, n1, targets);
-        strengths = SSE2Select(m, _mm_set1_epi8(static_cast<char>(strength)), strengths);
-        differences = SSE2Select(m, difference, differences);
-    };
-    auto finish = [&] {
-        if (flagged == 0) return;
-        s.flagged |= flagged;
-        const __m128i m = SSE2ByteMask(flagged);
+        targets_ = SSE2Select(m, target, targets_);
+        strengths_ = SSE2Select(m, _mm_set1_epi8(static_cast<char>(strength)), strengths_);
+        differences_ = SSE2Select(m, difference, differences_);
+    }
+
+    void Finish(IemCorrectionState& s) const {
+        s.matched |= matched_;
+        if (flagged_ == 0) return;
+        s.flagged |= flagged_;
+        const __m128i m = SSE2ByteMask(flagged_);
         auto blend = [&](uint8_t* bytes, __m128i v) {
             __m128i* p = reinterpret_cast<__m128i*>(bytes);
             _mm_store_si128(p, SSE2Select(m, v, _mm_load_si128(p)));
         };
-        blend(s.targetLevels, targets);
-        blend(s.strengths, strengths);
-        blend(s.differences, differences);
-    };
+        blend(s.targetLevels, targets_);
+        blend(s.strengths, strengths_);
+        blend(s.differences, differences_);
+    }
+
+private:
+    uint32_t rest_;
+    const __m128i classBits_;
+    uint32_t matched_ = 0, flagged_ = 0;
+    __m128i targets_ = _mm_setzero_si128(), strengths_ = _mm_setzero_si128(), differences_ = _mm_setzero_si128();
+};
+
+// Object types as (byte OR 0xC0).
+inline __m128i ObjectTypes(__m128i bytes) { return _mm_or_si128(bytes, _mm_set1_epi8(static_cast<char>(0xC0))); }
+
+// The single-direction rules for the straight pixels of `set` (classes 0x20
+// to 0x50), all sixteen at once. A pixel's neighbours are numbered from it
+// toward the neighbour across (N1 to N3) and to either side of that line;
+// the write-flag bits of left, right, above and below are 1, 2, 4 and 8.
+template <bool kEx>
+void CorrectStraights(const IemBlockContext& ctx, const IemCorrectionParams& p, __m128i classes, uint32_t set,
+                      IemCorrectionState& s) {
+    const IemBlockReader reader(ctx);
+    const IemStraightSteps at(reader, classes);
+    const __m128i left = at.Left(), right = at.Right(), above = at.Above();
+    const __m128i classBits = SSE2Select(
+        left, _mm_set1_epi8(1), SSE2Select(right, _mm_set1_epi8(2), SSE2Select(above, _mm_set1_epi8(4), _mm_set1_epi8(8))));
+    const __m128i own = reader(0, 0);
+    const __m128i n1 = at(1, 0), n2 = at(2, 0), n3 = at(3, 0);
+    const __m128i zero = _mm_setzero_si128();
+    constexpr uint32_t kAll = 0xFFFF;
+    MatchRecorder r(set, classBits);
     if constexpr (kEx) {
-        const __m128i type = _mm_or_si128(SSE2LoadBorderedColumns(ctx.objectRows[IemBlockContext::kCurrentRow + u.dy], x, w, u.dx),
-                                          _mm_set1_epi8(static_cast<char>(0xC0)));
-        take(SSE2EqualMask(type, kType37), p.object37Flags, p.object37, _mm_setzero_si128());
-        take(SSE2EqualMask(type, kType1B), p.object1BFlags, p.object1B, _mm_setzero_si128());
-        if (rest == 0) return finish();
+        auto types = [&](int dy, int dx) {
+            return reader.Columns(ctx.objectRows[IemBlockContext::kCurrentRow + dy], dx);
+        };
+        const __m128i type = ObjectTypes(
+            SSE2Select(left, types(0, -1), SSE2Select(right, types(0, 1), SSE2Select(above, types(-1, 0), types(1, 0)))));
+        r.Take(SSE2EqualMask(type, kType37), kAll, p.object37Flags, n1, p.object37, zero);
+        r.Take(SSE2EqualMask(type, kType1B), kAll, p.object1BFlags, n1, p.object1B, zero);
+        if (r.Rest() == 0) return r.Finish(s);
     }
     const __m128i farToOwn = AbsDiff(n2, own);
-    take(Exceeds(n1, n2, p.edgeStep) & Below(farToOwn, p.flatLimit), p.oneGapFlags, p.oneGap, farToOwn);
-    rest &= SSE2PixelMask(_mm_cmpeq_epi8(n1, n2));
-    if (rest == 0) return finish();
+    r.Take(Exceeds(n1, n2, p.edgeStep) & Below(farToOwn, p.flatLimit), kAll, p.oneGapFlags, n1, p.oneGap, farToOwn);
+    r.Keep(SSE2PixelMask(_mm_cmpeq_epi8(n1, n2)));
+    if (r.Rest() == 0) return r.Finish(s);
     const __m128i thirdToOwn = AbsDiff(n3, own);
-    take(Exceeds(n2, n3, p.edgeStep) & Below(thirdToOwn, p.flatLimit), p.wideGapFlags, p.wideGap, thirdToOwn);
-    if (rest == 0) return finish();
+    r.Take(Exceeds(n2, n3, p.edgeStep) & Below(thirdToOwn, p.flatLimit), kAll, p.wideGapFlags, n1, p.wideGap,
+           thirdToOwn);
+    if (r.Rest() == 0) return r.Finish(s);
     // Slanted gaps: the near diagonal beside N1 and the far diagonal on the
     // other side beyond N3.
     const __m128i nearPlus = at(1, 1), nearMinus = at(1, -1);
     const __m128i farPlus = at(3, 1), farMinus = at(3, -1);
-    take(Exceeds(n2, farMinus, p.edgeStep) & Below(AbsDiff(nearPlus, own), p.nearTolerance) &
-             Below(AbsDiff(nearPlus, farMinus), p.flatLimit),
-         p.wideGapFlags, p.wideGap, AbsDiff(farMinus, own));
-    take(Exceeds(n2, farPlus, p.edgeStep) & Below(AbsDiff(nearMinus, own), p.nearTolerance) &
-             Below(AbsDiff(nearMinus, farPlus), p.flatLimit),
-         p.wideGapFlags, p.wideGap, AbsDiff(farPlus, own));
-    finish();
+    r.Take(Exceeds(n2, farMinus, p.edgeStep) & Below(AbsDiff(nearPlus, own), p.nearTolerance) &
+               Below(AbsDiff(nearPlus, farMinus), p.flatLimit),
+           kAll, p.wideGapFlags, n1, p.wideGap, AbsDiff(farMinus, own));
+    r.Take(Exceeds(n2, farPlus, p.edgeStep) & Below(AbsDiff(nearMinus, own), p.nearTolerance) &
+               Below(AbsDiff(nearMinus, farPlus), p.flatLimit),
+           kAll, p.wideGapFlags, n1, p.wideGap, AbsDiff(farPlus, own));
+    r.Finish(s);
 }
 
-// ---- The corner classes, one pixel at a time ------------------------------
+// ---- The corner classes ----------------------------------------------------
 
+// The corner rules for the corner pixels of `set` (classes 0x60 to 0x90),
+// all sixteen at once. Class 0x60 steps right and down, 0x70 left and down,
+// 0x80 left and up, 0x90 right and up; the write-flag bits are 0x10 to
+// 0x80. The horizontal tests come first, the vertical ones only for the
+// pixels no horizontal test decided. A horizontal match needs the step-edge
+// bit, a vertical one a light pixel across and a near pixel on the other
+// side.
 template <bool kEx>
-class PixelCorrection {
-public:
-    PixelCorrection(const IemBlockContext& ctx, const CorrectionParams& p, IemCorrectionState& s, int i)
-        : ctx_(ctx), p_(p), s_(s), i_(i), c_(ctx.x + i), own_(Level(0, 0)) {}
-
-    // True when a rule matched pixel i.
-    bool Run(uint32_t stepEdge) {
-        const int cls = ctx_.codes[i_] & 0xF0;
-        if (cls < 0x20 || cls > 0x90) return false;  // no rule for the other classes
-        bit_ = static_cast<uint8_t>(1u << (cls / 16 - 2));
-        switch (cls) {
-            case 0x60: return Corner(1, 1, stepEdge);
-            case 0x70: return Corner(-1, 1, stepEdge);
-            case 0x80: return Corner(-1, -1, stepEdge);
-            case 0x90: return Corner(1, -1, stepEdge);
-            default: return false;
-        }
+void CorrectCorners(const IemBlockContext& ctx, const IemCorrectionParams& p, __m128i classes, uint32_t set,
+                    uint32_t stepEdge, IemCorrectionState& s) {
+    const IemBlockReader at(ctx);
+    auto is = [&](uint8_t c) { return _mm_cmpeq_epi8(classes, _mm_set1_epi8(static_cast<char>(c))); };
+    const __m128i c60 = is(0x60), c70 = is(0x70), c80 = is(0x80);
+    const __m128i classBits =
+        SSE2Select(c60, _mm_set1_epi8(0x10),
+                   SSE2Select(c70, _mm_set1_epi8(0x20),
+                              SSE2Select(c80, _mm_set1_epi8(0x40), _mm_set1_epi8(static_cast<char>(0x80)))));
+    const IemCornerSteps step(at, classes);
+    auto types = [&](int dy, int dx) {
+        auto line = [&](int y) { return ctx.objectRows[IemBlockContext::kCurrentRow + y]; };
+        return ObjectTypes(dy == 0 ? SSE2Select(step.Right(), at.Columns(line(0), dx), at.Columns(line(0), -dx))
+                                   : SSE2Select(step.Down(), at.Columns(line(dy), 0), at.Columns(line(-dy), 0)));
+    };
+    const __m128i own = at(0, 0), zero = _mm_setzero_si128();
+    auto flat = [&](__m128i a) { return Below(AbsDiff(a, own), p.flatLimit); };
+    MatchRecorder r(set, classBits);
+    const __m128i n1 = step(0, 1), n2 = step(0, 2), n3 = step(0, 3);
+    if constexpr (kEx) {
+        const __m128i type = types(0, 1);
+        r.Take(SSE2EqualMask(type, kType37), stepEdge, p.object37Flags, n1, p.object37Corner, zero);
+        r.Take(SSE2EqualMask(type, kType1B), stepEdge, p.object1BFlags, n1, p.object1BCorner, zero);
     }
-
-private:
-    int Level(int dy, int dx) const { return ctx_.Row(dy)[std::clamp(c_ + dx, 0, ctx_.width - 1)]; }
-    uint8_t Type(int dy, int dx) const {
-        return static_cast<uint8_t>(ctx_.objectRows[IemBlockContext::kCurrentRow + dy][std::clamp(c_ + dx, 0, ctx_.width - 1)] |
-                                    0xC0);
+    r.Take(Exceeds(n1, n2, p.edgeStep) & flat(n2), stepEdge, p.oneGapFlags, n1, p.oneGapCorner, AbsDiff(n2, own));
+    const uint32_t sameNear = SSE2PixelMask(_mm_cmpeq_epi8(n1, n2));
+    if ((sameNear & r.Rest()) != 0) {
+        r.Take(sameNear & Exceeds(n2, n3, p.edgeStep) & flat(n3) & flat(step(1, 3)), stepEdge, p.wideGapFlags, n1,
+               p.wideGapCorner, AbsDiff(n3, own));
     }
-    bool StepAbove(int a, int b) const { return a - b > p_.edgeStep; }
-    bool Flat(int a) const { return std::abs(a - own_) < p_.flatLimit; }
-
-    // A match; recorded for the raise when the rule's flags hold the class bit.
-    bool Match(uint8_t flags, int target, uint8_t strength, int difference) {
-        if (flags & bit_) {
-            s_.flagged |= 1u << i_;
-            s_.targetLevels[i_] = static_cast<uint8_t>(target);
-            s_.strengths[i_] = strength;
-            s_.differences[i_] = static_cast<uint8_t>(difference);
-        }
-        return true;
+    if (r.Rest() == 0) return r.Finish(s);
+    const __m128i m1 = step(1, 0), m2 = step(2, 0), m3 = step(3, 0);
+    const uint32_t vertical = SSE2PixelMask(SSE2GreaterU8(m1, _mm_set1_epi8(static_cast<char>(p.lightFloor)))) &
+                              Below(AbsDiff(step(-2, 0), own), p.nearTolerance);
+    if constexpr (kEx) {
+        const __m128i type = types(1, 0);
+        r.Take(SSE2EqualMask(type, kType37), vertical, p.object37Flags, m1, p.object37Corner, zero);
+        r.Take(SSE2EqualMask(type, kType1B), vertical, p.object1BFlags, m1, p.object1BCorner, zero);
     }
-
-    // Horizontal step hx, vertical step wy; the vertical part is tried only
-    // when no horizontal test held.
-    bool Corner(int hx, int wy, uint32_t stepEdge) {
-        const bool g = (stepEdge >> i_) & 1;
-        const int n1 = Level(0, hx), n2 = Level(0, 2 * hx), n3 = Level(0, 3 * hx);
-        if constexpr (kEx) {
-            const uint8_t type = Type(0, hx);
-            if (type == kType37) return g && Match(p_.object37Flags, n1, p_.object37Corner, 0);
-            if (type == kType1B) return g && Match(p_.object1BFlags, n1, p_.object1BCorner, 0);
-        }
-        if (StepAbove(n1, n2) && Flat(n2)) return g && Match(p_.oneGapFlags, n1, p_.oneGapCorner, std::abs(n2 - own_));
-        if (n1 == n2 && StepAbove(n2, n3) && Flat(n3) && Flat(Level(wy, 3 * hx))) {
-            return g && Match(p_.wideGapFlags, n1, p_.wideGapCorner, std::abs(n3 - own_));
-        }
-        const int m1 = Level(wy, 0), m2 = Level(2 * wy, 0), m3 = Level(3 * wy, 0);
-        const bool v = m1 > p_.lightFloor && std::abs(Level(-2 * wy, 0) - own_) < p_.nearTolerance;
-        if constexpr (kEx) {
-            const uint8_t type = Type(wy, 0);
-            if (type == kType37) return v && Match(p_.object37Flags, m1, p_.object37Corner, 0);
-            if (type == kType1B) return v && Match(p_.object1BFlags, m1, p_.object1BCorner, 0);
-        }
-        if (StepAbove(m1, m2) && Flat(m2)) return v && Match(p_.oneGapFlags, m1, p_.oneGapCorner, std::abs(m2 - own_));
-        if (v && m1 == m2 && StepAbove(m2, m3) && Flat(m3) && Flat(Level(3 * wy, hx))) {
-            return Match(p_.wideGapFlags, m1, p_.wideGapCorner, std::abs(m3 - own_));
-        }
-        return false;
+    r.Take(Exceeds(m1, m2, p.edgeStep) & flat(m2), vertical, p.oneGapFlags, m1, p.oneGapCorner, AbsDiff(m2, own));
+    const uint32_t wide = vertical & SSE2PixelMask(_mm_cmpeq_epi8(m1, m2)) & r.Rest();
+    if (wide != 0) {
+        r.Take(wide & Exceeds(m2, m3, p.edgeStep) & flat(m3) & flat(step(3, 1)), 0xFFFF, p.wideGapFlags, m1,
+               p.wideGapCorner, AbsDiff(m3, own));
     }
-
-    const IemBlockContext& ctx_;
-    const CorrectionParams& p_;
-    IemCorrectionState& s_;
-    const int i_;
-    const int32_t c_;
-    const int own_;
-    uint8_t bit_ = 0;
-};
+    r.Finish(s);
+}
 
 // ---- The raise -------------------------------------------------------------
 
@@ -235,7 +209,7 @@ inline __m128i MultiplyShift14(__m128i a, __m128i b) {
 // d = (((target - L)+ x (target - floor)+ x strength) >> 14) x (flat -
 // difference)+ x gain >> 14, in exact integers, then L + d up to 255. Pixels
 // that were not flagged have a zero target and keep their level.
-void SSE2MonoIemRaiseLevels(const IemCorrectionState& s, const CorrectionParams& p, uint8_t* levels) {
+void SSE2MonoIemRaiseLevels(const IemCorrectionState& s, const IemCorrectionParams& p, uint8_t* levels) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(levels));
     const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(s.targetLevels));
@@ -258,26 +232,16 @@ void SSE2MonoIemRaiseLevels(const IemCorrectionState& s, const CorrectionParams&
 }
 
 template <bool kEx>
-uint32_t CorrectBlock(uint8_t* levels, IemBlockMasks& masks, const uint8_t* t2, const IemBlockContext& ctx) {
-    const CorrectionParams p(t2, ctx.edgeLevel);
+uint32_t CorrectBlock(uint8_t* levels, IemBlockMasks& masks, const IemCorrectionParams& p, const IemBlockContext& ctx) {
     IemCorrectionState s;
     uint32_t pending = masks.input & 0xFFFF;
-    // The single directions sixteen pixels at once, the corners pixel by pixel.
     const __m128i classes = _mm_and_si128(SSE2Load16(ctx.codes), _mm_set1_epi8(static_cast<char>(0xF0)));
-    const uint32_t straight[4] = {SSE2EqualMask(classes, 0x40), SSE2EqualMask(classes, 0x50),
-                                  SSE2EqualMask(classes, 0x20), SSE2EqualMask(classes, 0x30)};
-    const Direction* directions[4] = {&kAbove, &kBelow, &kLeft, &kRight};
-    for (int k = 0; k < 4; ++k) {
-        const uint32_t set = straight[k] & pending;
-        if (set == 0) continue;
-        CorrectStraight<kEx>(ctx, p, *directions[k], set, s);
-        pending &= ~set;
-    }
-    for (uint32_t rest = pending; rest != 0; rest &= rest - 1) {
-        const int i = std::countr_zero(rest);
-        if (!PixelCorrection<kEx>(ctx, p, s, i).Run(masks.stepEdge)) pending &= ~(1u << i);
-    }
-    s.matched |= pending;
+    const uint32_t straight = pending & (SSE2EqualMask(classes, 0x20) | SSE2EqualMask(classes, 0x30) |
+                                         SSE2EqualMask(classes, 0x40) | SSE2EqualMask(classes, 0x50));
+    if (straight != 0) CorrectStraights<kEx>(ctx, p, classes, straight, s);
+    const uint32_t corners = pending & (SSE2EqualMask(classes, 0x60) | SSE2EqualMask(classes, 0x70) |
+                                        SSE2EqualMask(classes, 0x80) | SSE2EqualMask(classes, 0x90));
+    if (corners != 0) CorrectCorners<kEx>(ctx, p, classes, corners, masks.stepEdge, s);
     if (s.flagged != 0) SSE2MonoIemRaiseLevels(s, p, levels);
     masks.flagged = s.flagged;
     masks.uncorrected = masks.active ^ s.matched;
@@ -286,14 +250,14 @@ uint32_t CorrectBlock(uint8_t* levels, IemBlockMasks& masks, const uint8_t* t2, 
 
 }  // namespace
 
-uint32_t SSE2MonoIemCorrectBlockEx(uint8_t* levels, IemBlockMasks& masks, const uint8_t* table2,
+uint32_t SSE2MonoIemCorrectBlockEx(uint8_t* levels, IemBlockMasks& masks, const IemCorrectionParams& params,
                                    const IemBlockContext& ctx) {
-    return CorrectBlock<true>(levels, masks, table2, ctx);
+    return CorrectBlock<true>(levels, masks, params, ctx);
 }
 
-uint32_t SSE2MonoIemCorrectBlockNo(uint8_t* levels, IemBlockMasks& masks, const uint8_t* table2,
+uint32_t SSE2MonoIemCorrectBlockNo(uint8_t* levels, IemBlockMasks& masks, const IemCorrectionParams& params,
                                    const IemBlockContext& ctx) {
-    return CorrectBlock<false>(levels, masks, table2, ctx);
+    return CorrectBlock<false>(levels, masks, params, ctx);
 }
 
 }  // namespace tvra

@@ -39,8 +39,7 @@ inline __m128i SaturatedProductShift(__m128i p, __m128i f, int n) {
 // The mean of the eight neighbours of each pixel, from the stored levels,
 // as a fixed tree of rounding-up averages.
 inline __m128i EightNeighbourMean(const IemBlockContext& ctx) {
-    const int32_t x = ctx.x, w = ctx.width;
-    auto at = [&](int dy, int dx) { return SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx); };
+    const IemBlockReader at(ctx);
     const __m128i a = _mm_avg_epu8(_mm_avg_epu8(at(-1, -1), at(-1, 0)), _mm_avg_epu8(at(-1, 1), at(0, 1)));
     const __m128i b = _mm_avg_epu8(_mm_avg_epu8(at(1, 1), at(1, 0)), _mm_avg_epu8(at(1, -1), at(0, -1)));
     return _mm_avg_epu8(a, b);
@@ -157,8 +156,7 @@ int SSE2MonoIemUnsharpEx(uint32_t pixels, uint8_t* levels, const IemBlockContext
 
 uint32_t SSE2MonoIemMethod2Step(uint8_t* levels, const uint8_t* table3, uint32_t candidates,
                                 const IemBlockContext& ctx) {
-    const int32_t x = ctx.x, w = ctx.width;
-    auto at = [&](int dy, int dx) { return SSE2LoadBorderedColumns(ctx.Row(dy), x, w, dx); };
+    const IemBlockReader at(ctx);
     const __m128i v = LoadBlock(levels);
     const __m128i top = _mm_set1_epi8(static_cast<char>(0xF8));
     const __m128i own = _mm_and_si128(v, top);

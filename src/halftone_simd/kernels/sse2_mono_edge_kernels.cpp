@@ -29,6 +29,20 @@ constexpr int kTypeFf = 0, kTypeFe = 1, kTypeFd = 2, kTypeFb = 3, kTypeF7 = 4, k
 
 bool HasTuningBytes(int level) { return level == 1 || level == 2; }
 
+// Whether the first `width` levels of a line are all white.
+bool AllWhite(const uint8_t* line, int32_t width) {
+    const __m128i white = _mm_set1_epi8(static_cast<char>(0xFF));
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, white)) != 0xFFFF) return false;
+    }
+    for (; x < width; ++x) {
+        if (line[x] != 0xFF) return false;
+    }
+    return true;
+}
+
 // What the kernel reads besides the bands.
 struct EdgeArgs {
     const GrayIemTables& tables;
@@ -123,6 +137,12 @@ public:
                 k.ctx_.rows[r] = in.data + line * in.bytesPerLine;
                 if constexpr (kEx) k.ctx_.objectRows[r] = s.objectPlane + line * in.width;
             }
+            // Method 2 without object plane leaves a line alone when it and
+            // the lines beside it are white: no pixel is smoothed or inked.
+            if (kMethod == kIemMethod2 && !kEx && AllWhite(k.ctx_.Row(0), in.width) &&
+                AllWhite(k.ctx_.Row(-1), in.width) && AllWhite(k.ctx_.Row(1), in.width)) {
+                continue;
+            }
             const uint8_t* objects = kEx ? k.ctx_.objectRows[IemBlockContext::kCurrentRow] : nullptr;
             const LineOutput l = LineOutputOf<kCase>(out, n, a.firstLine, defRows, altRows);
             for (int32_t x = 0; x < pixels; x += 16) {
@@ -137,7 +157,7 @@ public:
     }
 
 private:
-    EdgeKernel(const EdgeArgs& a, int32_t width) : a_(a) {
+    EdgeKernel(const EdgeArgs& a, int32_t width) : a_(a), correction_(a.tables.table2, a.edgeLevel) {
         ctx_.width = width;
         ctx_.edgeLevel = a.edgeLevel;
         ctx_.codes = codes_;
@@ -148,9 +168,9 @@ private:
     }
     void Correct() {
         if constexpr (kEx) {
-            SSE2MonoIemCorrectBlockEx(levels_, masks_, a_.tables.table2, ctx_);
+            SSE2MonoIemCorrectBlockEx(levels_, masks_, correction_, ctx_);
         } else {
-            SSE2MonoIemCorrectBlockNo(levels_, masks_, a_.tables.table2, ctx_);
+            SSE2MonoIemCorrectBlockNo(levels_, masks_, correction_, ctx_);
         }
     }
 
@@ -288,6 +308,7 @@ private:
     }
 
     const EdgeArgs& a_;
+    const IemCorrectionParams correction_;
     IemBlockContext ctx_;
     IemBlockMasks masks_;
     alignas(16) uint8_t levels_[16] = {};

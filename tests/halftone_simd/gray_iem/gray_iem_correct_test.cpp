@@ -28,8 +28,8 @@ Corrected Correct(bool ex, GrayBlock& b, uint32_t input) {
     IemBlockMasks model = masks;
     alignas(16) std::array<uint8_t, 16> modelLevels = b.levels;
     Corrected got{};
-    got.flagged = (ex ? &SSE2MonoIemCorrectBlockEx : &SSE2MonoIemCorrectBlockNo)(b.levels.data(), masks,
-                                                                                  b.tables.table2.data(), ctx);
+    got.flagged = (ex ? &SSE2MonoIemCorrectBlockEx : &SSE2MonoIemCorrectBlockNo)(
+        b.levels.data(), masks, IemCorrectionParams(b.tables.table2.data(), ctx.edgeLevel), ctx);
     const uint32_t want = reference::GrayCorrect(ex, modelLevels.data(), model, b.tables.table2.data(), ctx);
     EXPECT_EQ(got.flagged, want);
     EXPECT_TRUE(SameMasks(masks, model));

@@ -166,5 +166,42 @@ TEST(SSE2MonoEdgeKernels, BandsWithRealContextLinesComeOutAsTheWholePage) {
     }
 }
 
+// Method 2 without object plane on white bands with a few dark dots: the
+// white lines beside a dotted line, context lines included, still smooth
+// toward it; lines with white lines around them stay as screened. Pad bytes
+// that are not white must not count.
+TEST(SSE2MonoEdgeKernels, MethodTwoOnWhiteBandsWithDotsMatchesThePerPixelModel) {
+    std::mt19937 rng(2510);
+    int changed = 0;
+    for (C kase : {C::kSame1Bit, C::kWide1Bit, C::kDouble1Bit, C::kHalfHeight2Bit, C::kSame2Bit, C::kSame4Bit}) {
+        for (int32_t width : {5, 16, 40, 131}) {
+            constexpr int32_t kLines = 12, kPad = 3, kContext = 2;
+            GrayInput in(kGray8, width, kLines, kPad, kContext, kContext);
+            for (int32_t y = -kContext; y < kLines + kContext; ++y) {
+                for (int32_t x = width; x < width + kPad; ++x) in.d.data[y * in.d.bytesPerLine + x] = 0;
+            }
+            // Dots on a context line above, on the band's middle and on its last line.
+            for (int32_t y : {-kContext, kLines / 2, kLines - 1}) {
+                in.Level(static_cast<int32_t>(rng() % width), y) = static_cast<uint8_t>(rng() % 128);
+            }
+            int32_t outWidth = 0, outLines = 0;
+            OutputSize(kase, width, kLines, rng, outWidth, outLines);
+            GuardedOutput out(OutputFormatOf(kase), outWidth, outLines, 1);
+            ScreenPair screens;
+            RandomScreens(screens, kase, rng);
+            EdgeTables tables(rng);
+            std::fill(tables.tables.table3.begin(), tables.tables.table3.end(), uint8_t{1});  // every pattern smooths
+            HalftoneSettings settings;
+            settings.firstLine = static_cast<int32_t>(rng() % 100);
+            settings.iemMethod = 2;
+            settings.edgeEnhance = 1;
+            settings.patternOpt = 1;
+            changed += ExpectSameAsModel(F::kNo, kase, out, in, settings, tables, screens.Set(outWidth, nullptr),
+                                         "case " + std::to_string(int(kase)) + " width " + std::to_string(width));
+        }
+    }
+    EXPECT_GT(changed, 0);
+}
+
 }  // namespace
 }  // namespace tvra::test
