@@ -1,5 +1,7 @@
 #include <emmintrin.h>
 
+#include <utility>
+
 #include "halftone/edge/colour_iem_table_bytes.h"
 #include "halftone/setup/dither_objects.h"
 #include "halftone/tables/iem_pattern_tables.h"
@@ -16,25 +18,44 @@ constexpr uint8_t kLinePatternNumber = 4;  // code 0xA3
 // The numbers as constants, so that no compare broadcasts its byte.
 template <uint8_t... kNumbers>
 uint32_t NumberIn(__m128i n) {
-    return (SSE2EqualMask(n, kNumbers) | ...);
+    __m128i any = _mm_setzero_si128();
+    ((any = _mm_or_si128(any, _mm_cmpeq_epi8(n, _mm_set1_epi8(static_cast<char>(kNumbers))))), ...);
+    return SSE2PixelMask(any);
 }
 
 // Pixels whose diagonal neighbour v is at most `margin` (in every byte)
 // lighter than c.
 uint32_t Within(__m128i v, __m128i c, __m128i margin) {
-    return ~static_cast<uint32_t>(_mm_movemask_epi8(SSE2GreaterU8(_mm_subs_epu8(v, c), margin))) & 0xFFFF;
+    return SSE2PixelMask(_mm_cmpeq_epi8(_mm_subs_epu8(_mm_subs_epu8(v, c), margin), _mm_setzero_si128()));
 }
 
-// Whether all 16 pixels equal their four neighbours one column and line
-// away: every digit is then 1 and every number flat.
-// The line itself is tested first: on photographs it seldom is.
-bool FlatAcrossBlock(const ColorIemContext& context, int p, __m128i c) {
-    __m128i same = _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, 0, -1));
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, 0, 1)));
-    if (_mm_movemask_epi8(same) != 0xFFFF) return false;
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, 1, 0)));
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, -1, 0)));
-    return _mm_movemask_epi8(same) == 0xFFFF;
+// The four neighbours one column and line away.
+struct NearNeighbours {
+    __m128i left, right, below, above;
+
+    NearNeighbours(const ColorIemContext& context, int p)
+        : left(SSE2LoadRow(context, p, 0, -1)), right(SSE2LoadRow(context, p, 0, 1)),
+          below(SSE2LoadRow(context, p, 1, 0)), above(SSE2LoadRow(context, p, -1, 0)) {}
+
+    // Whether all 16 pixels equal them: every digit is then 1 and every
+    // number flat.
+    bool AllEqual(__m128i c) const {
+        __m128i same = _mm_and_si128(_mm_cmpeq_epi8(c, left), _mm_cmpeq_epi8(c, right));
+        same = _mm_and_si128(same, _mm_and_si128(_mm_cmpeq_epi8(c, below), _mm_cmpeq_epi8(c, above)));
+        return _mm_movemask_epi8(same) == 0xFFFF;
+    }
+};
+
+// The codes of the 16 pattern numbers n, looked up two at a time.
+inline int PairCodes(int pair) {
+    const uint8_t* const table = IemPatternCodeTable.data();
+    return table[pair & 0xFF] | table[pair >> 8] << 8;
+}
+template <int... kWords>
+__m128i CodesOf(__m128i n, std::integer_sequence<int, kWords...>) {
+    __m128i codes = _mm_setzero_si128();
+    ((codes = _mm_insert_epi16(codes, PairCodes(_mm_extract_epi16(n, kWords)), kWords)), ...);
+    return codes;
 }
 
 }  // namespace
@@ -47,10 +68,11 @@ void SSE2ColorIemPatternCodes(ColorIemContext& context, const CIEMService& dithe
     for (int p = 0; p < kColorIemPlanes; ++p) {
         if (context.planeDisabled[p] != 0) continue;
         const __m128i c = SSE2LoadRow(context, p, 0, 0);
+        const NearNeighbours near(context, p);
         // A plane flat across the block adds no edge pixel and keeps every
         // edge pixel flat.
-        if (FlatAcrossBlock(context, p, c)) continue;
-        __m128i n = SSE2PatternNumbersAt(context, p, c, 1);
+        if (near.AllEqual(c)) continue;
+        __m128i n = SSE2PatternNumbers(c, near.left, near.right, near.below, near.above);
         const uint32_t flat = edge & SSE2FlatPatternMask(n);
         uint32_t rest = edge & ~flat;
         if (rest != 0) {
@@ -76,10 +98,8 @@ void SSE2ColorIemPatternCodes(ColorIemContext& context, const CIEMService& dithe
                 n = SSE2Select(SSE2ByteMask(line), _mm_set1_epi8(kLinePatternNumber), n);
             }
             if (rest != 0) {
-                alignas(16) uint8_t numbers[kColorIemBlockPixels];
-                _mm_store_si128(reinterpret_cast<__m128i*>(numbers), n);
-                uint8_t* codes = context.patternCodes[p];
-                for (int i = 0; i < kColorIemBlockPixels; ++i) codes[i] = IemPatternCodeTable[numbers[i]];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(context.patternCodes[p]),
+                                 CodesOf(n, std::make_integer_sequence<int, 8>{}));
             }
         }
         edgeInSomePlane |= rest;
