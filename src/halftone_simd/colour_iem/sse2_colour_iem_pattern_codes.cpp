@@ -1,7 +1,5 @@
 #include <emmintrin.h>
 
-#include <utility>
-
 #include "halftone/edge/colour_iem_table_bytes.h"
 #include "halftone/setup/dither_objects.h"
 #include "halftone/tables/iem_pattern_tables.h"
@@ -14,14 +12,6 @@ namespace tvra {
 namespace {
 
 constexpr uint8_t kLinePatternNumber = 4;  // code 0xA3
-
-// The numbers as constants, so that no compare broadcasts its byte.
-template <uint8_t... kNumbers>
-uint32_t NumberIn(__m128i n) {
-    __m128i any = _mm_setzero_si128();
-    ((any = _mm_or_si128(any, _mm_cmpeq_epi8(n, _mm_set1_epi8(static_cast<char>(kNumbers))))), ...);
-    return SSE2PixelMask(any);
-}
 
 // Pixels whose diagonal neighbour v is at most `margin` (in every byte)
 // lighter than c.
@@ -46,18 +36,6 @@ struct NearNeighbours {
     }
 };
 
-// The codes of the 16 pattern numbers n, looked up two at a time.
-inline int PairCodes(int pair) {
-    const uint8_t* const table = IemPatternCodeTable.data();
-    return table[pair & 0xFF] | table[pair >> 8] << 8;
-}
-template <int... kWords>
-__m128i CodesOf(__m128i n, std::integer_sequence<int, kWords...>) {
-    __m128i codes = _mm_setzero_si128();
-    ((codes = _mm_insert_epi16(codes, PairCodes(_mm_extract_epi16(n, kWords)), kWords)), ...);
-    return codes;
-}
-
 }  // namespace
 
 void SSE2ColorIemPatternCodes(ColorIemContext& context, const CIEMService& dither, ColorIemBlock& block) {
@@ -77,10 +55,10 @@ void SSE2ColorIemPatternCodes(ColorIemContext& context, const CIEMService& dithe
         uint32_t rest = edge & ~flat;
         if (rest != 0) {
             const uint32_t dot = rest & SSE2EqualMask(n, 0);
-            const uint32_t lighterAbove = rest & NumberIn<3, 6, 39>(n);
-            const uint32_t lighterBelow = rest & NumberIn<1, 2, 37>(n);
-            const uint32_t lighterRight = rest & NumberIn<27, 31, 54>(n);
-            const uint32_t lighterLeft = rest & NumberIn<9, 13, 18>(n);
+            const uint32_t lighterAbove = rest & SSE2NumbersMask<3, 6, 39>(n);
+            const uint32_t lighterBelow = rest & SSE2NumbersMask<1, 2, 37>(n);
+            const uint32_t lighterRight = rest & SSE2NumbersMask<27, 31, 54>(n);
+            const uint32_t lighterLeft = rest & SSE2NumbersMask<9, 13, 18>(n);
             const uint32_t grouped = dot | lighterAbove | lighterBelow | lighterRight | lighterLeft;
             if (grouped != 0) {
                 const uint32_t al = Within(SSE2LoadRow(context, p, -1, -1), c, margin);
@@ -99,7 +77,7 @@ void SSE2ColorIemPatternCodes(ColorIemContext& context, const CIEMService& dithe
             }
             if (rest != 0) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(context.patternCodes[p]),
-                                 CodesOf(n, std::make_integer_sequence<int, 8>{}));
+                                 SSE2PatternCodesOf(n));
             }
         }
         edgeInSomePlane |= rest;
