@@ -37,23 +37,19 @@ public:
     ColorIemLevelCorrection(const Neighbourhood& n, const ColourIemTables& tables, int p, uint8_t level,
                     uint8_t planeSet, int e, uint8_t* result)
         : n_(n), t1_(tables.t1), p_(p), level_(level), planeSet_(planeSet), e_(e),
-          result_(result) {}
+          result_(result), dc_(n.Darkness(0, 0)) {}
 
-    // The cheap tests first: the centre's darkness only once the pixel's
-    // class and object code leave it a candidate.
     int Run(uint8_t code) {
         result_[p_] = n_.Level(0, 0, p_);
-        const uint8_t k = IemCodeClass(code);
-        if (!IsEdgeClass(k) && !IsCornerClass(k)) return 0;
         const uint8_t own = ObjectCodeAt<kObject>(n_, 0, 0);
         if (own == kObjectCodeNeverCorrected || own == kObjectCodeSpecialNeighbour ||
             own == kObjectCodeSecondNeighbour || own == kObjectCodeNeverCorrected2) {
             return 0;
         }
-        if (own == kObjectCodeOptional && t1_[kT1KeepOptional] == 1) return 0;
-        dc_ = n_.Darkness(0, 0);
         if (dc_ < t1_[kT1MinimumDarkness + e_]) return 0;
-        bit_ = IemClassBit(k);
+        if (own == kObjectCodeOptional && t1_[kT1KeepOptional] == 1) return 0;
+        const uint8_t k = IemCodeClass(code);
+        bit_ = IsEdgeClass(k) || IsCornerClass(k) ? IemClassBit(k) : 0;
         if (IsEdgeClass(k)) return EdgeClass(k, IemLighterStep(k));
         if (IsCornerClass(k)) return CornerClass(IemLighterStep(k), IemVerticalStep(k));
         return 0;
@@ -208,7 +204,7 @@ private:
     uint8_t planeSet_;
     int e_;
     uint8_t* result_;
-    int dc_ = 0;
+    int dc_;
     uint8_t bit_ = 0;
 };
 
