@@ -13,29 +13,28 @@ namespace {
 
 constexpr uint8_t kLinePatternNumber = 4;  // code 0xA3
 
-// The numbers as constants, so that no compare broadcasts its byte.
-template <uint8_t... kNumbers>
-uint32_t NumberIn(__m128i n) {
-    return (SSE2EqualMask(n, kNumbers) | ...);
-}
-
 // Pixels whose diagonal neighbour v is at most `margin` (in every byte)
 // lighter than c.
 uint32_t Within(__m128i v, __m128i c, __m128i margin) {
-    return ~static_cast<uint32_t>(_mm_movemask_epi8(SSE2GreaterU8(_mm_subs_epu8(v, c), margin))) & 0xFFFF;
+    return SSE2PixelMask(_mm_cmpeq_epi8(_mm_subs_epu8(_mm_subs_epu8(v, c), margin), _mm_setzero_si128()));
 }
 
-// Whether all 16 pixels equal their four neighbours one column and line
-// away: every digit is then 1 and every number flat.
-// The line itself is tested first: on photographs it seldom is.
-bool FlatAcrossBlock(const ColorIemContext& context, int p, __m128i c) {
-    __m128i same = _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, 0, -1));
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, 0, 1)));
-    if (_mm_movemask_epi8(same) != 0xFFFF) return false;
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, 1, 0)));
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(c, SSE2LoadRow(context, p, -1, 0)));
-    return _mm_movemask_epi8(same) == 0xFFFF;
-}
+// The four neighbours one column and line away.
+struct NearNeighbours {
+    __m128i left, right, below, above;
+
+    NearNeighbours(const ColorIemContext& context, int p)
+        : left(SSE2LoadRow(context, p, 0, -1)), right(SSE2LoadRow(context, p, 0, 1)),
+          below(SSE2LoadRow(context, p, 1, 0)), above(SSE2LoadRow(context, p, -1, 0)) {}
+
+    // Whether all 16 pixels equal them: every digit is then 1 and every
+    // number flat.
+    bool AllEqual(__m128i c) const {
+        __m128i same = _mm_and_si128(_mm_cmpeq_epi8(c, left), _mm_cmpeq_epi8(c, right));
+        same = _mm_and_si128(same, _mm_and_si128(_mm_cmpeq_epi8(c, below), _mm_cmpeq_epi8(c, above)));
+        return _mm_movemask_epi8(same) == 0xFFFF;
+    }
+};
 
 }  // namespace
 
@@ -47,18 +46,19 @@ void SSE2ColorIemPatternCodes(ColorIemContext& context, const CIEMService& dithe
     for (int p = 0; p < kColorIemPlanes; ++p) {
         if (context.planeDisabled[p] != 0) continue;
         const __m128i c = SSE2LoadRow(context, p, 0, 0);
+        const NearNeighbours near(context, p);
         // A plane flat across the block adds no edge pixel and keeps every
         // edge pixel flat.
-        if (FlatAcrossBlock(context, p, c)) continue;
-        __m128i n = SSE2PatternNumbersAt(context, p, c, 1);
+        if (near.AllEqual(c)) continue;
+        __m128i n = SSE2PatternNumbers(c, near.left, near.right, near.below, near.above);
         const uint32_t flat = edge & SSE2FlatPatternMask(n);
         uint32_t rest = edge & ~flat;
         if (rest != 0) {
             const uint32_t dot = rest & SSE2EqualMask(n, 0);
-            const uint32_t lighterAbove = rest & NumberIn<3, 6, 39>(n);
-            const uint32_t lighterBelow = rest & NumberIn<1, 2, 37>(n);
-            const uint32_t lighterRight = rest & NumberIn<27, 31, 54>(n);
-            const uint32_t lighterLeft = rest & NumberIn<9, 13, 18>(n);
+            const uint32_t lighterAbove = rest & SSE2NumbersMask<3, 6, 39>(n);
+            const uint32_t lighterBelow = rest & SSE2NumbersMask<1, 2, 37>(n);
+            const uint32_t lighterRight = rest & SSE2NumbersMask<27, 31, 54>(n);
+            const uint32_t lighterLeft = rest & SSE2NumbersMask<9, 13, 18>(n);
             const uint32_t grouped = dot | lighterAbove | lighterBelow | lighterRight | lighterLeft;
             if (grouped != 0) {
                 const uint32_t al = Within(SSE2LoadRow(context, p, -1, -1), c, margin);
@@ -76,10 +76,8 @@ void SSE2ColorIemPatternCodes(ColorIemContext& context, const CIEMService& dithe
                 n = SSE2Select(SSE2ByteMask(line), _mm_set1_epi8(kLinePatternNumber), n);
             }
             if (rest != 0) {
-                alignas(16) uint8_t numbers[kColorIemBlockPixels];
-                _mm_store_si128(reinterpret_cast<__m128i*>(numbers), n);
-                uint8_t* codes = context.patternCodes[p];
-                for (int i = 0; i < kColorIemBlockPixels; ++i) codes[i] = IemPatternCodeTable[numbers[i]];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(context.patternCodes[p]),
+                                 SSE2PatternCodesOf(n));
             }
         }
         edgeInSomePlane |= rest;

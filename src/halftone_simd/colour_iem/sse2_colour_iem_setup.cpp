@@ -39,7 +39,9 @@ uint32_t CopyLevels(const ColorIemContext& context, ColorIemBlock& block) {
 // Steps 3 to 5 of both variants: narrows N (near-equal), F (far-equal) and
 // T (little black) from `start`. Returns N AND (F OR T), the pixels of
 // `start` inside a flat area. The narrowing only ever clears bits, so a
-// mask that is empty stays so and its tests are left out.
+// mask that is empty stays so and its tests are left out; F counts only
+// on the pixels of N outside T (T comes from K, the first plane), so its
+// test is left out once none is left.
 uint32_t FindFlat(const ColorIemContext& context, const CIEMService& dither, uint32_t start) {
     uint32_t n = start, f = start, t = start;
     const uint8_t kThreshold = dither.iemTable1[kT1BlackThreshold + context.trapping];
@@ -52,7 +54,7 @@ uint32_t FindFlat(const ColorIemContext& context, const CIEMService& dither, uin
         }
         if (n == 0) continue;
         n &= NibbleEqualAt(context, p, centre, 1);
-        if (n != 0 && f != 0) f &= NibbleEqualAt(context, p, centre, 2);
+        if ((n & f & ~t) != 0) f &= NibbleEqualAt(context, p, centre, 2);
     }
     return n & (f | t);
 }

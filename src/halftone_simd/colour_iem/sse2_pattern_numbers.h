@@ -9,7 +9,13 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
+#include <utility>
+
+#include "halftone/tables/iem_pattern_tables.h"
+
 #include "halftone_simd/colour_iem/sse2_block_reads.h"
+#include "halftone_simd/primitives/sse2_block_masks.h"
 
 namespace tvra {
 
@@ -46,5 +52,27 @@ inline __m128i SSE2PatternNumbersAt(const ColorIemContext& context, int plane, _
 inline uint32_t SSE2FlatPatternMask(__m128i n) {
     return SSE2EqualMask(n, kFlatPatternNumber) | SSE2EqualMask(n, kAllDarkerPatternNumber);
 }
+
+// Pixels whose number is one of kNumbers, the numbers as constants so that
+// no compare broadcasts its byte.
+template <uint8_t... kNumbers>
+inline uint32_t SSE2NumbersMask(__m128i n) {
+    __m128i any = _mm_setzero_si128();
+    ((any = _mm_or_si128(any, _mm_cmpeq_epi8(n, _mm_set1_epi8(static_cast<char>(kNumbers))))), ...);
+    return SSE2PixelMask(any);
+}
+
+// The pattern codes of the 16 numbers n, looked up two at a time.
+inline int SSE2PairPatternCodes(int pair) {
+    const uint8_t* const table = IemPatternCodeTable.data();
+    return table[pair & 0xFF] | table[pair >> 8] << 8;
+}
+template <int... kWords>
+inline __m128i SSE2PatternCodesOf(__m128i n, std::integer_sequence<int, kWords...>) {
+    __m128i codes = _mm_setzero_si128();
+    ((codes = _mm_insert_epi16(codes, SSE2PairPatternCodes(_mm_extract_epi16(n, kWords)), kWords)), ...);
+    return codes;
+}
+inline __m128i SSE2PatternCodesOf(__m128i n) { return SSE2PatternCodesOf(n, std::make_integer_sequence<int, 8>{}); }
 
 }  // namespace tvra
