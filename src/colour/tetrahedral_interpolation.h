@@ -130,23 +130,34 @@ inline uint32_t StandardCellWord(uint32_t r, uint32_t g, uint32_t b) {
     return kCellWords.channel[0][r] + kCellWords.channel[1][g] + kCellWords.channel[2][b];
 }
 
-// The four channels of the pixel of cell word `word`, C (channel 0) in the
-// lowest byte.
-inline uint32_t InterpolateStandardCmykWord(const uint8_t* table, uint32_t word) {
-    const uint8_t* base = table + (word & 0xFFFF);
-    const uint32_t weights = kWeights.entry[word >> 16];
-    const uint32_t s = (weights >> 5) & 7;
+// The four vertices of a standard cell on path s, as lanes (V0, A) and
+// (B, V111) per channel in 16-bit pairs.
+struct StandardCellVertices {
+    __m128i first, second;
+};
+[[gnu::always_inline]] inline StandardCellVertices LoadStandardCellVertices(const uint8_t* base, uint32_t s) {
     uint32_t n0, na, nb, n1;
     std::memcpy(&n0, base, 4);
     std::memcpy(&na, base + kStandardPath.a[s], 4);
     std::memcpy(&nb, base + kStandardPath.b[s], 4);
     std::memcpy(&n1, base + kStandardPath.far, 4);
     const __m128i zero = _mm_setzero_si128();
-    // Lanes (V0, A) and (B, V111) per channel, as 16-bit pairs.
-    const __m128i first = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(n0)), _mm_cvtsi32_si128(static_cast<int>(na))), zero);
-    const __m128i second = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(nb)), _mm_cvtsi32_si128(static_cast<int>(n1))), zero);
+    return {_mm_unpacklo_epi8(
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(n0)), _mm_cvtsi32_si128(static_cast<int>(na))),
+                zero),
+            _mm_unpacklo_epi8(
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(nb)), _mm_cvtsi32_si128(static_cast<int>(n1))),
+                zero)};
+}
+
+// The four channels of the pixel of cell word `word`, C (channel 0) in the
+// lowest byte.
+inline uint32_t InterpolateStandardCmykWord(const uint8_t* table, uint32_t word) {
+    const uint8_t* base = table + (word & 0xFFFF);
+    const uint32_t weights = kWeights.entry[word >> 16];
+    const uint32_t s = (weights >> 5) & 7;
+    const auto [first, second] = LoadStandardCellVertices(base, s);
+    const __m128i zero = _mm_setzero_si128();
     const __m128i w = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(weights & kWeightBits)), zero);
     const __m128i w01 = _mm_shuffle_epi32(w, 0x00);
     const __m128i w23 = _mm_shuffle_epi32(w, 0x55);
@@ -199,16 +210,7 @@ inline constexpr PathWeightTable kPathWeights{};
     const uint32_t entry = kPathWeights.entry[word >> 16];
     const uint32_t s = entry >> 26;
     const auto* pairs = reinterpret_cast<const uint8_t*>(kWeightPairs.pair);
-    uint32_t n0, na, nb, n1;
-    std::memcpy(&n0, base, 4);
-    std::memcpy(&na, base + kStandardPath.a[s], 4);
-    std::memcpy(&nb, base + kStandardPath.b[s], 4);
-    std::memcpy(&n1, base + kStandardPath.far, 4);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i first = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(n0)), _mm_cvtsi32_si128(static_cast<int>(na))), zero);
-    const __m128i second = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(nb)), _mm_cvtsi32_si128(static_cast<int>(n1))), zero);
+    const auto [first, second] = LoadStandardCellVertices(base, s);
     const __m128i w01 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + (entry & 0x1FFF)));
     const __m128i w23 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + ((entry >> 13) & 0x1FFF)));
     return _mm_add_epi32(_mm_madd_epi16(first, w01), _mm_madd_epi16(second, w23));

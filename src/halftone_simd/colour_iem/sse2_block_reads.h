@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "halftone_simd/colour_iem/sse2_colour_iem.h"
+#include "halftone_simd/primitives/sse2_screen_values.h"
 
 namespace tvra {
 
@@ -14,8 +15,6 @@ namespace tvra {
 inline __m128i SSE2LoadRow(const ColorIemContext& context, int plane, int dy, int dx) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(context.Row(dy, plane) + context.blockX + dx));
 }
-
-inline __m128i SSE2Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // 0xFF where a > b, as unsigned bytes.
 inline __m128i SSE2GreaterU8(__m128i a, __m128i b) {

@@ -16,6 +16,7 @@
 #include "halftone_simd/kernels/sse2_mono_screening.h"
 #include "halftone_simd/primitives/sse2_block_masks.h"
 #include "halftone_simd/primitives/sse2_block_primitives.h"
+#include "halftone_simd/primitives/sse2_screen_values.h"
 
 namespace tvra::sse2mono {
 
@@ -55,57 +56,6 @@ inline int32_t LinesOf(const CaseShape& shape, const BandDescriptor& out, const 
     // Two input lines per output line; a surplus line past the output is dropped.
     if (shape.halfHeight) return static_cast<int32_t>(std::min<int64_t>(in.lines, int64_t{2} * out.lines));
     return std::min(in.lines, out.lines);
-}
-
-// 1-bit pixel masks to output bytes: bit i (pixel i) to bit 7 - i.
-constexpr std::array<uint8_t, 256> MakeBitReversal() {
-    std::array<uint8_t, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-        int r = 0;
-        for (int b = 0; b < 8; ++b) r |= ((v >> b) & 1) << (7 - b);
-        t[v] = static_cast<uint8_t>(r);
-    }
-    return t;
-}
-inline constexpr std::array<uint8_t, 256> kBitReversal = MakeBitReversal();
-
-// Eight pixel bits to sixteen column bits, each pixel's bit twice.
-constexpr std::array<uint16_t, 256> MakeBitDoubling() {
-    std::array<uint16_t, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-        int r = 0;
-        for (int b = 0; b < 8; ++b) r |= ((v >> b) & 1) * (3 << (2 * b));
-        t[v] = static_cast<uint16_t>(r);
-    }
-    return t;
-}
-inline constexpr std::array<uint16_t, 256> kBitDoubling = MakeBitDoubling();
-
-inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-// 0xFF where level >= threshold, as unsigned bytes.
-inline __m128i Reaches(__m128i level, __m128i threshold) {
-    return _mm_cmpeq_epi8(_mm_max_epu8(level, threshold), level);
-}
-
-// Four bytes of values 0..3 per 32-bit lane to one byte, first value in the top bits.
-inline uint32_t Pack2Bit(__m128i v) {
-    __m128i w = _mm_or_si128(v, _mm_slli_epi32(v, 10));
-    w = _mm_or_si128(w, _mm_slli_epi32(v, 20));
-    w = _mm_or_si128(w, _mm_slli_epi32(v, 30));
-    w = _mm_srli_epi32(w, 24);
-    w = _mm_packs_epi32(w, w);
-    w = _mm_packus_epi16(w, w);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(w));
-}
-
-// Two bytes of values 0..15 per 16-bit lane to one byte, first value in the high nibble.
-inline void Pack4Bit(__m128i v, uint8_t* out8) {
-    const __m128i low = _mm_set1_epi16(0x00FF);
-    const __m128i first = _mm_slli_epi16(_mm_and_si128(v, low), 4);
-    const __m128i second = _mm_srli_epi16(v, 8);
-    const __m128i packed = _mm_packus_epi16(_mm_or_si128(first, second), _mm_setzero_si128());
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out8), packed);
 }
 
 // A screen's current threshold row for one output line.
@@ -170,8 +120,8 @@ inline void LoadBlockAt(const uint8_t* levels, const uint8_t* objects, int32_t x
                         __m128i& o) {
     o = _mm_set1_epi8(static_cast<char>(0xFF));
     if (count == 16) {
-        v = Load16(levels + x);
-        if (objects != nullptr) o = Load16(objects + x);
+        v = SSE2Load16(levels + x);
+        if (objects != nullptr) o = SSE2Load16(objects + x);
         return;
     }
     alignas(16) uint8_t lv[16], ob[16];
@@ -199,12 +149,12 @@ template <bool kAlt>
 inline __m128i Thresholds(const Unit& u, const ScreenRow& def, const ScreenRow& alt, int k) {
     if constexpr (kAlt) {
         const uint8_t* a = alt.row + k * alt.stride + alt.columns[u.column];
-        if (u.alternate == u.reference) return Load16(a);
-        const __m128i t = Load16(def.row + k * def.stride + def.columns[u.column]);
+        if (u.alternate == u.reference) return SSE2Load16(a);
+        const __m128i t = SSE2Load16(def.row + k * def.stride + def.columns[u.column]);
         if (u.alternate == 0) return t;
-        return SSE2Select(SSE2ByteMask(u.alternate), Load16(a), t);
+        return SSE2Select(SSE2ByteMask(u.alternate), SSE2Load16(a), t);
     } else {
-        return Load16(def.row + k * def.stride + def.columns[u.column]);
+        return SSE2Load16(def.row + k * def.stride + def.columns[u.column]);
     }
 }
 
@@ -216,7 +166,7 @@ inline __m128i LevelCounts(const Unit& u, const ScreenRow& def, const ScreenRow&
     __m128i count = _mm_setzero_si128();
     if (!kAlt || u.alternate == 0 || u.alternate == u.reference) {
         for (int k = 0; k < kLevels; ++k) {
-            count = _mm_sub_epi8(count, Reaches(u.levels, Thresholds<kAlt>(u, def, alt, k)));
+            count = _mm_sub_epi8(count, SSE2Reaches(u.levels, Thresholds<kAlt>(u, def, alt, k)));
         }
         return count;
     }
@@ -284,8 +234,8 @@ public:
                 if (!b.half[h]) continue;
                 any = true;
                 const Unit u{h == 0 ? _mm_unpacklo_epi8(v, v) : _mm_unpackhi_epi8(v, v),
-                             kBitDoubling[(m.reference >> shift) & 0xFF],
-                             kBitDoubling[(m.alternate >> shift) & 0xFF], 2 * x + 16 * h};
+                             kSSE2BitDoubling[(m.reference >> shift) & 0xFF],
+                             kSSE2BitDoubling[(m.alternate >> shift) & 0xFF], 2 * x + 16 * h};
                 ScreenUnit(u, def, alt, parity, KeepValues, b, h);
             }
             return any;
@@ -342,26 +292,22 @@ private:
         for (int line = 0; line < kOutLines; ++line) {
             uint8_t* bytes = b.line[line] + h * kShape.bits;
             if constexpr (kShape.levels == 1) {
-                const __m128i reach = Reaches(u.levels, Thresholds<kAlt>(u, def[line], alt[line], 0));
+                const __m128i reach = SSE2Reaches(u.levels, Thresholds<kAlt>(u, def[line], alt[line], 0));
                 if constexpr (kShape.halfHeight) {
                     // Field (dot, 1) on even lines, (1, dot) on odd lines.
                     const __m128i dot = _mm_and_si128(reach, _mm_set1_epi8(1));
                     const __m128i field = parity == 0 ? _mm_or_si128(_mm_add_epi8(dot, dot), _mm_set1_epi8(1))
                                                       : _mm_or_si128(dot, _mm_set1_epi8(2));
-                    const uint32_t packed = Pack2Bit(field);
-                    std::memcpy(bytes, &packed, 4);
+                    SSE2Pack2Bit(field, bytes);
                 } else {
-                    const uint32_t bits = SSE2PixelMask(reach);
-                    bytes[0] = kBitReversal[bits & 0xFF];
-                    bytes[1] = kBitReversal[(bits >> 8) & 0xFF];
+                    SSE2PackDots(reach, bytes);
                 }
             } else {
                 const __m128i counts = adjust(LevelCounts<kAlt, kShape.levels>(u, def[line], alt[line]));
                 if constexpr (kShape.levels == 15) {
-                    Pack4Bit(counts, bytes);
+                    SSE2Pack4Bit(counts, bytes);
                 } else {
-                    const uint32_t packed = Pack2Bit(counts);
-                    std::memcpy(bytes, &packed, 4);
+                    SSE2Pack2Bit(counts, bytes);
                 }
             }
         }
