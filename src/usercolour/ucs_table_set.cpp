@@ -199,6 +199,9 @@ uint32_t LayoutUCSTableSet(UCSTableSet& set) {
         } else {
             const uint64_t base = RecordWord(set.entryAttributes[i], kUcsAlignBaseOffset);
             const uint64_t alignment = RecordWord(set.entryAttributes[i], kUcsAlignmentOffset);
+            // The alignment word comes from the file: one past any table's
+            // needs would pad the image by up to 4 GB.
+            if (alignment > kUcsMaxAlignment) return 0;
             const uint64_t padding = base != 0 && alignment != 0 ? alignment - (position + base) % alignment : 0;
             position += padding;
             if (position > std::numeric_limits<uint32_t>::max()) return 0;

@@ -27,6 +27,8 @@ constexpr uint16_t UCS_CHECKSUM_TARGET = 0xA55A;
 // Offsets of the alignment words in an attribute record.
 constexpr size_t kUcsAlignBaseOffset = 56;
 constexpr size_t kUcsAlignmentOffset = 60;
+// The largest entry alignment a layout accepts.
+constexpr uint64_t kUcsMaxAlignment = uint64_t{1} << 20;
 
 using UCSEntryRecord = std::array<uint8_t, kUcsRecordSize>;
 

@@ -31,6 +31,23 @@ TEST_F(UcsTableSetTest, LaysOutOneEntryAtTheFormatsOffsets) {
     }
 }
 
+TEST_F(UcsTableSetTest, LayoutRefusesAnAlignmentNoTableNeeds) {
+    UcsFixtureEntry entry = Table(5, {1}, Ramp(10, 3));
+    entry.alignBase = 2;
+    entry.alignment = 16;
+    UCSTableSet set = LoadedSet(UcsFixtureFile({entry}, 6, CtsByteOrder::Native));
+    ASSERT_EQ(set.Count(), 1u);
+    for (const uint32_t alignment : {uint32_t{1} << 20, uint32_t{1} << 30}) {
+        std::memcpy(set.entryAttributes[0].data() + kUcsAlignmentOffset, &alignment, 4);
+        const uint32_t length = LayoutUCSTableSet(set);
+        if (alignment <= kUcsMaxAlignment) {
+            EXPECT_GT(length, 0u);
+        } else {
+            EXPECT_EQ(length, 0u);
+        }
+    }
+}
+
 TEST_F(UcsTableSetTest, IdenticalEntriesShareTheirBytesUnlessMarked) {
     for (int marked = -1; marked <= 1; ++marked) {
         std::vector<UcsFixtureEntry> entries = {Table(5, {1}, Ramp(10, 3)), Table(6, {2}, Ramp(10, 3)),
