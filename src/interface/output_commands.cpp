@@ -111,12 +111,15 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
     // for does not start: the driver is to keep none of its bytes, and its
     // page end writes nothing (no slices are left for it).
     struct PageStartLost {
+        CIPServiceManager& services;
         JobOutputBuffer* buffer;
         bool lost;
         ~PageStartLost() {
-            if (lost) buffer->length = 0;
+            if (!lost) return;
+            buffer->length = 0;
+            services.DropPage();
         }
-    } pageStart{b, started != 0};
+    } pageStart{serviceManager_, b, started != 0};
 
     const int64_t bytesPerLine = GetBytesPerLine(std::max(print.width, 0), print.outputFormat);
     const int64_t bandBytes =

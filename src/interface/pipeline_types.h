@@ -22,6 +22,10 @@ enum ServiceCommand : int32_t {
     kCommandWriteBand = 7,
     kCommandEndPage = 8,
     kCommandEndJob = 9,
+    // Internal to the band engine, never the driver's: the page whose start
+    // the print format wrote but whose stages could not be sized is dropped
+    // (the driver keeps none of its bytes).
+    kCommandDropPage = 10,
 };
 
 // The stages of the band chain, numbered as the route codes count them.

@@ -197,6 +197,10 @@ int32_t CIPServiceManager::EndJob(void* jobBuffer) {
     return Call(kPrintFormatSlot, kCommandEndJob, nullptr, jobBuffer, &options_, 0, nullptr);
 }
 
+int32_t CIPServiceManager::DropPage() {
+    return Call(kPrintFormatSlot, kCommandDropPage, nullptr, nullptr, &options_, 0, nullptr);
+}
+
 int32_t CIPServiceManager::NotifyHalftoningPage(StageDescriptor* halftoneStage) {
     return Call(kHalftoneSlot, kCommandStartPage, nullptr, nullptr, &options_, 0, halftoneStage);
 }

@@ -44,6 +44,7 @@ public:
     int32_t WriteBand(void* bandRecord, void* jobBuffer, StageDescriptor* printStage);
     int32_t EndPage(void* pageData, void* jobBuffer);
     int32_t EndJob(void* jobBuffer);
+    int32_t DropPage();
     int32_t NotifyHalftoningPage(StageDescriptor* halftoneStage);
     int32_t NotifyColourPage(void* pageImage, StageDescriptor* colourStage);
     int32_t ReleaseServices();

@@ -77,6 +77,17 @@ int64_t TallestPaperStrips(int32_t dpi) {
 
 }  // namespace
 
+// What one page adds to the end job's reserve, for the largest page a job at
+// the options' resolution can start.
+int64_t CPrintFormat::PageReserveBound(const ConversionOptions* options) const {
+    if (emulationId_ == kEmulationPdf) return kPdfPageReserve;
+    if (emulationId_ == kEmulationPclm) {
+        return kPclmPageReserve +
+               kPclmBandReserve * TallestPaperStrips(options != nullptr ? options->yDpi : 600);
+    }
+    return 0;
+}
+
 CPrintFormat::CPrintFormat(int32_t emulationId) : emulationId_(emulationId) {
     ResetPageRecord(page_);
 }
@@ -194,6 +205,11 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
         job.endPageCapacity =
             ClampTo32(kEndPageCapacity + (int64_t{page_.packetCapacity} + 128) * planes);
     }
+    // An end job that finds a page open ends it first: its capacity covers
+    // both commands.
+    job.endJobCapacity = ClampTo32(int64_t{job.endPageCapacity} +
+                                   std::max<int64_t>(job.endJobCapacity, endJobReserve_ + PageReserveBound(options)));
+    endPageCapacity_ = job.endPageCapacity;
     jobStarted_ = Finish(0, buffer) == 1;
     return jobStarted_ ? 1 : 0;
 }
@@ -340,8 +356,15 @@ int32_t CPrintFormat::WriteBand(const OutputBandRecord& band, JobOutputBuffer& b
 
 int32_t CPrintFormat::EndPage(EndPageRecord& record, JobOutputBuffer& buffer) {
     if (!HasCapacity(buffer, kEndPageCapacity) || !pageStarted_ || filters_.empty()) return 0;
-    FilterAbstract& first = *filters_[0];
     Begin(0, buffer);
+    ClosePage(record);
+    record.endJobCapacity =
+        (emulationId_ == kEmulationPdf || emulationId_ == kEmulationPclm) ? endJobReserve_ : 0;
+    return Finish(0, buffer);
+}
+
+void CPrintFormat::ClosePage(const EndPageRecord& record) {
+    FilterAbstract& first = *filters_[0];
     std::copy_n(record.endOfPageBytes, 3, page_.endOfPageBytes.begin());
     page_.endOfPageBytes[3] = 0;
     page_.endOfPageValue = record.endOfPageValue;
@@ -366,17 +389,23 @@ int32_t CPrintFormat::EndPage(EndPageRecord& record, JobOutputBuffer& buffer) {
 
     first.EndPage(&page_);
     pageStarted_ = false;
-    record.endJobCapacity =
-        (emulationId_ == kEmulationPdf || emulationId_ == kEmulationPclm) ? endJobReserve_ : 0;
-    return Finish(0, buffer);
 }
 
 int32_t CPrintFormat::EndJob(JobOutputBuffer& buffer) {
-    if (!HasCapacity(buffer, std::max(kEndJobCapacity, endJobReserve_)) || !jobStarted_ ||
+    // A page the driver left open is ended first, as an end page without
+    // end-of-page values would end it, so that the job closes a whole page.
+    const int64_t pageEnd = pageStarted_ ? std::max(endPageCapacity_, kEndPageCapacity) : 0;
+    if (!HasCapacity(buffer, pageEnd + std::max(kEndJobCapacity, endJobReserve_)) || !jobStarted_ ||
         filters_.empty()) {
         return 0;
     }
     Begin(0, buffer);
+    if (pageStarted_) {
+        EndPageRecord record{};
+        std::fill_n(record.endOfPageBytes, 3, uint8_t{0xFF});
+        record.endOfPageValue = 0xFFFF;
+        ClosePage(record);
+    }
     filters_[0]->EndJob(&page_);
     const int32_t ended = Finish(0, buffer);
     if (ended == 1) {

@@ -48,6 +48,9 @@ public:
                       const ConversionOptions* options, const StageDescriptor& stage);
     int32_t EndPage(EndPageRecord& record, JobOutputBuffer& buffer);
     int32_t EndJob(JobOutputBuffer& buffer);
+    // Forgets the open page: its start never reached the driver, so no band,
+    // page end or job end is to write for it.
+    void DropPage() { pageStarted_ = false; }
 
     // The content class of a contone band for emulation 41: 0 (text and
     // graphics), 1, 2 or 4 (picture-like, the JPEG quality choice).
@@ -67,11 +70,15 @@ private:
     void Begin(int32_t index, const JobOutputBuffer& buffer);
     // Writes the filter's byte count back; 0 when the filter lost output.
     int32_t Finish(int32_t index, JobOutputBuffer& buffer);
+    // Ends the open page on filter 0, whose command has begun.
+    void ClosePage(const EndPageRecord& record);
+    int64_t PageReserveBound(const ConversionOptions* options) const;
 
     int32_t emulationId_;
     bool enabled_ = false;  // the conversion's formats have a filter
     std::vector<std::unique_ptr<FilterAbstract>> filters_;
     int32_t endJobReserve_ = 0;
+    int32_t endPageCapacity_ = kEndPageCapacity;  // as start job wrote it back
     std::array<uint8_t, 4> pageFlags_{0x00, 0x01, 0x01, 0x01};
     PageRecord page_;
     bool jobStarted_ = false;   // from a successful StartJob to EndJob

@@ -63,6 +63,10 @@ int32_t PrintFormatService(int32_t command, void* a, void* b, ServiceContext* co
         case kCommandEndJob:
             if (buffer == nullptr || StateOf(context) == nullptr) return 0;
             return StateOf(context)->EndJob(*buffer);
+        case kCommandDropPage:
+            if (StateOf(context) == nullptr) return 0;
+            StateOf(context)->DropPage();
+            return 1;
         default:
             return 0;
     }

@@ -90,7 +90,8 @@ TEST(PrintFormatServiceTest, StartJobNeedsRoomForItsBlocks) {
         EXPECT_EQ(driver.StartJob(job, capacity), result) << capacity;
         EXPECT_EQ(job.startPageCapacity, result ? 1024 : 0);
         EXPECT_EQ(job.endPageCapacity, result ? 128 : 0);
-        EXPECT_EQ(job.endJobCapacity, result ? 128 : 0);
+        // The job end covers a page left open too.
+        EXPECT_EQ(job.endJobCapacity, result ? 256 : 0);
     }
 
     PrintFormatDriver driver(1000);
@@ -308,6 +309,39 @@ TEST(PrintFormatServiceTest, RawJobCarriesExactlyTheBands) {
     }
     ASSERT_EQ(driver.EndJob(), 1);
     EXPECT_EQ(driver.Stream(), expected);
+}
+
+// A job ended while a page is open ends that page first, with the end-of-page
+// values an end page without them gives, and needs room for both ends: a
+// buffer of the written-back end-job capacity takes them, a smaller one
+// writes nothing and leaves the page open.
+TEST(PrintFormatServiceTest, EndJobEndsAnOpenPageFirst) {
+    auto run = [](bool endPageFirst) {
+        PrintFormatDriver driver(160);
+        JobRecord job{};
+        EXPECT_EQ(driver.StartJob(job), 1);
+        PageSetup setup = SmallPage();
+        EXPECT_EQ(driver.StartPage(setup), 1);
+        auto fill = [](int32_t x, int32_t y) { return static_cast<uint8_t>(x ^ y); };
+        EXPECT_EQ(driver.WriteBand(0, fill), 1);
+        if (endPageFirst) {
+            EndPageRecord end{};
+            std::fill_n(end.endOfPageBytes, 3, uint8_t{0xFF});
+            end.endOfPageValue = 0xFFFF;
+            EXPECT_EQ(driver.EndPage(end, job.endPageCapacity), 1);
+        } else {
+            EXPECT_EQ(driver.EndJob(job.endJobCapacity - 1), 0);
+            EXPECT_EQ(driver.LastBuffer().length, -1);
+        }
+        EXPECT_EQ(driver.EndJob(job.endJobCapacity), 1);
+        return driver.Stream();
+    };
+    const std::vector<uint8_t> leftOpen = run(false);
+    EXPECT_EQ(leftOpen, run(true));
+    std::string error;
+    const auto parsed = testing::ParseOrbxJob(leftOpen, 0, 3, &error);
+    ASSERT_TRUE(parsed.has_value()) << error;
+    EXPECT_EQ(parsed->pages.size(), 1u);
 }
 
 }  // namespace
