@@ -32,6 +32,15 @@ bool ScreenFits(const PreparedScreen* screen, const uint16_t* columns, int32_t l
     return true;
 }
 
+// Four planes of `lines` lines `stride` bytes apart inside a buffer of
+// `bufferSize` bytes; `planeBytes` is then one plane's size. Hostile sizes
+// that overflow the arithmetic do not fit.
+bool FourPlanesFit(int64_t stride, int64_t lines, int64_t bufferSize, int64_t& planeBytes) {
+    int64_t bytes = 0;
+    return !__builtin_mul_overflow(stride, lines, &planeBytes) &&
+           !__builtin_mul_overflow(planeBytes, int64_t{4}, &bytes) && bytes <= bufferSize;
+}
+
 }  // namespace
 
 bool PrepareColourScreenBand(const ColourShape& shape, ColourObjectRule rule, const BandDescriptor& output,
@@ -46,8 +55,11 @@ bool PrepareColourScreenBand(const ColourShape& shape, ColourObjectRule rule, co
     // Input: four planes of their own and context lines, measured from the
     // first context line above, where the band's buffer starts.
     const int64_t inStride = input.bytesPerLine;
-    const int64_t planeStride = inStride * (int64_t{input.lines} + input.contextAbove + input.contextBelow);
-    if (4 * planeStride > input.bufferSize) return false;
+    int64_t planeStride = 0;
+    if (!FourPlanesFit(inStride, int64_t{input.lines} + input.contextAbove + input.contextBelow,
+                       input.bufferSize, planeStride)) {
+        return false;
+    }
     for (int p = 0; p < 4; ++p) band.planes[p] = input.data + p * planeStride;
     band.inputStride = inStride;
     if (rule != ColourObjectRule::kNone) {
@@ -69,8 +81,9 @@ bool PrepareColourScreenBand(const ColourShape& shape, ColourObjectRule rule, co
     if (band.pixels <= 0 || band.lines <= 0) return false;
     const int64_t outStride = output.bytesPerLine;
     if (outStride * 8 < int64_t{band.pixels} * shape.bits) return false;
-    if (4 * int64_t{output.lines} * outStride > output.bufferSize) return false;
-    for (int p = 0; p < 4; ++p) band.outPlanes[p] = output.data + p * int64_t{output.lines} * outStride;
+    int64_t outPlaneBytes = 0;
+    if (!FourPlanesFit(outStride, output.lines, output.bufferSize, outPlaneBytes)) return false;
+    for (int p = 0; p < 4; ++p) band.outPlanes[p] = output.data + p * outPlaneBytes;
     band.outputStride = outStride;
 
     const auto* side = static_cast<const BandSideRecord*>(output.side);

@@ -350,6 +350,46 @@ TEST(SSE2ColourScreeningCases, BadBandsAndScreensAreRefused) {
     }
 }
 
+// Sizes whose four planes take more than 2^63 bytes must not wrap into a
+// size that passes: 4-bit output takes any ratio of lines, so a band of
+// 2^31 lines or an output of INT_MAX lines reaches the size checks.
+TEST(SSE2ColourScreeningCases, SizesPastTwoToTheSixtyThreeAreRefused) {
+    struct Fault {
+        const char* name;
+        void (*apply)(BandDescriptor& in, BandDescriptor& out);
+    };
+    const Fault faults[] = {
+        {"control", [](BandDescriptor&, BandDescriptor&) {}},
+        {"input planes",
+         [](BandDescriptor& in, BandDescriptor&) {
+             in.bytesPerLine = INT32_MAX;
+             in.lines = INT32_MAX - 1;
+             in.contextAbove = 1;
+         }},
+        {"output planes",
+         [](BandDescriptor&, BandDescriptor& out) {
+             out.bytesPerLine = INT32_MAX;
+             out.lines = INT32_MAX;
+         }},
+    };
+    for (HalftoneKernelEntry entry : {&SSE2HalftoneColorMultiEx, &SSE2HalftoneColorMultiNo,
+                                      &SSE2HalftoneColorMultiScreen}) {
+        for (const Fault& f : faults) {
+            PlanarInput in(40, 3);
+            Dark(in);
+            PlanarOutput out(kKcmy4x4, 40, 3);
+            ColourScreens screens;
+            screens.Flat(15, 100);
+            const ScreenSet set = screens.Set(40, in.ObjectPlane());
+            HalftoneSettings settings;
+            f.apply(in.d, out.d);
+            const bool control = f.name == std::string("control");
+            EXPECT_EQ(entry(&out.d, &in.d, nullptr, &settings, &set), control ? 1 : 0) << f.name;
+            if (!control) EXPECT_TRUE(out.Untouched()) << f.name;
+        }
+    }
+}
+
 TEST(SSE2ColourScreeningCases, NullArgumentsAreRefused) {
     PlanarInput in(16, 1);
     PlanarOutput out(kKcmy1x4, 16, 1);

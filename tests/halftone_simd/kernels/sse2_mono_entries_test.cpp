@@ -56,6 +56,18 @@ TEST(SSE2MonoEntries, RefuseBandsAndScreensTheyCannotScreenAndWriteNothing) {
          [](BandDescriptor&, BandDescriptor&, HalftoneSettings&, ScreenSet&, ScreenPair& p) {
              p.columns[0][16] = static_cast<uint16_t>(p.screens[0].rowStride - 15);
          }},
+        {"input lines past 2^64", &SSE2HalftoneMonoEx,
+         [](BandDescriptor&, BandDescriptor& in, HalftoneSettings&, ScreenSet&, ScreenPair&) {
+             in.bytesPerLine = INT32_MAX;
+             in.lines = INT32_MAX - 1;
+             in.contextAbove = 1;
+         }},
+        {"output lines past 2^64", &SSE2HalftoneMonoEx,
+         [](BandDescriptor& out, BandDescriptor&, HalftoneSettings&, ScreenSet&, ScreenPair&) {
+             out.format = kBlack4;
+             out.bytesPerLine = INT32_MAX;
+             out.lines = INT32_MAX;
+         }},
         {"null settings", &SSE2HalftoneMonoEx,
          [](BandDescriptor& out, BandDescriptor&, HalftoneSettings&, ScreenSet&, ScreenPair&) { out.data = nullptr; }},
     };
