@@ -7,6 +7,7 @@
 
 #include "conversion_string.h"
 #include "page_image.h"
+#include "page_placement.h"
 #include "tvra.h"
 
 namespace driver {
@@ -27,6 +28,7 @@ struct RunSettings {
     // page. Documents (PDF, PCLm) declare their image at the page start.
     bool fillBandArea = false;
     int32_t ibceLineStep = 0;    // processing mode 4: non-zero sends a page image of this step
+    PagePlacement placement;     // processing mode 4: the paper and where the page stands on it
     std::string outputPath;      // nothing is written when empty
 };
 
