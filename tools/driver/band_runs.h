@@ -40,9 +40,10 @@ struct RunSettings {
 int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& info,
                   const RunSettings& settings);
 
-// Starts a job, sends `pages` pages of the image (each page started, with a
-// page image when the conversion asks for one, its bands as the library
-// asks for them, the page ended), ends the job, and
+// Starts a job, sends `pages` pages of the image (each page started on the
+// placement's paper, with a page image when the conversion asks for one, its
+// bands as the library asks for them from the placement's corner, the page
+// ended), ends the job, and
 // writes the job output buffer's bytes of every command. 0 when the run was
 // made, 1 when the output could not be written.
 int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings);

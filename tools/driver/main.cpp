@@ -270,8 +270,8 @@ int main(int argc, char** argv) {
         } else {
             const driver::PagePlacement& placement = settings.placement;
             std::printf("paper:             code %d; %s\n", placement.paperCode,
-                        placement.sheet      ? "the page is its sheet, printed where it stands"
-                        : placement.bandArea ? "the page is its band area, sent whole"
+                        placement.sheet      ? "the page is a sheet, printed where it stands"
+                        : placement.bandArea ? "the page is a band area, sent whole"
                                              : "the page laid from the band area's top-left corner");
             std::printf("TVRA_Process mode 4, one job of %d page%s:\n", options.pages,
                         options.pages == 1 ? "" : "s");
