@@ -1,7 +1,8 @@
 // The stand-in's printing job of a page file gives the stream that the same
 // job gives when the page's bands are sent from memory: its bands, whether
 // views into the mapped file or cut from it (the first band's context lines
-// lie above the page), carry the page's rows.
+// lie above the page), carry the page's rows, those of a sheet from its
+// printable area's corner.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -34,27 +35,37 @@ struct JobCase {
     bool wholeBandArea;    // documents: the stand-in sends bands for the whole band area
 };
 
-// The job sent from memory as the stand-in sends it: rows from column 0,
-// white past the page's lines.
-Bytes JobFromMemory(const JobCase& c, const tvra::testing::MixedContentPage& page) {
+// Where the band area starts on the page, and the paper it is printed on.
+struct Placement {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t paperCode = 9;
+};
+
+// The job sent from memory as the stand-in sends it: rows from the
+// placement's corner, white past the page's lines.
+Bytes JobFromMemory(const JobCase& c, const tvra::testing::MixedContentPage& page, const Placement& at) {
     tvra::testing::ModeFourJob job(c.emulation, "RGB24", 20, c.output, c.outputId, kDpi, c.creation);
     if (!job.Ready()) return {};
     job.copies = 1;
+    job.paperCode = at.paperCode;
     job.bandsMayFail = true;
     auto bandCount = [&](const BandDescriptor& told) {
         const int32_t own = tvra::testing::ModeFourJob::OwnLines(told);
-        const int32_t lines = c.wholeBandArea ? job.bandAreaLines : std::min(job.bandAreaLines, page.Height());
+        const int32_t lines =
+            c.wholeBandArea ? job.bandAreaLines : std::min(job.bandAreaLines, page.Height() - at.top);
         return own > 0 ? (lines + own - 1) / own : 0;
     };
     auto makeBand = [&](int32_t, int32_t n, const BandDescriptor& told) {
         Bytes band(static_cast<size_t>(told.bufferSize), 0xFF);
         const int32_t first = n * tvra::testing::ModeFourJob::OwnLines(told) - told.contextAbove;
-        const int32_t pageLines = std::min(job.bandAreaLines, page.Height());
-        const size_t rowBytes = static_cast<size_t>(std::min(told.width, page.Width())) * 3;
+        const int32_t pageLines = std::min(job.bandAreaLines, page.Height() - at.top);
+        const size_t rowBytes = static_cast<size_t>(std::min(told.width, page.Width() - at.left)) * 3;
         for (int32_t y = 0; y < told.lines; ++y) {
             const int32_t line = first + y;
             if (line < 0 || line >= pageLines) continue;
-            std::copy_n(page.Row(line), rowBytes, band.begin() + static_cast<ptrdiff_t>(y) * told.bytesPerLine);
+            std::copy_n(page.Row(at.top + line) + static_cast<size_t>(at.left) * 3, rowBytes,
+                        band.begin() + static_cast<ptrdiff_t>(y) * told.bytesPerLine);
         }
         return band;
     };
@@ -62,19 +73,17 @@ Bytes JobFromMemory(const JobCase& c, const tvra::testing::MixedContentPage& pag
     return job.Stream();
 }
 
-TEST(StandInJobTest, PageFileGivesTheStreamOfTheSamePageFromMemory) {
-    const tvra::testing::MixedContentPage page(kPageWidth, kPageHeight);
+// Runs the stand-in on the page file for each case and compares its stream
+// with the job sent from memory.
+void ExpectStreamsOfMemoryJobs(const tvra::testing::MixedContentPage& page, const Placement& at,
+                               const std::vector<JobCase>& cases) {
     tvra::testing::TempDir dir;
-    const std::string header = "P6\n" + std::to_string(kPageWidth) + " " + std::to_string(kPageHeight) + "\n255\n";
+    const std::string header =
+        "P6\n" + std::to_string(page.Width()) + " " + std::to_string(page.Height()) + "\n255\n";
     const std::string ppm =
         dir.Write("page.ppm", header + std::string(page.Pixels().begin(), page.Pixels().end()));
-    const JobCase cases[] = {
-        {"ORBX, edge enhancement", 160, "KCMY1X4", 40, "ID_EDGEENHANCE=NORMAL", false},
-        {"PWG raster", 30, "RGB24", 20, "", false},
-        {"PCLm", 20, "RGB24", 20, "", true},
-    };
     for (const JobCase& c : cases) {
-        const Bytes expected = JobFromMemory(c, page);
+        const Bytes expected = JobFromMemory(c, page, at);
         ASSERT_FALSE(expected.empty()) << c.name;
         const std::string out = dir.File(std::string("job") + std::to_string(c.emulation) + ".prn");
         const std::string creation = "N_EMULID=" + std::to_string(c.emulation) +
@@ -90,6 +99,26 @@ TEST(StandInJobTest, PageFileGivesTheStreamOfTheSamePageFromMemory) {
         EXPECT_EQ(stream.size(), expected.size()) << c.name;
         EXPECT_TRUE(stream == expected) << c.name;
     }
+}
+
+const std::vector<JobCase> kJobCases = {
+    {"ORBX, edge enhancement", 160, "KCMY1X4", 40, "ID_EDGEENHANCE=NORMAL", false},
+    {"PWG raster", 30, "RGB24", 20, "", false},
+    {"PCLm", 20, "RGB24", 20, "", true},
+};
+
+TEST(StandInJobTest, PageFileGivesTheStreamOfTheSamePageFromMemory) {
+    ExpectStreamsOfMemoryJobs(tvra::testing::MixedContentPage(kPageWidth, kPageHeight), Placement{}, kJobCases);
+}
+
+// Sheets at 150 dpi, A4 as Ghostscript renders it and Letter: the bands
+// carry the band area from the 25-pixel margins on, on the sheet's paper,
+// as views of the file's rows shifted by the left margin or (the last band,
+// white past the area) cut from them.
+TEST(StandInJobTest, SheetFileGivesItsBandAreaFromThePrintableCorner) {
+    ExpectStreamsOfMemoryJobs(tvra::testing::MixedContentPage(1240, 1754), Placement{25, 25, 9}, kJobCases);
+    ExpectStreamsOfMemoryJobs(tvra::testing::MixedContentPage(1275, 1650), Placement{25, 25, 1},
+                              {kJobCases[0], kJobCases[1]});
 }
 
 }  // namespace

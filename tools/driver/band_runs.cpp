@@ -67,50 +67,67 @@ RowConverter RowConverterFor(int32_t format, int32_t channels) {
     return GrayRowToRgb;
 }
 
-// A band of the page in the driver's input format, written into `band`:
-// `lines` lines from page line `firstLine` on (lines outside the page's
-// first `pageLines` lines and columns beyond it white). Raw-source bands
-// are all white.
-void CutBand(const PageImage& page, int32_t format, int32_t width, int32_t firstLine, int32_t lines,
-             int32_t pageLines, uint8_t objectByte, std::vector<uint8_t>& band) {
+// The part of the page that bands are cut from: `lines` lines from page
+// line `top` (at most the page's lines from there), columns from `left`.
+struct PageWindow {
+    const PageImage& page;
+    int32_t left;
+    int32_t top;
+    int32_t lines;
+};
+
+// A band of the window in the driver's input format, written into `band`:
+// `lines` lines from window line `firstLine` on (lines outside the window
+// and columns beyond the page white). Raw-source bands are all white.
+void CutBand(const PageWindow& window, int32_t format, int32_t width, int32_t firstLine, int32_t lines,
+             uint8_t objectByte, std::vector<uint8_t>& band) {
+    const PageImage& page = window.page;
     const int32_t pixelBytes = BytesPerPixel(format);
     const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
     band.resize(rowBytes * lines);
-    const int32_t columns = IsRawSource(format) ? 0 : std::min(width, page.width);
+    const int32_t columns = IsRawSource(format) ? 0 : std::clamp(page.width - window.left, 0, width);
     const size_t inkBytes = static_cast<size_t>(columns) * pixelBytes;
+    const size_t leftBytes = static_cast<size_t>(window.left) * page.channels;
     const RowConverter convert = RowConverterFor(format, page.channels);
     for (int32_t line = 0; line < lines; ++line) {
         const int32_t y = firstLine + line;
         uint8_t* out = band.data() + static_cast<size_t>(line) * rowBytes;
-        if (columns == 0 || y < 0 || y >= pageLines) {
+        if (columns == 0 || y < 0 || y >= window.lines) {
             std::memset(out, kWhite, rowBytes);
             continue;
         }
-        convert(page.Row(y), page.channels, columns, objectByte, out);
+        convert(page.Row(window.top + y) + leftBytes, page.channels, columns, objectByte, out);
         std::memset(out + inkBytes, kWhite, rowBytes - inkBytes);
     }
 }
 
 // The bytes of a driver band: straight out of the page where the band is in
-// the page's own pixel format and every line lies inside the page (its
-// lines `stride` bytes apart, as wide as the page's rows), else a converted
-// copy held in `copy`.
+// the page's own pixel format and every line lies inside the window and the
+// page (its lines `stride` bytes apart, as wide as the page's rows), else a
+// converted copy held in `copy`.
 struct BandBytes {
     uint8_t* data;
     size_t size;
     int32_t stride;
 };
 
-BandBytes PageBand(const PageImage& page, int32_t format, int32_t width, int32_t firstLine,
-                   int32_t lines, int32_t pageLines, uint8_t objectByte, std::vector<uint8_t>& copy) {
+BandBytes PageBand(const PageWindow& window, int32_t format, int32_t width, int32_t firstLine,
+                   int32_t lines, uint8_t objectByte, std::vector<uint8_t>& copy) {
+    const PageImage& page = window.page;
     const int32_t pixelBytes = BytesPerPixel(format);
-    if (!IsRawSource(format) && pixelBytes == page.channels && width <= page.width && firstLine >= 0 &&
-        lines > 0 && firstLine + lines <= pageLines) {
+    const int32_t stride = page.width * page.channels;
+    // A view's lines are `stride` bytes long each: the last one reaches
+    // `left` pixels into the page line below it, which must be there.
+    const bool inside = firstLine >= 0 && lines > 0 && firstLine + lines <= window.lines &&
+                        width <= page.width - window.left &&
+                        (window.left == 0 || window.top + firstLine + lines < page.height);
+    if (!IsRawSource(format) && pixelBytes == page.channels && inside) {
         // The library reads its input band and never writes it.
-        const int32_t stride = page.width * page.channels;
-        return {const_cast<uint8_t*>(page.Row(firstLine)), static_cast<size_t>(stride) * lines, stride};
+        uint8_t* first = const_cast<uint8_t*>(page.Row(window.top + firstLine)) +
+                         static_cast<size_t>(window.left) * page.channels;
+        return {first, static_cast<size_t>(stride) * lines, stride};
     }
-    CutBand(page, format, width, firstLine, lines, pageLines, objectByte, copy);
+    CutBand(window, format, width, firstLine, lines, objectByte, copy);
     return {copy.data(), copy.size(), width * pixelBytes};
 }
 
@@ -235,14 +252,15 @@ int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& inf
     const int32_t sourceX = settings.sourceXResolution > 0 ? settings.sourceXResolution : settings.xResolution;
     const int32_t sourceY = settings.sourceYResolution > 0 ? settings.sourceYResolution : settings.yResolution;
     const int32_t outputWidth = static_cast<int32_t>(int64_t{page.width} * settings.xResolution / sourceX);
+    const PageWindow window{page, 0, 0, page.height};
     for (int32_t y = 0; y < page.height; y += bandLines) {
         const int32_t lines = std::min(bandLines, page.height - y);
         // A page of one band carries its context lines itself.
         const bool wholePage = y == 0 && lines == page.height;
         const int32_t context = wholePage ? extra : 0;
         std::vector<uint8_t> copy;
-        const BandBytes bytes = PageBand(page, settings.inputFormat, page.width, y - context,
-                                         lines + 2 * context, page.height, settings.objectByte, copy);
+        const BandBytes bytes = PageBand(window, settings.inputFormat, page.width, y - context,
+                                         lines + 2 * context, settings.objectByte, copy);
         BandDescriptor a = DriverBand(settings.inputFormat, page.width, lines + 2 * context, bytes);
         a.contextAbove = context;
         a.contextBelow = context;
@@ -311,9 +329,13 @@ int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings
     command.commandRecord = &job;
     report("start job", send(command));
 
-    // Contrast enhancement: the page at one pixel per line step, the same
-    // for every page.
-    const PageImage reduced = ReducePage(page, settings.ibceLineStep);
+    // Contrast enhancement: the page's printable area (of a sheet, the
+    // sheet without its margins) at one pixel per line step, the same for
+    // every page.
+    const PagePlacement& placement = settings.placement;
+    const PageImage reduced =
+        ReducePage(page, settings.ibceLineStep, placement.left, placement.top,
+                   page.width - 2 * placement.left, page.height - 2 * placement.top);
     IbcePageImage pageImage{};
     if (!reduced.pixels.empty()) {
         pageImage.format = reduced.channels == 1 ? kGray8 : kRgb24;
@@ -328,7 +350,7 @@ int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings
     for (int32_t pageNumber = 0; pageNumber < settings.pages; ++pageNumber) {
         PageSetup setup{};
         if (!reduced.pixels.empty()) setup.pageImage = &pageImage;
-        setup.paperCode = 9;  // A4
+        setup.paperCode = placement.paperCode;
         setup.xResolution = settings.xResolution;
         setup.yResolution = settings.yResolution;
         setup.copies = 1;
@@ -350,9 +372,12 @@ int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings
                 output.capacity = setup.bandBufferSize;
             }
             // Bands past the page's band area would be refused: the page is
-            // cut to the area.
-            const int32_t pageLines = std::clamp(setup.bandAreaLines, 0, page.height);
-            if (pageLines < page.height) {
+            // cut to the area. A sheet's band area lies inside its margins.
+            const int32_t pageLines = std::clamp(setup.bandAreaLines, 0, std::max(page.height - placement.top, 0));
+            if (placement.sheet) {
+                std::printf("  the sheet's band area sent: %d x %d pixels from page pixel (%d, %d)\n",
+                            told.width, pageLines, placement.left, placement.top);
+            } else if (pageLines < page.height) {
                 std::printf("  page cropped to the band area: %d of its %d lines sent\n", pageLines,
                             page.height);
             }
@@ -362,9 +387,10 @@ int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings
             }
             int32_t bands = 0, written = 0;
             std::vector<uint8_t> copy;
+            const PageWindow window{page, placement.left, placement.top, pageLines};
             for (int32_t first = 0; first < bandLines; first += ownLines, ++bands) {
-                const BandBytes bytes = PageBand(page, settings.inputFormat, told.width,
-                                                 first - context, told.lines, pageLines, settings.objectByte, copy);
+                const BandBytes bytes = PageBand(window, settings.inputFormat, told.width, first - context,
+                                                 told.lines, settings.objectByte, copy);
                 BandDescriptor band =
                     DriverBand(settings.inputFormat, told.width, told.lines, bytes);
                 band.contextAbove = context;

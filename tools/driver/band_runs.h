@@ -7,6 +7,7 @@
 
 #include "conversion_string.h"
 #include "page_image.h"
+#include "page_placement.h"
 #include "tvra.h"
 
 namespace driver {
@@ -27,6 +28,7 @@ struct RunSettings {
     // page. Documents (PDF, PCLm) declare their image at the page start.
     bool fillBandArea = false;
     int32_t ibceLineStep = 0;    // processing mode 4: non-zero sends a page image of this step
+    PagePlacement placement;     // processing mode 4: the paper and where the page stands on it
     std::string outputPath;      // nothing is written when empty
 };
 
@@ -38,9 +40,10 @@ struct RunSettings {
 int RunRasterPage(void* handle, const PageImage& page, const ConversionInfo& info,
                   const RunSettings& settings);
 
-// Starts a job, sends `pages` pages of the image (each page started, with a
-// page image when the conversion asks for one, its bands as the library
-// asks for them, the page ended), ends the job, and
+// Starts a job, sends `pages` pages of the image (each page started on the
+// placement's paper, with a page image when the conversion asks for one, its
+// bands as the library asks for them from the placement's corner, the page
+// ended), ends the job, and
 // writes the job output buffer's bytes of every command. 0 when the run was
 // made, 1 when the output could not be written.
 int RunPrintJob(void* handle, const PageImage& page, const RunSettings& settings);

@@ -12,6 +12,7 @@
 #include "conversion_string.h"
 #include "gray_page.h"
 #include "page_image.h"
+#include "page_placement.h"
 #include "table_request.h"
 #include "tvra.h"
 
@@ -29,6 +30,7 @@ struct DriverOptions {
     int32_t pages = 1;
     int32_t emulation = -1;  // none given: the creation string's
     int32_t objectByte = -1;  // none given: 0 for BGRO32, 0xFE for BGRE32
+    std::optional<int32_t> paperCode;  // none given: the page's paper, else A4
     driver::TableRequest table;  // processing mode 1
 };
 
@@ -39,7 +41,7 @@ void PrintUsage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--create STRING] [--convert STRING] [--mode 1|3|4]\n"
                  "          [--input FILE] [--output FILE] [--band-lines N]\n"
-                 "          [--emulation ID] [--pages N] [--object-byte N]\n"
+                 "          [--emulation ID] [--pages N] [--paper NAME|CODE] [--object-byte N]\n"
                  "          [--table ID] [--key HEX] [--image FILE]\n"
                  "          [--kind N] [--values N,N,...] [--base ID]\n"
                  "  --create STRING   the creation string of the handle (default: tables\n"
@@ -60,6 +62,9 @@ void PrintUsage(const char* program) {
                  "                    bitmap dumps, ...); PDF and PCLm take GRAY8, RGB24 or\n"
                  "                    32-bit B, G, R, x output\n"
                  "  --pages N         pages of the job in mode 4 (default 1), each the same page\n"
+                 "  --paper NAME|CODE the paper of mode 4: A3, A4, A5, LETTER, LEGAL or a Windows\n"
+                 "                    paper code of the library's paper table (default: the paper\n"
+                 "                    whose sheet or band area the page's size is, else A4)\n"
                  "  --object-byte N   the object byte of every pixel of BGRO32 and BGRE32 bands\n"
                  "                    (0 to 255; default 0 for BGRO32, 254 for BGRE32)\n"
                  "  --table ID        mode 1: the table id of the request (MAKEBASE: the first id\n"
@@ -70,7 +75,11 @@ void PrintUsage(const char* program) {
                  "  --values N,N,...  its parameter values and\n"
                  "  --base ID         the base table id (default 5); the preview is the identity\n"
                  "In mode 3 the output band is the input band scaled by N_XRES and N_YRES over\n"
-                 "N_SRCXR and N_SRCYR (each defaulting to the device resolution).\n",
+                 "N_SRCXR and N_SRCYR (each defaulting to the device resolution).\n"
+                 "In mode 4 a page the size of a sheet of the paper table at N_XRES x N_YRES\n"
+                 "(within 1/100 inch) is that sheet: its band area is sent from the printable\n"
+                 "area's top-left corner, so every pixel prints where it stands. Any other page\n"
+                 "is laid from that corner, cropped to the band area.\n",
                  program);
 }
 
@@ -96,6 +105,9 @@ bool ParseArguments(int argc, char** argv, DriverOptions& options) {
         } else if (std::strcmp(argument, "--emulation") == 0) {
             options.emulation = std::atoi(value);
             if (options.emulation < 0) return false;
+        } else if (std::strcmp(argument, "--paper") == 0) {
+            options.paperCode = driver::PaperCodeOf(value);
+            if (!options.paperCode) return false;
         } else if (std::strcmp(argument, "--object-byte") == 0) {
             char* end = nullptr;
             const long byte = std::strtol(value, &end, 0);
@@ -239,6 +251,8 @@ int main(int argc, char** argv) {
     const int32_t emulation = driver::NumberOf(options.creation, "N_EMULID", 0);
     settings.fillBandArea = emulation == 10 || emulation == 20;
     settings.ibceLineStep = conversionInfo.ibceLineStep;
+    settings.placement = driver::PlacePage(page.width, page.height, settings.xResolution,
+                                           settings.yResolution, options.paperCode);
     settings.outputPath = options.output;
     int status = 0;
     if (initialized != 0 && options.mode == 3 && options.bandLines < conversionInfo.extraLines) {
@@ -254,6 +268,11 @@ int main(int argc, char** argv) {
             std::printf("TVRA_Process mode 3, bands of %d lines:\n", options.bandLines);
             status = driver::RunRasterPage(handle, page, conversionInfo, settings);
         } else {
+            const driver::PagePlacement& placement = settings.placement;
+            std::printf("paper:             code %d; %s\n", placement.paperCode,
+                        placement.sheet      ? "the page is a sheet, printed where it stands"
+                        : placement.bandArea ? "the page is a band area, sent whole"
+                                             : "the page laid from the band area's top-left corner");
             std::printf("TVRA_Process mode 4, one job of %d page%s:\n", options.pages,
                         options.pages == 1 ? "" : "s");
             status = driver::RunPrintJob(handle, page, settings);

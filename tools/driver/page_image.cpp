@@ -89,20 +89,25 @@ bool WritePnm(const std::string& path, int32_t width, int32_t height, int32_t ch
     return std::fclose(out) == 0 && written;
 }
 
-PageImage ReducePage(const PageImage& page, int32_t step) {
+PageImage ReducePage(const PageImage& page, int32_t step, int32_t left, int32_t top, int32_t width,
+                     int32_t height) {
     PageImage reduced;
-    if (step <= 0 || page.width <= 0 || page.height <= 0) return reduced;
-    reduced.width = (page.width + step - 1) / step;
-    reduced.height = (page.height + step - 1) / step;
+    if (step <= 0 || width <= 0 || height <= 0 || left < 0 || top < 0 || width > page.width - left ||
+        height > page.height - top) {
+        return reduced;
+    }
+    reduced.width = (width + step - 1) / step;
+    reduced.height = (height + step - 1) / step;
     reduced.channels = page.channels;
     reduced.pixels.resize(static_cast<size_t>(reduced.width) * reduced.height * page.channels);
     for (int32_t by = 0; by < reduced.height; ++by) {
         for (int32_t bx = 0; bx < reduced.width; ++bx) {
-            const int32_t x1 = std::min(page.width, (bx + 1) * step), y1 = std::min(page.height, (by + 1) * step);
+            const int32_t x1 = std::min(width, (bx + 1) * step), y1 = std::min(height, (by + 1) * step);
             for (int32_t c = 0; c < page.channels; ++c) {
                 uint64_t sum = 0;
                 for (int32_t y = by * step; y < y1; ++y) {
-                    for (int32_t x = bx * step; x < x1; ++x) sum += page.Row(y)[x * page.channels + c];
+                    const uint8_t* row = page.Row(top + y) + static_cast<size_t>(left) * page.channels;
+                    for (int32_t x = bx * step; x < x1; ++x) sum += row[x * page.channels + c];
                 }
                 const uint64_t count = uint64_t(x1 - bx * step) * uint64_t(y1 - by * step);
                 reduced.pixels[(size_t(by) * reduced.width + bx) * page.channels + c] =

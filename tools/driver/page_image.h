@@ -33,9 +33,12 @@ std::optional<PageImage> ReadPnm(const std::string& path);
 bool WritePnm(const std::string& path, int32_t width, int32_t height, int32_t channels,
               const uint8_t* pixels);
 
-// The page at one pixel per `step` x `step` block, each pixel the mean of
-// its block (of the part inside the page at the right and bottom edges).
-PageImage ReducePage(const PageImage& page, int32_t step);
+// The `width` x `height` part of the page from pixel (`left`, `top`) at one
+// pixel per `step` x `step` block, each pixel the mean of its block (of the
+// part inside the area at the right and bottom edges); empty when the area
+// is empty or not inside the page.
+PageImage ReducePage(const PageImage& page, int32_t step, int32_t left, int32_t top, int32_t width,
+                     int32_t height);
 
 // A test page: gradients, a grid and solid patches on white.
 PageImage MakeSamplePage(int32_t width, int32_t height, int32_t channels);
