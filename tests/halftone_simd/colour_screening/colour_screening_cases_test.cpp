@@ -385,7 +385,9 @@ TEST(SSE2ColourScreeningCases, SizesPastTwoToTheSixtyThreeAreRefused) {
             f.apply(in.d, out.d);
             const bool control = f.name == std::string("control");
             EXPECT_EQ(entry(&out.d, &in.d, nullptr, &settings, &set), control ? 1 : 0) << f.name;
-            if (!control) EXPECT_TRUE(out.Untouched()) << f.name;
+            if (!control) {
+                EXPECT_TRUE(out.Untouched()) << f.name;
+            }
         }
     }
 }
