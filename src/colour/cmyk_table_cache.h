@@ -107,14 +107,17 @@ struct CurveWords {
 };
 
 // The last colour converted through one table, with its values after the
-// curves. Starts as white, which no pixel that reaches it has.
+// curves. Starts empty (the keys of colours keep to their low 28 bits, so
+// none is the starting key): the first colour of a band, white included,
+// goes through the table like any other.
 // `WithCurves` false leaves the values as the table gives them: for tables
 // whose four curves are all the identity, or whose curves are applied apart.
 template <class Lut, bool WithCurves = true>
 struct CachedTable {
+    static constexpr uint32_t kNoColour = 0xFFFFFFFF;
     Lut lut;
     const CurveWords* curves;  // null without curves
-    uint32_t key = Lut::Key(255, 255, 255);
+    uint32_t key = kNoColour;
     uint32_t value = 0xFFFFFFFF;  // C, M, Y, K from the lowest byte up
     int32_t conversions = 0;      // count of table look-ups
 

@@ -190,10 +190,11 @@ int32_t InitializeColorConversion(ColourSetup& s) {
         result = SelectConversionKind(s);
     }
     // The page-image step of contrast enhancement, told to the driver when
-    // a contrast-enhancement kind converts the bands.
+    // the bands' kind reads the page analysis: every image-processing kind
+    // chosen under contrast enhancement (the black-option kind 21 among them).
     const int32_t kind = s.state.conversionKind;
-    const bool enhances = s.stage.enabled != 0 && ((kind >= 22 && kind <= 25) || kind == 30);
-    s.stage.stageParam = enhances ? (s.options.resolutionClass == kResolutionClass300 ? 8 : 16) : 0;
+    const bool readsPage = s.stage.enabled != 0 && s.state.rgbipMode == kRgbipIbce && In(kind, 18, 30);
+    s.stage.stageParam = readsPage ? (s.options.resolutionClass == kResolutionClass300 ? 8 : 16) : 0;
     s.group[1] = savedRgbip;
     return result;
 }

@@ -102,13 +102,19 @@ std::optional<Filters> SharpeningFilters(int32_t resolutionClass) {
     return f;
 }
 
-// Smoothing always; the wide sharpening with contrast enhancement.
+// Smoothing unless the analysed page turned it off; the wide sharpening
+// with contrast enhancement unless the page turned it off. The border is
+// the smoothing window's reach either way.
 std::optional<Filters> EnhanceFilters(int32_t resolutionClass, const ColorConversionState& state) {
     if (!KnownClass(resolutionClass)) return std::nullopt;
+    const IbceStatistics* page = state.ibceStatistics.get();
     Filters f;
-    f.smoothing = SmoothingWindow(resolutionClass);
-    if (state.rgbipMode == kRgbipIbce) f.sharpening = WideSharpeningWindow();
-    f.border = f.smoothing.reach;
+    const Window smoothing = SmoothingWindow(resolutionClass);
+    if (page == nullptr || page->smoothingOff == 0) f.smoothing = smoothing;
+    if (state.rgbipMode == kRgbipIbce && (page == nullptr || page->sharpenOff == 0)) {
+        f.sharpening = WideSharpeningWindow();
+    }
+    f.border = smoothing.reach;
     return f;
 }
 

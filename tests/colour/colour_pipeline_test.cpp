@@ -3,6 +3,8 @@
 // driver's table, and the object and E bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "adjustment_fixtures.h"
 #include "colour_table_fixtures.h"
 #include "interface/pixel_format.h"
+#include "output/mode_four_job.h"
 #include "support/temp_dir.h"
 #include "tvra.h"
 
@@ -25,6 +28,32 @@ using test::Key;
 
 constexpr uint32_t kPrintLut = 5, kPrintCurve = 6, kGenericLut = 0, kGenericCurve = 1;
 constexpr uint32_t kDocTypeRecords = 31;
+
+// A driver band of `pixels` (packed lines): `lines` lines of its own and
+// `context` lines above and below them.
+BandDescriptor InputBand(int32_t format, int32_t width, int32_t lines, std::vector<uint8_t>& pixels,
+                         int32_t context = 0) {
+    BandDescriptor in{};
+    in.format = format;
+    in.width = width;
+    in.lines = lines + 2 * context;
+    in.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(width, format));
+    in.bufferSize = static_cast<int32_t>(pixels.size());
+    in.data = pixels.data();
+    in.contextAbove = in.contextBelow = context;
+    return in;
+}
+
+// The output band of mode 3, whose bytes the library provides.
+BandDescriptor OutputBand(int32_t format, int32_t width, int32_t lines) {
+    BandDescriptor out{};
+    out.format = format;
+    out.width = width;
+    out.lines = lines;
+    out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(width, format));
+    out.bufferSize = static_cast<int32_t>(GetBandBufferSize(lines, out.bytesPerLine, width, format));
+    return out;
+}
 
 class Conversion {
 public:
@@ -50,19 +79,8 @@ public:
     // or none when the call failed.
     std::vector<uint8_t> Process(int32_t inFormat, int32_t outFormat, int32_t width, int32_t lines,
                                  std::vector<uint8_t> pixels, int32_t* result = nullptr) {
-        BandDescriptor in{};
-        in.format = inFormat;
-        in.width = width;
-        in.lines = lines;
-        in.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(width, inFormat));
-        in.bufferSize = static_cast<int32_t>(pixels.size());
-        in.data = pixels.data();
-        BandDescriptor out{};
-        out.format = outFormat;
-        out.width = width;
-        out.lines = lines;
-        out.bytesPerLine = static_cast<int32_t>(GetBytesPerLine(width, outFormat));
-        out.bufferSize = static_cast<int32_t>(GetBandBufferSize(lines, out.bytesPerLine, width, outFormat));
+        BandDescriptor in = InputBand(inFormat, width, lines, pixels);
+        BandDescriptor out = OutputBand(outFormat, width, lines);
         const int32_t r = TVRA_Process(handle_, TVRA_MODE_RASTER_BAND, &in, &out);
         if (result != nullptr) *result = r;
         if (out.data == nullptr) return {};
@@ -574,20 +592,8 @@ TEST(ColourPipeline, SharpenToCmykConvertsTheSmoothedColours) {
     Conversion sharpened("ID_RGBIP=SHARPEN", Formats("RGB24", "CMYK32") + ",N_XRES=600,N_YRES=600");
     ASSERT_TRUE(sharpened.Initialized());
     ASSERT_EQ(sharpened.Info().extraLines, kContext);
-    BandDescriptor in{};
-    in.format = kRgb24;
-    in.width = kWidth;
-    in.lines = kLines + 2 * kContext;
-    in.bytesPerLine = kWidth * 3;
-    in.bufferSize = static_cast<int32_t>(page.size());
-    in.data = page.data();
-    in.contextAbove = in.contextBelow = kContext;
-    BandDescriptor out{};
-    out.format = kCmyk32;
-    out.width = kWidth;
-    out.lines = kLines;
-    out.bytesPerLine = kWidth * 4;
-    out.bufferSize = kWidth * 4 * kLines;
+    BandDescriptor in = InputBand(kRgb24, kWidth, kLines, page, kContext);
+    BandDescriptor out = OutputBand(kCmyk32, kWidth, kLines);
     ASSERT_EQ(sharpened.ProcessBand(in, out), 1);
     const std::vector<uint8_t> result(out.data, out.data + out.bufferSize);
 
@@ -606,6 +612,173 @@ TEST(ColourPipeline, SharpenToCmykConvertsTheSmoothedColours) {
     ASSERT_NE(smoothed, own) << "the page has smoothed pixels";
     Conversion plain("", Formats("RGB24", "CMYK32") + ",N_XRES=600,N_YRES=600");
     EXPECT_EQ(plain.Process(kRgb24, kCmyk32, kWidth, kLines, smoothed), result);
+}
+
+// The page-image step a conversion reports: wherever the kind of its bands
+// reads the page analysis, the black-option kind 21 under contrast
+// enhancement among them; not where no page is analysed.
+TEST(ColourPipeline, ContrastEnhancementReportsItsPageImageStep) {
+    const struct {
+        const char* creation;
+        const char* in;
+        const char* out;
+        const char* options;
+        int32_t step;
+    } cases[] = {
+        {"ID_RGBIP=IBCE", "BGRE32", "CMYK32PE8", ",N_BLACKOPT=1,N_XRES=600,N_YRES=600", 16},
+        {"ID_RGBIP=IBCE", "BGRE32", "CMYK32PE8", ",N_BLACKOPT=1,N_XRES=300,N_YRES=300", 8},
+        {"ID_RGBIP=IBCE", "BGRE32", "CMYK32PE8", ",N_XRES=600,N_YRES=600", 16},
+        {"ID_RGBIP=IBCE", "RGB24", "CMYK32", ",N_XRES=300,N_YRES=300", 8},
+        {"ID_RGBIP=IBCE", "RGB24", "CMYK32", ",N_XRES=1200,N_YRES=1200", 0},
+        {"ID_RGBIP=SHARPEN", "BGRE32", "CMYK32PE8", ",N_BLACKOPT=1,N_XRES=600,N_YRES=600", 0},
+    };
+    for (const auto& c : cases) {
+        Conversion conversion(c.creation, Formats(c.in, c.out) + c.options);
+        ASSERT_TRUE(conversion.Initialized()) << c.creation << " " << c.options;
+        EXPECT_EQ(conversion.Info().ibceLineStep, c.step) << c.creation << " " << c.in << " " << c.options;
+    }
+}
+
+// E to CMYK32PE8 with the black option and sharpening (kind 21): a white photo
+// pixel (E 0xFE) takes the table's white wherever it stands in its band,
+// the band's first pixel included, so a page comes out the same in bands of
+// any height.
+TEST(ColourPipeline, WhitePhotoPixelsComeOutTheSameInAnyBandHeight) {
+    constexpr int32_t kWidth = 16, kLines = 12, kContext = 6;
+    // Line y opens with y % 4 white photo pixels (all of line 5), then colours.
+    std::vector<uint8_t> page(size_t(kWidth) * kLines * 4);
+    for (int32_t y = 0; y < kLines; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            uint8_t* p = &page[(size_t(y) * kWidth + x) * 4];
+            const bool white = x < y % 4 || y == 5;
+            p[0] = white ? 255 : uint8_t(40 + 13 * x);
+            p[1] = white ? 255 : uint8_t(30 + 17 * y);
+            p[2] = white ? 255 : uint8_t(200 - 9 * x);
+            p[3] = 0xFE;
+        }
+    }
+    // The black option gives the table's white a K of its own.
+    for (const char* creation : {"ID_RGBIP=SHARPEN", "ID_RGBIP=IBCE"}) {
+        for (const char* format : {"BGRE32", "RGBE32"}) {
+            SCOPED_TRACE(::testing::Message() << creation << " " << format);
+            const int32_t formatId = std::string(format) == "BGRE32" ? kBgre32 : 86;
+            Conversion conversion(creation, Formats(format, "CMYK32PE8") + ",N_BLACKOPT=1,N_XRES=600,N_YRES=600");
+            ASSERT_TRUE(conversion.Initialized());
+            ASSERT_EQ(conversion.Info().extraLines, kContext);
+            // The page's C, M, Y, K bytes and then its E plane, from bands of
+            // `bandLines` lines with their context (blank beyond the page).
+            const auto convert = [&](int32_t bandLines) {
+                std::vector<uint8_t> cmyk, objects;
+                for (int32_t first = 0; first < kLines; first += bandLines) {
+                    const int32_t lines = std::min(bandLines, kLines - first);
+                    std::vector<uint8_t> band(size_t(lines + 2 * kContext) * kWidth * 4, 0xFF);
+                    const int32_t end = std::min(first + lines + kContext, kLines);
+                    for (int32_t y = std::max(first - kContext, 0); y < end; ++y) {
+                        std::copy_n(page.begin() + size_t(y) * kWidth * 4, kWidth * 4,
+                                    band.begin() + size_t(y - first + kContext) * kWidth * 4);
+                    }
+                    BandDescriptor in = InputBand(formatId, kWidth, lines, band, kContext);
+                    BandDescriptor out = OutputBand(kCmyk32Pe8, kWidth, lines);
+                    EXPECT_EQ(conversion.ProcessBand(in, out), 1) << first;
+                    if (out.data == nullptr) return std::vector<uint8_t>{};
+                    const size_t colourBytes = size_t(lines) * kWidth * 4;
+                    cmyk.insert(cmyk.end(), out.data, out.data + colourBytes);
+                    objects.insert(objects.end(), out.data + colourBytes,
+                                   out.data + colourBytes + size_t(lines) * kWidth);
+                }
+                cmyk.insert(cmyk.end(), objects.begin(), objects.end());
+                return cmyk;
+            };
+            const std::vector<uint8_t> whole = convert(kLines);
+            ASSERT_EQ(whole.size(), size_t(kWidth) * kLines * 5);
+            // The table's white is not the blank white, so the case shows.
+            const std::vector<uint8_t> white(whole.begin() + 5 * kWidth * 4, whole.begin() + 5 * kWidth * 4 + 4);
+            EXPECT_NE(white, (std::vector<uint8_t>{255, 255, 255, 255}));
+            for (int32_t y = 0; y < kLines; ++y) {
+                for (int32_t x = 0; x < y % 4; ++x) {
+                    const auto at = whole.begin() + (size_t(y) * kWidth + x) * 4;
+                    EXPECT_EQ(std::vector<uint8_t>(at, at + 4), white) << "line " << y << " pixel " << x;
+                }
+            }
+            for (const int32_t bandLines : {1, 5}) EXPECT_EQ(convert(bandLines), whole) << bandLines << " lines a band";
+        }
+    }
+}
+
+// A printing job under contrast enhancement: the page image that comes with
+// the page start turns the sharpening and the smoothing of colour pages off.
+// With both off and the page image asking for no tone mapping, the job
+// carries the bands of the same conversion without contrast enhancement.
+TEST(ColourPipeline, PageImageTurnsColourSharpeningAndSmoothingOff) {
+    constexpr int32_t kDpi = 600;
+    for (const auto& [output, outputId] : {std::pair{"CMYK32", kCmyk32}, std::pair{"RGB24", kRgb24}}) {
+        SCOPED_TRACE(output);
+        // Skin tones with noise and a dark edge every 24 columns: something
+        // to smooth and something to sharpen.
+        std::mt19937 rng(5);
+        const auto pixel = [&](int32_t x) {
+            if (x % 24 < 3) return std::array<uint8_t, 3>{40, 60, 90};
+            return std::array<uint8_t, 3>{uint8_t(200 + rng() % 21 - 10), uint8_t(150 + rng() % 21 - 10),
+                                          uint8_t(120 + rng() % 21 - 10)};
+        };
+        const auto run = [&](const std::string& creation, uint8_t sharpenOff, uint8_t smoothingOff) {
+            testing::ModeFourJob job(1000, "RGB24", kRgb24, output, outputId, kDpi, creation);
+            EXPECT_TRUE(job.Ready());
+            EXPECT_EQ(job.Conversion().ibceLineStep, creation.empty() ? 0 : 16);
+            const std::vector<uint8_t> reduced(8 * 8 * 3, 128);
+            IbcePageImage image{};
+            image.format = kRgb24;
+            image.width = image.lines = 8;
+            image.bytesPerLine = 24;
+            image.data = reduced.data();
+            image.noBlockMapping = image.noHueGains = image.noPageMeasures = 1;
+            image.sharpenOff = sharpenOff;
+            image.smoothingOff = smoothingOff;
+            JobRecord record{};
+            EXPECT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &record), 1);
+            PageSetup setup{};
+            setup.paperCode = 256;  // custom, margins of 100 dots
+            setup.pageWidth = 200 + 96;
+            setup.pageHeight = 200 + 96;
+            setup.xResolution = setup.yResolution = kDpi;
+            setup.copies = 1;
+            setup.pageImage = &image;
+            job.Size(record.startPageCapacity);
+            BandDescriptor told{};
+            EXPECT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told), 1);
+            job.Size(setup.bandBufferSize);
+            const int32_t own = testing::ModeFourJob::OwnLines(told);
+            for (int32_t n = 0; own > 0 && n * own < setup.bandAreaLines; ++n) {
+                rng.seed(5);  // every line alike, the context lines included
+                std::vector<uint8_t> line;
+                for (int32_t x = 0; x < told.width; ++x) {
+                    const auto p = pixel(x);
+                    line.insert(line.end(), p.begin(), p.end());
+                }
+                std::vector<uint8_t> data;
+                for (int32_t y = 0; y < told.lines; ++y) data.insert(data.end(), line.begin(), line.end());
+                EXPECT_EQ(job.WriteBand(told, n, data), 1) << n;
+            }
+            EndPageRecord end{};
+            job.Size(record.endPageCapacity);
+            EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end), 1);
+            job.Size(end.endJobCapacity);
+            EXPECT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr), 1);
+            return job.Stream();
+        };
+        const std::vector<uint8_t> enhanced = run("ID_RGBIP=IBCE", 0, 0);
+        const std::vector<uint8_t> unsharpened = run("ID_RGBIP=IBCE", 1, 0);
+        const std::vector<uint8_t> unsmoothed = run("ID_RGBIP=IBCE", 0, 1);
+        const std::vector<uint8_t> neither = run("ID_RGBIP=IBCE", 1, 1);
+        const std::vector<uint8_t> plain = run("", 0, 0);
+        ASSERT_FALSE(plain.empty());
+        EXPECT_EQ(neither, plain);
+        EXPECT_NE(unsharpened, enhanced);
+        EXPECT_NE(unsmoothed, enhanced);
+        EXPECT_NE(unsharpened, plain);
+        EXPECT_NE(unsmoothed, plain);
+        EXPECT_NE(unsharpened, unsmoothed);
+    }
 }
 
 }  // namespace

@@ -153,6 +153,10 @@ TEST(ConversionKindSelection, ImageProcessingModesReplaceTheBaseKind) {
          .extraLines = 6},
         {.what = "black option, sharpen E to cmyk", .input = 87, .requested = kCmyk32Pe8, .pipelineOutput = kCmyk32Pe8, .rgbip = 1, .blackOpt = 1, .kind = 21,
          .extraLines = 6},
+        {.what = "black option, contrast enhancement of E to cmyk", .input = kBgre32, .requested = kCmyk32Pe8, .pipelineOutput = kCmyk32Pe8, .rgbip = 3,
+         .blackOpt = 1, .kind = 21, .extraLines = 6},
+        {.what = "black option, contrast enhancement of E to planes at 300 dpi", .input = 88, .requested = kKcmy8x4Pe8, .pipelineOutput = kKcmy8x4Pe8,
+         .rgbip = 3, .blackOpt = 1, .resolutionClass = 3, .kind = 21, .extraLines = 3},
         {.what = "sharpen gray", .input = kGray8, .requested = kGray8, .pipelineOutput = kGray8, .rgbip = 1, .kind = 27, .extraLines = 2},
         {.what = "sharpen E gray", .input = kGrayE16, .requested = kGray8, .pipelineOutput = kGray8, .rgbip = 1, .resolutionClass = 3, .kind = 27,
          .extraLines = 1},
@@ -177,9 +181,10 @@ TEST(ConversionKindSelection, ImageProcessingModesReplaceTheBaseKind) {
         EXPECT_EQ(s.stage.enabled, 1) << c.what;
         EXPECT_EQ(s.state.conversionKind, c.kind) << c.what;
         EXPECT_EQ(s.stage.extraLines, c.extraLines) << c.what;
-        // The page-image step only where contrast enhancement converts.
-        const bool enhances = c.kind == 30 || (c.kind >= 22 && c.kind <= 25);
-        EXPECT_EQ(s.stage.stageParam, enhances ? (c.resolutionClass == 3 ? 8 : 16) : 0) << c.what;
+        // The page-image step wherever the kind reads the page analysis: an
+        // image-processing kind under contrast enhancement.
+        const bool readsPage = c.rgbip == 3 && c.kind >= 18;
+        EXPECT_EQ(s.stage.stageParam, readsPage ? (c.resolutionClass == 3 ? 8 : 16) : 0) << c.what;
         EXPECT_NE(s.state.kernel.contextKernel == nullptr, c.kind >= 18) << c.what;
         EXPECT_EQ(s.group[1], c.rgbip) << c.what << ": the option group keeps its mode";
     }

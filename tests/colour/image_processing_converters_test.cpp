@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "colour/pixel_layout.h"
@@ -109,7 +111,16 @@ int TableOfE(int e) {
     return -1;
 }
 
-enum class Filter { kSharpen, kSmooth, kSmoothAndSharpen };
+// kSharpen is the small window; the others are the Enhance kernels' steps
+// (kWideSharpen and kNone: the page turned smoothing, or both, off).
+enum class Filter { kSharpen, kSmooth, kSmoothAndSharpen, kWideSharpen, kNone };
+
+// The Enhance steps of a mode and the page's switches.
+Filter EnhanceFilter(int32_t rgbipMode, bool smoothingOff, bool sharpenOff) {
+    const bool sharpen = rgbipMode == 3 && !sharpenOff;
+    if (smoothingOff) return sharpen ? Filter::kWideSharpen : Filter::kNone;
+    return sharpen ? Filter::kSmoothAndSharpen : Filter::kSmooth;
+}
 
 // The value of channel c of the pixel after filtering (blank pixels are
 // the caller's).
@@ -125,9 +136,10 @@ Expected Model(const Picture& p, int32_t cls, Filter filter, int channels, int l
         for (int c = 0; c < channels; ++c) e.value[c] = SmallSharpened(p, cls, line, x, c);
         return e;
     }
-    if (maySmooth && Skin(e.value[0], e.value[1], e.value[2])) {
+    const bool smoothing = filter == Filter::kSmooth || filter == Filter::kSmoothAndSharpen;
+    if (smoothing && maySmooth && Skin(e.value[0], e.value[1], e.value[2])) {
         for (int c = 0; c < 3; ++c) e.value[c] = Smoothed(p, cls, line, x, c);
-    } else if (filter == Filter::kSmoothAndSharpen) {
+    } else if (filter == Filter::kSmoothAndSharpen || filter == Filter::kWideSharpen) {
         for (int c = 0; c < 3; ++c) e.value[c] = WideSharpened(p, line, x, c);
     }
     return e;
@@ -187,6 +199,21 @@ struct SourceBand {
 
 ColourBandContext Context(int32_t cls) { return {.resolutionClass = cls}; }
 
+// The switches of an analysed page (its tone mapping off, so that the
+// colours go on unmapped); without either switch, no page was analysed.
+struct PageSwitches {
+    bool smoothingOff = false, sharpenOff = false;
+};
+void AnalysedPage(ColorConversionState& state, PageSwitches page) {
+    state.ibceStatistics.reset();
+    if (!page.smoothingOff && !page.sharpenOff) return;
+    auto s = std::make_unique<IbceStatistics>();
+    s->smoothingOff = page.smoothingOff;
+    s->sharpenOff = page.sharpenOff;
+    s->mappingOff = 1;
+    state.ibceStatistics = std::move(s);
+}
+
 // ---- Cases ----
 
 struct RgbCase {
@@ -197,6 +224,7 @@ struct RgbCase {
     int32_t rgbipMode;
     std::vector<uint8_t> extras;  // E bytes of the source
     uint8_t photo;                // the E byte that may be smoothed; 0: every pixel
+    PageSwitches page{};
 };
 
 TEST(ImageProcessing, GrayAndRgbKernelsFollowThePixelModel) {
@@ -210,6 +238,14 @@ TEST(ImageProcessing, GrayAndRgbKernelsFollowThePixelModel) {
         {"smooth and sharpen rgb", &EnhanceRgbToRgb, 24, 25, Filter::kSmoothAndSharpen, 3, {}, 0},
         {"smooth E", &EnhanceExtraToExtra, 87, 88, Filter::kSmooth, 2, {254, 250, 0}, 254},
         {"smooth and sharpen E", &EnhanceExtraToExtra, 88, kBgre32, Filter::kSmoothAndSharpen, 3, {254, 7}, 254},
+        {"enhance rgb, page sharpening off", &EnhanceRgbToRgb, 24, kRgb24, Filter::kSmooth, 3, {}, 0,
+         {.sharpenOff = true}},
+        {"enhance E, page smoothing off", &EnhanceExtraToExtra, 87, 87, Filter::kWideSharpen, 3, {254, 7}, 254,
+         {.smoothingOff = true}},
+        {"smooth E, page smoothing off", &EnhanceExtraToExtra, 86, kBgre32, Filter::kNone, 2, {254}, 254,
+         {.smoothingOff = true}},
+        {"enhance bgre, page both off", &EnhanceBgre32ToBgre32Fast, kBgre32, kBgre32, Filter::kNone, 3, {254, 1}, 254,
+         {.smoothingOff = true, .sharpenOff = true}},
     };
     constexpr int32_t kWidth = 40, kLines = 12;
     for (const RgbCase& c : cases) {
@@ -222,6 +258,7 @@ TEST(ImageProcessing, GrayAndRgbKernelsFollowThePixelModel) {
                 TestBand out(c.out, kWidth, kLines);
                 ColorConversionState state;
                 state.rgbipMode = c.rgbipMode;
+                AnalysedPage(state, c.page);
                 ASSERT_EQ(c.kernel(in.band, out.band, state, Context(cls)), 1);
 
                 const bool gray = c.out == kGray8;
@@ -253,7 +290,9 @@ TEST(ImageProcessing, GrayAndRgbKernelsFollowThePixelModel) {
 
 // The CMYK kernels: each non-blank pixel's filtered colour through its
 // table and the four curves, tags and the object plane; SHARPEN (mode 1)
-// smooths and does not sharpen.
+// smooths and does not sharpen; the page's switches turn either filter off.
+// A band opens with white photo pixels (E 0xFE, then 0xF7 for table 1):
+// they take their table's white, as they do after other colours.
 TEST(ImageProcessing, CmykKernelsGoThroughTheTablesAndCurves) {
     struct CmykCase {
         const char* what;
@@ -261,6 +300,7 @@ TEST(ImageProcessing, CmykKernelsGoThroughTheTablesAndCurves) {
         int32_t in, out;
         int32_t rgbipMode;
         std::vector<uint8_t> extras;
+        PageSwitches page{};
     };
     const CmykCase cases[] = {
         {"rgb to cmyk, sharpen", &EnhanceRgb24ToCmyk32Fast, kRgb24, kCmyk32, 1, {}},
@@ -268,6 +308,14 @@ TEST(ImageProcessing, CmykKernelsGoThroughTheTablesAndCurves) {
         {"E to cmyk, smooth", &EnhanceExtraToCmyk32Pe8, 86, kCmyk32Pe8, 2, {0xFE, 0x3E, 0xF7, 0xDB, 0x10, 0xC5}},
         {"E to planes, enhance", &EnhanceBgre32ToKcmy8x4Pe8Fast, kBgre32, kKcmy8x4Pe8, 3,
          {0xFE, 0xBE, 0xFD, 0xEB, 0x05, 0xC0, 0xFF}},
+        {"rgb to cmyk, enhance, page smoothing off", &EnhanceRgb24ToCmyk32Fast, kRgb24, kCmyk32, 3, {},
+         {.smoothingOff = true}},
+        {"rgb to planes, enhance, page sharpening off", &EnhanceRgbToKcmy8x4, 21, kKcmy8x4, 3, {},
+         {.sharpenOff = true}},
+        {"bgre to cmyk, enhance, page sharpening off", &EnhanceBgre32ToCmyk32Pe8Fast, kBgre32, kCmyk32Pe8, 3,
+         {0xFE, 0x3E, 0xF7, 0xDB}, {.sharpenOff = true}},
+        {"E to planes, enhance, page both off", &EnhanceExtraToKcmy8x4Pe8, 88, kKcmy8x4Pe8, 3, {0xFE, 0xFD, 0x05},
+         {.smoothingOff = true, .sharpenOff = true}},
     };
     ColorConversionState state;
     test::FillCmykState(state, 5);
@@ -276,16 +324,24 @@ TEST(ImageProcessing, CmykKernelsGoThroughTheTablesAndCurves) {
         for (const int32_t cls : {kClass600, kClass300}) {
             SCOPED_TRACE(::testing::Message() << c.what << " class " << cls);
             const int32_t context = cls == kClass300 ? 3 : 6;
-            const Picture p = RandomPicture(c.in, kWidth, kLines + 2 * context, 3 + cls, c.extras);
+            Picture p = RandomPicture(c.in, kWidth, kLines + 2 * context, 3 + cls, c.extras);
+            const bool byExtra = !c.extras.empty();
+            if (byExtra) {
+                for (const auto& [x, e] : {std::pair{0, 0xFE}, std::pair{1, 0xF7}}) {
+                    uint8_t* q = &p.bytes[(size_t(context) * kWidth + x) * p.pixelBytes];
+                    for (const int ch : p.channel) q[ch] = 255;
+                    q[p.extra] = uint8_t(e);
+                }
+            }
             SourceBand in(p, c.in, context, context);
             TestBand out(c.out, kWidth, kLines);
             out.tags[2] = 0;  // skipped
             state.rgbipMode = c.rgbipMode;
+            AnalysedPage(state, c.page);
             ASSERT_EQ(c.kernel(in.band, out.band, state, Context(cls)), 1);
-            const bool byExtra = !c.extras.empty();
             const bool planar = c.out == kKcmy8x4 || c.out == kKcmy8x4Pe8;
             const int64_t plane = int64_t{out.band.bytesPerLine} * kLines;
-            const Filter filter = c.rgbipMode == 3 ? Filter::kSmoothAndSharpen : Filter::kSmooth;
+            const Filter filter = EnhanceFilter(c.rgbipMode, c.page.smoothingOff, c.page.sharpenOff);
             for (int y = 0; y < kLines; ++y) {
                 bool wrote = false;
                 for (int x = 0; x < kWidth; ++x) {
