@@ -126,7 +126,7 @@ TEST_F(UcsManagerTest, FindAndReplaceCheckKeysAndShapes) {
         {"same shape", key, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 1, true},
         {"other channels", key, 5, &threeChannels, static_cast<int32_t>(payloadB.size()), 1, false},
         {"short new data", key, 5, &payloadB, 33, 1, false},
-        {"short key", key, 4, &payloadB, static_cast<int32_t>(payloadB.size()), 0, false},
+        {"short key: byte 4 counts as 0", key, 4, &payloadB, static_cast<int32_t>(payloadB.size()), 0, false},
         {"no key", nullptr, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 0, false},
         {"resolution is no wildcard", resolution3, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 0, true},
         {"other object byte", otherObject, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 0, false},
@@ -149,6 +149,58 @@ TEST_F(UcsManagerTest, FindAndReplaceCheckKeysAndShapes) {
     for (int32_t subCommand : {0, 5, -1}) EXPECT_EQ(manager.Run(subCommand, &find, &result), 0);
     UCSManagerCommand command = 4;
     EXPECT_EQ(TVRA_Process(manager.handle_, TVRA_MODE_SUBSERVICE, &command, nullptr), 0);
+}
+
+
+// A request's key may be shorter than the bytes the checks compare: a byte
+// past its length counts as 0, and nothing past it is read.
+TEST_F(UcsManagerTest, ShortKeysCompareTheMissingBytesAsZero) {
+    const std::vector<uint8_t> c = RandomTable(43);
+    std::vector<uint8_t> plainKey(20, 0);
+    plainKey[3] = 7;  // matched only by keys shorter than 4 bytes
+    const std::vector<uint8_t> shortKeyed = UcsFixtureFile(
+        {Table(5, plainKey, LutPayload(a)), Table(5, KeyOf(0, 2, 3), LutPayload(b))}, 6, CtsByteOrder::Native);
+    const std::vector<uint8_t> replacement = LutPayload(c);
+    // The key's bytes past its length would match the second entry's.
+    const uint8_t key[5] = {0, 2, 0, 0, 3};
+    const struct {
+        int32_t keyLength;
+        const std::vector<uint8_t>* found;     // null: find fails
+        const std::vector<uint8_t>* replaced;  // the entry replace changes, null: none
+    } cases[] = {
+        {0, &a, &a},              // the first entry; bytes 1 and 4 count as 0
+        {1, &a, &a},              // byte 1 counts as 0
+        {2, nullptr, &a},         // byte 1 is 2, the first entry's 0 is no wildcard; replace tests byte 4 only
+        {3, nullptr, &a},
+        {4, nullptr, nullptr},    // byte 3 is 0: the second entry, whose byte 4 is 3, not 0
+        {5, &b, &b},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.keyLength);
+        std::vector<uint8_t> heapKey(key, key + t.keyLength);  // the sanitizer sees any read past it
+        Manager manager;
+        BuildRequest open(9, 11, {0, 4}, 5);
+        open.SetImage(shortKeyed);
+        ASSERT_GT(manager.Run(1, &open.request), 0);
+        UCSRequest request = Request(5, t.keyLength > 0 ? heapKey.data() : nullptr, t.keyLength);
+        UCSResult result{0, nullptr};
+        EXPECT_EQ(manager.Run(2, &request, &result), t.found != nullptr ? 1 : 0);
+        if (t.found != nullptr && result.data != nullptr) {
+            const auto* found = static_cast<const uint8_t*>(result.data);
+            EXPECT_EQ(std::vector<uint8_t>(found + 34, found + 34 + kUccmTableBytes), *t.found);
+        }
+        request.word[3].pointer = replacement.data();
+        request.word[4].value = static_cast<int32_t>(replacement.size());
+        EXPECT_EQ(manager.Run(3, &request) > 0, t.replaced != nullptr);
+        const UCSTableSet written = LoadedSet(manager.Written());
+        ASSERT_EQ(written.Count(), 4u);
+        for (size_t i = 0; i < 2; ++i) {
+            const std::vector<uint8_t>& original = i == 0 ? a : b;
+            const std::vector<uint8_t> held(written.entryData[i].data.begin() + 34,
+                                            written.entryData[i].data.begin() + 34 + kUccmTableBytes);
+            EXPECT_EQ(held, t.replaced == &original ? c : original) << "entry " << i;
+        }
+    }
 }
 
 }  // namespace
