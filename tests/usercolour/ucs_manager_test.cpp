@@ -42,6 +42,11 @@ class Manager {
     void* handle_ = nullptr;
 };
 
+std::vector<uint8_t> ResultBytes(const UCSResult& result) {
+    const auto* data = static_cast<const uint8_t*>(result.data);
+    return {data, data + result.size};
+}
+
 class UcsManagerTest : public FixedClockTest {
    protected:
     const std::vector<uint8_t> a = RandomTable(41), b = RandomTable(42);
@@ -201,6 +206,58 @@ TEST_F(UcsManagerTest, ShortKeysCompareTheMissingBytesAsZero) {
             EXPECT_EQ(held, t.replaced == &original ? c : original) << "entry " << i;
         }
     }
+}
+
+// A set of the other byte order is found as its native twin, and written
+// back in its order with every word that an entry holds converted, also for
+// new data shorter than their head says.
+TEST_F(UcsManagerTest, SetsOfTheOtherByteOrderAreManagedAlike) {
+    const std::vector<uint8_t> swapped = UcsFixtureFile(
+        {Table(5, KeyOf(0, 0, 3), LutPayload(a)), Table(6, KeyOf(0), Ramp(40, 1)), Table(5, KeyOf(2), LutPayload(b)),
+         Table(5, KeyOf(0, 0, 4), LutPayload(b))},
+        6, CtsByteOrder::Swapped);
+    const uint8_t key[20] = {0, 0, 0, 0, 3};
+    UCSRequest find = Request(5, key, 5);
+    std::vector<std::vector<uint8_t>> found;
+    for (const std::vector<uint8_t>* source : {&image, &swapped}) {
+        Manager manager;
+        BuildRequest open(9, 11, {0, 4}, 5);
+        open.SetImage(*source);
+        ASSERT_GT(manager.Run(1, &open.request), 0);
+        UCSResult result{0, nullptr};
+        ASSERT_EQ(manager.Run(2, &find, &result), 1);
+        found.push_back(ResultBytes(result));
+    }
+    EXPECT_EQ(found[0], found[1]);
+    EXPECT_EQ(found[1], LutPayload(a));
+
+    Manager manager;
+    BuildRequest open(9, 11, {0, 4}, 5);
+    open.SetImage(swapped);
+    ASSERT_GT(manager.Run(1, &open.request), 0);
+    const std::vector<uint8_t> payloadB = LutPayload(b);
+    const std::vector<uint8_t> cut(payloadB.begin(), payloadB.begin() + 100);  // counts say 19,686 bytes
+    UCSRequest replace = Request(5, key, 5);
+    replace.word[3].pointer = cut.data();
+    replace.word[4].value = static_cast<int32_t>(cut.size());
+    ASSERT_GT(manager.Run(3, &replace), 0);
+    const std::vector<uint8_t> written = manager.Written();
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(LoadBe16(written.data()), 0x5678) << "written in the order read";
+    const uint32_t offset = LoadBe32(written.data() + 112 + 24);
+    EXPECT_EQ(LoadBe32(written.data() + 112 + 28), 100u);
+    EXPECT_EQ(LoadBe32(written.data() + offset + 16), 3u) << "16-bit values";
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + offset + 28, written.begin() + offset + 34),
+              Bytes({0, 17, 0, 4, 0, 1}))
+        << "the shape words in the file's order";
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + offset + 34, written.begin() + offset + 100),
+              std::vector<uint8_t>(cut.begin() + 34, cut.end()));
+    UCSResult result{0, nullptr};
+    ASSERT_EQ(manager.Run(2, &find, &result), 1);
+    EXPECT_EQ(ResultBytes(result), cut);
+    const UCSTableSet again = LoadedSet(written);
+    ASSERT_EQ(again.Count(), 4u);
+    EXPECT_EQ(again.entryData[0].data, cut);
 }
 
 }  // namespace

@@ -144,5 +144,34 @@ TEST_F(UcsOverrideTest, MadeSetReplacesTheColourTable) {
     EXPECT_EQ(Converted(cts, neutralUcs, rgb), plain);
 }
 
+// A colour-table file of the other byte order makes a set of that order,
+// which overrides the colour table as its native twin does, beside a
+// colour-table file of either order.
+TEST_F(UcsOverrideTest, SetsOfEitherByteOrderConvertAlike) {
+    const std::vector<uint8_t> table = TableWithPaper();
+    std::string cts[2], ucs[2];
+    for (int o = 0; o < 2; ++o) {
+        const CtsByteOrder order = o == 0 ? CtsByteOrder::Native : CtsByteOrder::Swapped;
+        cts[o] = WriteBytes(TestFolder() / (std::string(OrderName(order)) + ".cts"),
+                            UcsFixtureFile({Table(5, std::vector<uint8_t>(20, 0), LutPayload(table))}, 6, order));
+        UcsHandle maker("MAKEUCS", cts[o], "");
+        BuildRequest request(0, 8, ParameterVector(9, {0, 4, 4}), 5);
+        UCSResult result{0, nullptr};
+        const int32_t length = maker.Run(request.request, result);
+        ASSERT_GT(length, 0);
+        const auto* data = static_cast<const uint8_t*>(result.data);
+        ASSERT_EQ(LoadLe16(data) == CTS_BYTE_ORDER_MARK, order == CtsByteOrder::Native) << "made in the order read";
+        ucs[o] = WriteBytes(TestFolder() / (std::string(OrderName(order)) + ".ucs"),
+                            std::vector<uint8_t>(data, data + length));
+    }
+    const std::vector<uint8_t> rgb = Page();
+    const std::vector<uint8_t> native = Converted(cts[0], ucs[0], rgb);
+    ASSERT_EQ(native.size(), 4u * kWidth * kLines);
+    EXPECT_NE(native, Converted(cts[0], "", rgb));
+    EXPECT_EQ(Converted(cts[0], ucs[1], rgb), native);
+    EXPECT_EQ(Converted(cts[1], ucs[1], rgb), native);
+    EXPECT_EQ(Converted(cts[1], ucs[0], rgb), native);
+}
+
 }  // namespace
 }  // namespace tvra::test
