@@ -64,6 +64,7 @@ bool ReadCtsContainer(const CtsByteSource& source, CtsContainerRole role, CtsCon
     read.size = size;
     read.version = CheckCtsHeader(stored, size);
     read.storedMark = StoredCtsMark(stored);
+    if (role == CtsContainerRole::OverrideFile) read.payloadRules = CtsPayloadRules::UserTableFile;
     const CtsByteOrder order = read.Order();
     read.header = DecodeCtsHeader(stored, order);
     if (read.version <= 0) return false;
@@ -104,7 +105,7 @@ uint8_t* ReadCtsPayload(const CtsByteSource& source, const CtsContainer& contain
         return nullptr;
     }
     if (container.Order() == CtsByteOrder::Swapped) {
-        SwapCtsTable(table, entry.id, entry.length, CtsSwapDirection::FromFile);
+        SwapCtsTable(table, entry.id, entry.length, CtsSwapDirection::FromFile, container.payloadRules);
     }
     if (length != nullptr) *length = entry.length;
     return table;

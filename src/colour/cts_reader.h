@@ -70,6 +70,9 @@ struct CtsContainer {
     uint16_t storedMark = 0;  // the mark as stored
     int32_t version = 0;
     uint64_t size = 0;        // bytes that payloads may come from
+    // An override file is a user-colour-table file and converts its payloads
+    // by that file's rules.
+    CtsPayloadRules payloadRules = CtsPayloadRules::ColourTableFile;
 
     CtsByteOrder Order() const { return CtsOrderOfMark(storedMark); }
 };
@@ -79,7 +82,7 @@ struct CtsContainer {
 bool ReadCtsContainer(const CtsByteSource& source, CtsContainerRole role, CtsContainer* container);
 
 // A new buffer of exactly the entry's length holding its payload converted to
-// the reader's byte order by the container's own mark; null when the entry
+// the reader's byte order by the container's own mark and rules; null when the entry
 // has no payload, its bytes do not lie inside the container, the read comes
 // up short or memory runs out. Free it with ReleaseCtsTable.
 uint8_t* ReadCtsPayload(const CtsByteSource& source, const CtsContainer& container,

@@ -1,5 +1,7 @@
 #include "colour/cts_table_swap.h"
 
+#include <algorithm>
+
 #include "colour/cts_byte_order.h"
 #include "colour/cts_parameter_block.h"
 #include "colour/cts_table_id.h"
@@ -23,34 +25,45 @@ struct SwapRule {
     size_t headWords = 0;
 };
 
-SwapRule SwapRuleOf(uint32_t id) {
+SwapRule SwapRuleOf(uint32_t id, CtsPayloadRules rules) {
+    SwapRule rule;
     switch (id) {
-        case CTS_LUT3D: return {6, 2, 3};
+        case CTS_LUT3D: rule = {6, 2, 3}; break;
         case CTS_CURVE:
-        case CTS_BYTETABLE: return {4, 2, 2};
-        case CTS_GRAY_CONVERSION: return {27, 2, 1};
-        case CTS_FINEEDGE_GRAY: return {17049, 2, 1};
-        case CTS_FINEEDGE_KCMY: return {201481, 2, 1};
-        default: return {kCtsParameterHeadSize, 4, 7};
+        case CTS_BYTETABLE: rule = {4, 2, 2}; break;
+        case CTS_GRAY_CONVERSION: rule = {27, 2, 1}; break;
+        case CTS_FINEEDGE_GRAY: rule = {17049, 2, 1}; break;
+        case CTS_FINEEDGE_KCMY: rule = {201481, 2, 1}; break;
+        default: rule = {kCtsParameterHeadSize, 4, 7}; break;
     }
+    // A user-colour-table file converts the head whenever the payload holds it.
+    if (rules == CtsPayloadRules::UserTableFile) rule.headThreshold = rule.headWords * rule.headWidth - 1;
+    return rule;
+}
+
+// The words of a run from `offset` that the payload holds, or, under the
+// colour-table file's rules, none unless it holds them all.
+uint64_t HeldWords(uint64_t count, uint64_t offset, size_t width, size_t length, CtsPayloadRules rules) {
+    const uint64_t room = offset < length ? (length - offset) / width : 0;
+    if (count <= room) return count;
+    return rules == CtsPayloadRules::UserTableFile ? room : 0;
 }
 
 // The body runs of a payload whose head is in the reader's order; counts
-// are only trusted where the payload holds every item they name.
-size_t BodyRuns(const uint8_t* payload, uint32_t id, size_t length, SwapRun runs[2]) {
+// are only trusted as far as the rules allow.
+size_t BodyRuns(const uint8_t* payload, uint32_t id, size_t length, CtsPayloadRules rules, SwapRun runs[2]) {
     auto word = [&](size_t index) { return LoadCtsU16(payload + 2 * index, CtsByteOrder::Native); };
     switch (id) {
         case CTS_LUT3D: {
             const uint64_t grid = word(0);
             const uint64_t samples = grid * grid * grid * word(1);  // below 2^64
-            if (word(2) != 2 || samples > (length - 6) / 2) return 0;
-            runs[0] = {6, samples, 2};
+            if (word(2) != 2) return 0;
+            runs[0] = {6, HeldWords(samples, 6, 2, length, rules), 2};
             return 1;
         }
         case CTS_CURVE: {
-            const uint64_t entries = word(0);
-            if (word(1) != 2 || entries > (length - 4) / 2) return 0;
-            runs[0] = {4, entries, 2};
+            if (word(1) != 2) return 0;
+            runs[0] = {4, HeldWords(word(0), 4, 2, length, rules), 2};
             return 1;
         }
         case CTS_BYTETABLE:
@@ -60,11 +73,12 @@ size_t BodyRuns(const uint8_t* payload, uint32_t id, size_t length, SwapRun runs
         default: {
             CtsParameterBlock head;
             CtsParameterBlock::Read(payload, length, &head);
-            if (!head.FitsIn(length)) return 0;
+            if (rules == CtsPayloadRules::ColourTableFile && !head.FitsIn(length)) return 0;
             const uint64_t words32 = uint64_t{head.count32A} + head.count32B;
-            runs[0] = {kCtsParameterHeadSize, words32, 4};
-            runs[1] = {kCtsParameterHeadSize + 4 * words32,
-                       uint64_t{head.count16A} + head.count16B, 2};
+            const uint64_t offset16 = kCtsParameterHeadSize + 4 * words32;
+            runs[0] = {kCtsParameterHeadSize, HeldWords(words32, kCtsParameterHeadSize, 4, length, rules), 4};
+            runs[1] = {static_cast<size_t>(std::min<uint64_t>(offset16, length)),
+                       HeldWords(uint64_t{head.count16A} + head.count16B, offset16, 2, length, rules), 2};
             return 2;
         }
     }
@@ -72,13 +86,14 @@ size_t BodyRuns(const uint8_t* payload, uint32_t id, size_t length, SwapRun runs
 
 }  // namespace
 
-void SwapCtsTable(uint8_t* payload, uint32_t id, size_t length, CtsSwapDirection direction) {
+void SwapCtsTable(uint8_t* payload, uint32_t id, size_t length, CtsSwapDirection direction,
+                  CtsPayloadRules rules) {
     if (payload == nullptr) return;
-    const SwapRule rule = SwapRuleOf(id);
+    const SwapRule rule = SwapRuleOf(id, rules);
     if (length <= rule.headThreshold) return;
     if (direction == CtsSwapDirection::FromFile) ReverseCtsWords(payload, rule.headWords, rule.headWidth);
     SwapRun runs[2];
-    const size_t runCount = BodyRuns(payload, id, length, runs);
+    const size_t runCount = BodyRuns(payload, id, length, rules, runs);
     for (size_t r = 0; r < runCount; ++r) ReverseCtsWords(payload + runs[r].offset, runs[r].count, runs[r].width);
     if (direction == CtsSwapDirection::ToFile) ReverseCtsWords(payload, rule.headWords, rule.headWidth);
 }

@@ -90,7 +90,7 @@ std::vector<uint8_t> CCTSWriter::Write(CtsByteOrder order) const {
         uint8_t* place = file.data() + offsets[i];
         std::copy(payload.begin(), payload.end(), place);
         if (order == CtsByteOrder::Swapped) {
-            SwapCtsTable(place, tables_[i].id, payload.size(), CtsSwapDirection::ToFile);
+            SwapCtsTable(place, tables_[i].id, payload.size(), CtsSwapDirection::ToFile, payloadRules_);
         }
     }
     return file;

@@ -50,6 +50,8 @@ class CCTSWriter {
     // whatever is stored. At least 12.
     void SetEntrySize(uint16_t entrySize) { entrySize_ = entrySize; }
     void SetStoredFileLength(uint32_t length) { storedFileLength_ = length; }
+    // The rules that convert the payloads to the other byte order.
+    void SetPayloadRules(CtsPayloadRules rules) { payloadRules_ = rules; }
 
     // Adds an entry; the index of the new table.
     size_t AddTable(uint32_t id, std::span<const uint8_t> key, std::span<const uint8_t> payload);
@@ -66,6 +68,7 @@ class CCTSWriter {
     CtsFileHeader header_;
     uint16_t entrySize_ = kCtsClassicEntrySize;
     std::optional<uint32_t> storedFileLength_;
+    CtsPayloadRules payloadRules_ = CtsPayloadRules::ColourTableFile;
     std::vector<CtsWriterTable> tables_;
     std::vector<CtsWriterBlock> blocks_;
 };

@@ -13,23 +13,25 @@ enum UCSManagerSubCommand : int32_t { kManagerOpen = 1, kManagerFind = 2, kManag
 
 constexpr size_t kResolutionKeyByte = 1;
 constexpr size_t kObjectKeyByte = 4;
-constexpr int32_t kMinimumKeyLength = 5;
 constexpr size_t kShapeTestBytes = 34;  // parameter-block head and the three shape words
 
 const uint8_t* RequestKey(const UCSRequest& request) {
     return static_cast<const uint8_t*>(request.word[kUcsWordKey].pointer);
 }
 
-// The managed entry of the request's id and key, or -1; the key must reach
-// the bytes the checks compare.
+// The managed entry of the request's id and key, or -1.
 int32_t FindManaged(const UCSTableSet& set, const UCSRequest& request) {
-    if (RequestKey(request) == nullptr || request.word[kUcsWordKeyLength].value < kMinimumKeyLength) return -1;
     return FindUCSEntry(set, static_cast<uint32_t>(request.word[kUcsWordTableId].value), RequestKey(request),
                         request.word[kUcsWordKeyLength].value);
 }
 
+// Whether the entry's key byte equals the request's exactly (an entry's 0 is
+// no wildcard here); a byte past the request's key length counts as 0.
 bool SameKeyByte(const UCSTableSet& set, int32_t index, const UCSRequest& request, size_t byte) {
-    return set.directory.Key(static_cast<size_t>(index))[byte] == RequestKey(request)[byte];
+    const int32_t keyLength = request.word[kUcsWordKeyLength].value;
+    const uint8_t requested =
+        keyLength > 0 && byte < static_cast<size_t>(keyLength) ? RequestKey(request)[byte] : 0;
+    return set.directory.Key(static_cast<size_t>(index))[byte] == requested;
 }
 
 int32_t Open(UCSServiceState& state, const UCSRequest* request) {

@@ -20,6 +20,11 @@ constexpr uint32_t kAlgorithmRecordId = 101;
 
 uint32_t RecordWord(const UCSEntryRecord& record, size_t offset) { return LoadLe32(record.data() + offset); }
 
+// Entry data change with the byte order by the rules of this service's files.
+void SwapUcsTable(uint8_t* data, uint32_t id, size_t length, CtsSwapDirection direction) {
+    SwapCtsTable(data, id, length, direction, CtsPayloadRules::UserTableFile);
+}
+
 // The alignment words are the only numbers of an attribute record.
 void ReverseAttributeWords(uint8_t* record) { ReverseCtsWords(record + kUcsAlignBaseOffset, 2, 4); }
 
@@ -75,7 +80,7 @@ bool ReadUCSImage(std::span<const uint8_t> image, int32_t version, CtsByteOrder 
         if (!SpanHolds(image, entry.offset, entry.length)) return false;
         std::vector<uint8_t>& data = read.entryData[i].data;
         data.assign(image.begin() + entry.offset, image.begin() + entry.offset + entry.length);
-        if (order == CtsByteOrder::Swapped) SwapCtsTable(data.data(), entry.id, data.size(), CtsSwapDirection::FromFile);
+        if (order == CtsByteOrder::Swapped) SwapUcsTable(data.data(), entry.id, data.size(), CtsSwapDirection::FromFile);
     }
 
     if (version == 2) {
@@ -105,8 +110,8 @@ bool ConvertAlike(const std::vector<uint8_t>& data, uint32_t firstId, uint32_t s
     if (firstId == secondId) return true;
     std::vector<uint8_t> first = data;
     std::vector<uint8_t> second = data;
-    SwapCtsTable(first.data(), firstId, first.size(), CtsSwapDirection::ToFile);
-    SwapCtsTable(second.data(), secondId, second.size(), CtsSwapDirection::ToFile);
+    SwapUcsTable(first.data(), firstId, first.size(), CtsSwapDirection::ToFile);
+    SwapUcsTable(second.data(), secondId, second.size(), CtsSwapDirection::ToFile);
     return first == second;
 }
 
@@ -285,7 +290,7 @@ uint32_t WriteUCSTableFile(UCSTableSet& set, std::span<uint8_t> out, CtsByteOrde
         at += entry.padding;
         if (!data.empty()) std::memcpy(at, data.data(), data.size());
         if (order == CtsByteOrder::Swapped) {
-            SwapCtsTable(at, set.directory.entries[i].id, data.size(), CtsSwapDirection::ToFile);
+            SwapUcsTable(at, set.directory.entries[i].id, data.size(), CtsSwapDirection::ToFile);
         }
         at += data.size();
     }

@@ -13,12 +13,14 @@ namespace {
 using test::Bytes;
 
 // Payloads as a file of the other byte order stores them, and as the reader
-// must see them.
+// must see them: from a colour-table file, and from a user-colour-table file
+// (`user`; empty where it reads the same).
 struct SwapCase {
     const char* what;
     uint32_t id;
     std::vector<uint8_t> stored;
     std::vector<uint8_t> native;
+    std::vector<uint8_t> user = {};
 };
 
 std::vector<uint8_t> Filled(std::vector<uint8_t> head, size_t length) {
@@ -39,24 +41,33 @@ std::vector<SwapCase> SwapCases() {
         {"lut with 16-bit samples", CTS_LUT3D, Bytes({0, 1, 0, 2, 0, 2, 0x12, 0x34, 0x56, 0x78}),
          Bytes({1, 0, 2, 0, 2, 0, 0x34, 0x12, 0x78, 0x56})},
         {"lut two bytes short keeps its samples", CTS_LUT3D, Bytes({0, 1, 0, 2, 0, 2, 0x12, 0x34}),
-         Bytes({1, 0, 2, 0, 2, 0, 0x12, 0x34})},
+         Bytes({1, 0, 2, 0, 2, 0, 0x12, 0x34}), Bytes({1, 0, 2, 0, 2, 0, 0x34, 0x12})},
         {"lut with byte samples", CTS_LUT3D, Bytes({0, 1, 0, 2, 0, 1, 0x12, 0x34}),
          Bytes({1, 0, 2, 0, 1, 0, 0x12, 0x34})},
-        {"lut head alone stays", CTS_LUT3D, Bytes({0, 1, 0, 2, 0, 2}), Bytes({0, 1, 0, 2, 0, 2})},
+        {"lut head alone stays", CTS_LUT3D, Bytes({0, 1, 0, 2, 0, 2}), Bytes({0, 1, 0, 2, 0, 2}),
+         Bytes({1, 0, 2, 0, 2, 0})},
+        {"lut cut inside its head", CTS_LUT3D, Bytes({0, 1, 0, 2, 0}), Bytes({0, 1, 0, 2, 0})},
         {"curve with 16-bit samples", CTS_CURVE, Bytes({0, 2, 0, 2, 0xAB, 0xCD, 0xEF, 0x01}),
          Bytes({2, 0, 2, 0, 0xCD, 0xAB, 0x01, 0xEF})},
         {"curve with byte samples", CTS_CURVE, Bytes({0, 2, 0, 1, 0xAB, 0xCD}),
          Bytes({2, 0, 1, 0, 0xAB, 0xCD})},
         {"byte table: head only", CTS_BYTETABLE, Bytes({0, 2, 0, 1, 0xAA, 0xBB}),
          Bytes({2, 0, 1, 0, 0xAA, 0xBB})},
+        {"byte table head alone", CTS_BYTETABLE, Bytes({0, 2, 0, 1}), Bytes({0, 2, 0, 1}), Bytes({2, 0, 1, 0})},
+        {"curve head alone", CTS_CURVE, Bytes({0, 2, 0, 2}), Bytes({0, 2, 0, 2}), Bytes({2, 0, 2, 0})},
+        {"curve one sample short", CTS_CURVE, Bytes({0, 2, 0, 2, 0xAB, 0xCD}), Bytes({2, 0, 2, 0, 0xAB, 0xCD}),
+         Bytes({2, 0, 2, 0, 0xCD, 0xAB})},
         {"gray conversion above 27 bytes", CTS_GRAY_CONVERSION, Filled(Bytes({0, 1}), 28),
          Filled(Bytes({1, 0}), 28)},
         {"gray conversion of 27 bytes stays", CTS_GRAY_CONVERSION, Filled(Bytes({0, 1}), 27),
-         Filled(Bytes({0, 1}), 27)},
+         Filled(Bytes({0, 1}), 27), Filled(Bytes({1, 0}), 27)},
+        {"gray conversion word alone", CTS_GRAY_CONVERSION, Bytes({0, 1}), Bytes({0, 1}), Bytes({1, 0})},
+        {"gray conversion of one byte", CTS_GRAY_CONVERSION, Bytes({1}), Bytes({1})},
         {"gray edge table above 17049 bytes", CTS_FINEEDGE_GRAY, Filled(Bytes({0, 1}), 17050),
          Filled(Bytes({1, 0}), 17050)},
         {"gray edge table of 17049 bytes stays", CTS_FINEEDGE_GRAY, Filled(Bytes({0, 1}), 17049),
-         Filled(Bytes({0, 1}), 17049)},
+         Filled(Bytes({0, 1}), 17049), Filled(Bytes({1, 0}), 17049)},
+        {"colour edge table of 3 bytes", CTS_FINEEDGE_KCMY, Bytes({0, 1, 2}), Bytes({0, 1, 2}), Bytes({1, 0, 2})},
         {"colour edge table above 201481 bytes", CTS_FINEEDGE_KCMY, Filled(Bytes({0, 1}), 201482),
          Filled(Bytes({1, 0}), 201482)},
         {"parameter block: 32-bit and 16-bit arrays, bytes kept", CTS_PRINT_LUT,
@@ -64,29 +75,45 @@ std::vector<SwapCase> SwapCases() {
          with(paramHeadNative, Bytes({0x44, 0x33, 0x22, 0x11, 0x66, 0x55, 0x77}))},
         {"parameter block short of its data: head only", CTS_PRINT_LUT,
          with(paramHead, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66})),
-         with(paramHeadNative, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66}))},
-        {"parameter head alone stays", CTS_PRINT_LUT, paramHead, paramHead},
+         with(paramHeadNative, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66})),
+         with(paramHeadNative, Bytes({0x44, 0x33, 0x22, 0x11, 0x66, 0x55}))},
+        {"parameter block cut inside a 32-bit value", CTS_PRINT_LUT, with(paramHead, Bytes({0x11, 0x22, 0x33})),
+         with(paramHeadNative, Bytes({0x11, 0x22, 0x33}))},
+        {"parameter head alone stays", CTS_PRINT_LUT, paramHead, paramHead, paramHeadNative},
+        {"parameter block cut inside its head", CTS_PRINT_LUT, Bytes({0, 0, 0, 1, 0, 0}), Bytes({0, 0, 0, 1, 0, 0})},
     };
 }
 
 TEST(CtsFormat, SwapsEachPayloadKindByItsId) {
     for (const SwapCase& c : SwapCases()) {
-        std::vector<uint8_t> bytes = c.stored;
-        SwapCtsTable(bytes.data(), c.id, bytes.size(), CtsSwapDirection::FromFile);
-        EXPECT_EQ(bytes, c.native) << c.what;
-        SwapCtsTable(bytes.data(), c.id, bytes.size(), CtsSwapDirection::ToFile);
-        EXPECT_EQ(bytes, c.stored) << c.what << " (back to the file)";
+        for (CtsPayloadRules rules : {CtsPayloadRules::ColourTableFile, CtsPayloadRules::UserTableFile}) {
+            const bool user = rules == CtsPayloadRules::UserTableFile;
+            const std::vector<uint8_t>& native = user && !c.user.empty() ? c.user : c.native;
+            std::vector<uint8_t> bytes = c.stored;
+            SwapCtsTable(bytes.data(), c.id, bytes.size(), CtsSwapDirection::FromFile, rules);
+            EXPECT_EQ(bytes, native) << c.what << (user ? " (user table)" : "");
+            SwapCtsTable(bytes.data(), c.id, bytes.size(), CtsSwapDirection::ToFile, rules);
+            EXPECT_EQ(bytes, c.stored) << c.what << (user ? " (user table)" : "") << " (back to the file)";
+        }
     }
 }
 
 TEST(CtsFormat, HugeCountsInAPayloadConvertNothingBeyondIt) {
     // Grid 65535 and 65535 channels, and parameter counts of 2^32 - 1.
-    std::vector<uint8_t> lut = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 1, 2, 3, 4});
-    SwapCtsTable(lut.data(), CTS_LUT3D, lut.size(), CtsSwapDirection::FromFile);
-    EXPECT_EQ(lut, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 1, 2, 3, 4}));
-    std::vector<uint8_t> block(40, 0xFF);
-    SwapCtsTable(block.data(), CTS_DOCTYPE_RECORDS, block.size(), CtsSwapDirection::FromFile);
-    EXPECT_EQ(block, std::vector<uint8_t>(40, 0xFF));
+    // A user-colour-table file converts the samples that are there.
+    for (CtsPayloadRules rules : {CtsPayloadRules::ColourTableFile, CtsPayloadRules::UserTableFile}) {
+        const bool user = rules == CtsPayloadRules::UserTableFile;
+        std::vector<uint8_t> lut = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 1, 2, 3, 4});
+        SwapCtsTable(lut.data(), CTS_LUT3D, lut.size(), CtsSwapDirection::FromFile, rules);
+        EXPECT_EQ(lut, user ? Bytes({0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 2, 1, 4, 3})
+                            : Bytes({0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 1, 2, 3, 4}));
+        std::vector<uint8_t> block(41, 0xFF);
+        block[40] = 0x5A;
+        SwapCtsTable(block.data(), CTS_DOCTYPE_RECORDS, block.size(), CtsSwapDirection::FromFile, rules);
+        EXPECT_EQ(block[40], 0x5A) << "no part of a word";
+        block.pop_back();
+        EXPECT_EQ(block, std::vector<uint8_t>(40, 0xFF));
+    }
 }
 
 std::vector<uint8_t> StoredHeader(const char* tag, const char version[4], uint32_t length,

@@ -102,12 +102,13 @@ TEST(UccmSaturationTone, WorkedValues) {
     // The tone curve: weight 1 takes ink 128 to 64 (square), weight -1 to 181
     // (root), then mixed 60/40 with the ink itself.
     // Contrast 8 drives light inks below 0 and dark ones above 255 before the
-    // mix; the clamp holds the levels.
+    // mix; the clamp holds the levels. No ink stays no ink on every curve.
     const struct {
         int32_t curve, contrast;
         uint8_t level, toned;
     } tones[] = {{8, 4, 127, 165}, {0, 4, 127, 95}, {4, 4, 127, 127}, {4, 8, 127, 126}, {4, 8, 250, 255},
-                 {4, 8, 5, 0},     {4, 0, 127, 127}};
+                 {4, 8, 5, 0},     {4, 0, 127, 127}, {0, 4, 255, 255}, {1, 4, 255, 255}, {2, 4, 255, 255},
+                 {3, 4, 255, 255}, {8, 4, 255, 255}, {0, 4, 254, 241}};
     for (const auto& t : tones) {
         const std::vector<uint8_t> flat(kUccmTableBytes, t.level);
         const std::vector<int32_t> values = ParameterVector(9, {t.curve, t.contrast, 4});

@@ -35,6 +35,7 @@ struct UcsFixtureEntry {
 inline std::vector<uint8_t> UcsFixtureFile(const std::vector<UcsFixtureEntry>& entries, int version,
                                            CtsByteOrder order) {
     CCTSWriter writer;
+    writer.SetPayloadRules(CtsPayloadRules::UserTableFile);
     const uint32_t n = static_cast<uint32_t>(entries.size());
     const uint32_t entrySize = version == 2 ? 20 : 32;
     const uint32_t names = 112 + entrySize * n;

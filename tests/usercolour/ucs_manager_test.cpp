@@ -42,6 +42,11 @@ class Manager {
     void* handle_ = nullptr;
 };
 
+std::vector<uint8_t> ResultBytes(const UCSResult& result) {
+    const auto* data = static_cast<const uint8_t*>(result.data);
+    return {data, data + result.size};
+}
+
 class UcsManagerTest : public FixedClockTest {
    protected:
     const std::vector<uint8_t> a = RandomTable(41), b = RandomTable(42);
@@ -126,7 +131,7 @@ TEST_F(UcsManagerTest, FindAndReplaceCheckKeysAndShapes) {
         {"same shape", key, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 1, true},
         {"other channels", key, 5, &threeChannels, static_cast<int32_t>(payloadB.size()), 1, false},
         {"short new data", key, 5, &payloadB, 33, 1, false},
-        {"short key", key, 4, &payloadB, static_cast<int32_t>(payloadB.size()), 0, false},
+        {"short key: byte 4 counts as 0", key, 4, &payloadB, static_cast<int32_t>(payloadB.size()), 0, false},
         {"no key", nullptr, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 0, false},
         {"resolution is no wildcard", resolution3, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 0, true},
         {"other object byte", otherObject, 5, &payloadB, static_cast<int32_t>(payloadB.size()), 0, false},
@@ -149,6 +154,110 @@ TEST_F(UcsManagerTest, FindAndReplaceCheckKeysAndShapes) {
     for (int32_t subCommand : {0, 5, -1}) EXPECT_EQ(manager.Run(subCommand, &find, &result), 0);
     UCSManagerCommand command = 4;
     EXPECT_EQ(TVRA_Process(manager.handle_, TVRA_MODE_SUBSERVICE, &command, nullptr), 0);
+}
+
+
+// A request's key may be shorter than the bytes the checks compare: a byte
+// past its length counts as 0, and nothing past it is read.
+TEST_F(UcsManagerTest, ShortKeysCompareTheMissingBytesAsZero) {
+    const std::vector<uint8_t> c = RandomTable(43);
+    std::vector<uint8_t> plainKey(20, 0);
+    plainKey[3] = 7;  // matched only by keys shorter than 4 bytes
+    const std::vector<uint8_t> shortKeyed = UcsFixtureFile(
+        {Table(5, plainKey, LutPayload(a)), Table(5, KeyOf(0, 2, 3), LutPayload(b))}, 6, CtsByteOrder::Native);
+    const std::vector<uint8_t> replacement = LutPayload(c);
+    // The key's bytes past its length would match the second entry's.
+    const uint8_t key[5] = {0, 2, 0, 0, 3};
+    const struct {
+        int32_t keyLength;
+        const std::vector<uint8_t>* found;     // null: find fails
+        const std::vector<uint8_t>* replaced;  // the entry replace changes, null: none
+    } cases[] = {
+        {0, &a, &a},              // the first entry; bytes 1 and 4 count as 0
+        {1, &a, &a},              // byte 1 counts as 0
+        {2, nullptr, &a},         // byte 1 is 2, the first entry's 0 is no wildcard; replace tests byte 4 only
+        {3, nullptr, &a},
+        {4, nullptr, nullptr},    // byte 3 is 0: the second entry, whose byte 4 is 3, not 0
+        {5, &b, &b},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.keyLength);
+        std::vector<uint8_t> heapKey(key, key + t.keyLength);  // the sanitizer sees any read past it
+        Manager manager;
+        BuildRequest open(9, 11, {0, 4}, 5);
+        open.SetImage(shortKeyed);
+        ASSERT_GT(manager.Run(1, &open.request), 0);
+        UCSRequest request = Request(5, t.keyLength > 0 ? heapKey.data() : nullptr, t.keyLength);
+        UCSResult result{0, nullptr};
+        EXPECT_EQ(manager.Run(2, &request, &result), t.found != nullptr ? 1 : 0);
+        if (t.found != nullptr && result.data != nullptr) {
+            const auto* found = static_cast<const uint8_t*>(result.data);
+            EXPECT_EQ(std::vector<uint8_t>(found + 34, found + 34 + kUccmTableBytes), *t.found);
+        }
+        request.word[3].pointer = replacement.data();
+        request.word[4].value = static_cast<int32_t>(replacement.size());
+        EXPECT_EQ(manager.Run(3, &request) > 0, t.replaced != nullptr);
+        const UCSTableSet written = LoadedSet(manager.Written());
+        ASSERT_EQ(written.Count(), 4u);
+        for (size_t i = 0; i < 2; ++i) {
+            const std::vector<uint8_t>& original = i == 0 ? a : b;
+            const std::vector<uint8_t> held(written.entryData[i].data.begin() + 34,
+                                            written.entryData[i].data.begin() + 34 + kUccmTableBytes);
+            EXPECT_EQ(held, t.replaced == &original ? c : original) << "entry " << i;
+        }
+    }
+}
+
+// A set of the other byte order is found as its native twin, and written
+// back in its order with every word that an entry holds converted, also for
+// new data shorter than their head says.
+TEST_F(UcsManagerTest, SetsOfTheOtherByteOrderAreManagedAlike) {
+    const std::vector<uint8_t> swapped = UcsFixtureFile(
+        {Table(5, KeyOf(0, 0, 3), LutPayload(a)), Table(6, KeyOf(0), Ramp(40, 1)), Table(5, KeyOf(2), LutPayload(b)),
+         Table(5, KeyOf(0, 0, 4), LutPayload(b))},
+        6, CtsByteOrder::Swapped);
+    const uint8_t key[20] = {0, 0, 0, 0, 3};
+    UCSRequest find = Request(5, key, 5);
+    std::vector<std::vector<uint8_t>> found;
+    for (const std::vector<uint8_t>* source : {&image, &swapped}) {
+        Manager manager;
+        BuildRequest open(9, 11, {0, 4}, 5);
+        open.SetImage(*source);
+        ASSERT_GT(manager.Run(1, &open.request), 0);
+        UCSResult result{0, nullptr};
+        ASSERT_EQ(manager.Run(2, &find, &result), 1);
+        found.push_back(ResultBytes(result));
+    }
+    EXPECT_EQ(found[0], found[1]);
+    EXPECT_EQ(found[1], LutPayload(a));
+
+    Manager manager;
+    BuildRequest open(9, 11, {0, 4}, 5);
+    open.SetImage(swapped);
+    ASSERT_GT(manager.Run(1, &open.request), 0);
+    const std::vector<uint8_t> payloadB = LutPayload(b);
+    const std::vector<uint8_t> cut(payloadB.begin(), payloadB.begin() + 100);  // counts say 19,686 bytes
+    UCSRequest replace = Request(5, key, 5);
+    replace.word[3].pointer = cut.data();
+    replace.word[4].value = static_cast<int32_t>(cut.size());
+    ASSERT_GT(manager.Run(3, &replace), 0);
+    const std::vector<uint8_t> written = manager.Written();
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(LoadBe16(written.data()), 0x5678) << "written in the order read";
+    const uint32_t offset = LoadBe32(written.data() + 112 + 24);
+    EXPECT_EQ(LoadBe32(written.data() + 112 + 28), 100u);
+    EXPECT_EQ(LoadBe32(written.data() + offset + 16), 3u) << "16-bit values";
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + offset + 28, written.begin() + offset + 34),
+              Bytes({0, 17, 0, 4, 0, 1}))
+        << "the shape words in the file's order";
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + offset + 34, written.begin() + offset + 100),
+              std::vector<uint8_t>(cut.begin() + 34, cut.end()));
+    UCSResult result{0, nullptr};
+    ASSERT_EQ(manager.Run(2, &find, &result), 1);
+    EXPECT_EQ(ResultBytes(result), cut);
+    const UCSTableSet again = LoadedSet(written);
+    ASSERT_EQ(again.Count(), 4u);
+    EXPECT_EQ(again.entryData[0].data, cut);
 }
 
 }  // namespace

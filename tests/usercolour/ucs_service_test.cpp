@@ -28,30 +28,65 @@ std::vector<uint8_t> ResultBytes(const UCSResult& result) {
 
 class UcsServiceTest : public FixedClockTest {};
 
+// The entries of a set read in either byte order as they were written,
+// whatever their length: through the files, the images and the colour-table
+// reader's override.
 TEST_F(UcsServiceTest, FetchesTablesFromFilesAndImages) {
-    const uint8_t key[] = {1, 2};
-    const std::vector<UcsFixtureEntry> entries = {Table(6, {1, 3}, Ramp(20, 1)), Table(6, {1, 2}, Ramp(30, 2)),
-                                                  Table(1, {}, WordPayload({3, 2}, 3))};
-    const std::string cts = WriteBytes(TestFolder() / "t.cts", UcsFixtureFile(entries, 6, CtsByteOrder::Native));
+    CtsParameterBlock headOnly;
+    headOnly.kind = 0x01020304;
+    CtsParameterBlock pastItsLength;  // one 32-bit and three 16-bit values, two of these there
+    pastItsLength.count32A = 1;
+    pastItsLength.count16A = 3;
+    const std::vector<UcsFixtureEntry> entries = {
+        Table(6, {1, 3}, Ramp(20, 1)),
+        Table(6, {1, 2}, Ramp(30, 2)),
+        Table(1, {}, WordPayload({3, 2}, 3)),
+        Table(1001, {1}, WordPayload({1}, 4)),  // a short gray conversion
+        Table(1003, {2}, WordPayload({7}, 0)),  // the word alone
+        Table(2, {3}, WordPayload({2, 2}, 0)),  // a byte table's head alone
+        Table(8, {4}, ParameterPayload(headOnly, {})),
+        Table(9, {5}, ParameterPayload(pastItsLength, WordPayload({0x1234, 0x5678}, 2))),
+    };
+    // The colour-table file holds other data under the same ids and keys.
+    std::vector<UcsFixtureEntry> others = entries;
+    for (UcsFixtureEntry& entry : others) entry.data = Ramp(entry.data.size(), 0x77);
+    const std::string cts = WriteBytes(TestFolder() / "t.cts", UcsFixtureFile(others, 6, CtsByteOrder::Native));
     const std::string ucs = WriteBytes(TestFolder() / "t.ucs", UcsFixtureFile(entries, 6, CtsByteOrder::Swapped));
-    for (const char* operation : {"GETCTSTABLE", "GETUCSTABLE"}) {
-        UcsHandle handle(operation, cts, ucs);
-        UCSRequest request = Request(6, key, 2);
-        UCSResult result{-1, nullptr};
-        ASSERT_EQ(handle.Run(request, result), 1) << operation;
-        EXPECT_EQ(ResultBytes(result), Ramp(30, 2));
-        request = Request(1, nullptr, 0);
-        ASSERT_EQ(handle.Run(request, result), 1) << operation;
-        EXPECT_EQ(ResultBytes(result), WordPayload({3, 2}, 3)) << "converted to native order";
-    }
     const std::vector<uint8_t> image = UcsFixtureFile(entries, 6, CtsByteOrder::Swapped);
-    for (const char* operation : {"GETCTSTABLE_BUFF", "GETUCSTABLE_BUFF"}) {
-        UcsHandle handle(operation, "", "");
-        UCSRequest request = Request(6, key, 1, &image);
+    static constexpr uint8_t kNoKey = 0;
+    const auto keyOf = [](const UcsFixtureEntry& entry) { return entry.key.empty() ? &kNoKey : entry.key.data(); };
+
+    UcsHandle fromFile("GETUCSTABLE", cts, ucs);
+    UcsHandle fromImage("GETUCSTABLE_BUFF", "", "");
+    void* reader = TVRA_CreateCTSHandle(cts.c_str(), ucs.c_str(), nullptr, 0, nullptr);
+    ASSERT_NE(reader, nullptr);
+    for (const UcsFixtureEntry& entry : entries) {
+        SCOPED_TRACE(entry.id);
+        const int32_t keyLength = static_cast<int32_t>(entry.key.size());
+        UCSRequest request = Request(entry.id, keyOf(entry), keyLength);
         UCSResult result{-1, nullptr};
-        ASSERT_EQ(handle.Run(request, result), 1) << operation;
-        EXPECT_EQ(ResultBytes(result), Ramp(20, 1));
+        ASSERT_EQ(fromFile.Run(request, result), 1);
+        EXPECT_EQ(ResultBytes(result), entry.data) << "converted to native order";
+        request = Request(entry.id, keyOf(entry), keyLength, &image);
+        ASSERT_EQ(fromImage.Run(request, result), 1);
+        EXPECT_EQ(ResultBytes(result), entry.data);
+        uint8_t* table = TVRA_GetCTSService(reader, entry.id, keyOf(entry), keyLength, nullptr);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(table, table + entry.data.size()), entry.data) << "override";
+        TVRA_ReleaseCTSTable(table);
     }
+    TVRA_ReleaseCTSHandle(reader);
+
+    const uint8_t key[] = {1, 2};
+    UcsHandle colourTables("GETCTSTABLE", cts, ucs);
+    UCSRequest request = Request(6, key, 2);
+    UCSResult result{-1, nullptr};
+    ASSERT_EQ(colourTables.Run(request, result), 1);
+    EXPECT_EQ(ResultBytes(result), Ramp(30, 0x77)) << "from the colour-table file";
+    UcsHandle colourImage("GETCTSTABLE_BUFF", "", "");
+    request = Request(6, key, 1, &image);
+    ASSERT_EQ(colourImage.Run(request, result), 1);
+    EXPECT_EQ(ResultBytes(result), Ramp(20, 1));
 }
 
 TEST_F(UcsServiceTest, FailedCallsKeepThePreviousResult) {

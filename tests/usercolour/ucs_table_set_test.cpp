@@ -241,18 +241,34 @@ TEST_F(UcsTableSetTest, RefusesBadFiles) {
     EXPECT_EQ(LoadUCSTableSet(fromFile, nullptr), 0u);
 }
 
-// Counts that name more than the entry holds leave those words unconverted,
-// and nothing outside the entry is touched.
-TEST_F(UcsTableSetTest, SwappedCountsBeyondTheirEntryAreLeftAlone) {
+// Counts that name more than the entry holds convert the words it holds, in
+// the file read and in the file written, and nothing outside the entry.
+TEST_F(UcsTableSetTest, SwappedEntriesConvertTheWordsTheyHold) {
     CtsParameterBlock head;
     head.count32A = 1000;
-    std::vector<uint8_t> block = ParameterPayload(head, Bytes({1, 2, 3, 4}));
+    const std::vector<uint8_t> block = ParameterPayload(head, Bytes({1, 2, 3, 4, 5}));
     const std::vector<uint8_t> lut = WordPayload({17, 4, 2}, 2);
-    UCSTableSet set = LoadedSet(UcsFixtureFile({Table(7, {}, block), Table(0, {}, lut)}, 6, CtsByteOrder::Swapped));
+    std::vector<uint8_t> storedBlock(28, 0);
+    StoreBe32(storedBlock.data() + 4, 1000);
+    const std::vector<uint8_t> blockData = Bytes({4, 3, 2, 1, 5});
+    storedBlock.insert(storedBlock.end(), blockData.begin(), blockData.end());
+    const std::vector<uint8_t> storedLut = Bytes({0, 17, 0, 4, 0, 2, 1, 2, 4, 3});
+    const std::vector<uint8_t> file =
+        UcsFixtureFile({Table(7, {}, block), Table(0, {}, lut)}, 6, CtsByteOrder::Swapped);
+    const auto storedAt = [](const std::vector<uint8_t>& image, uint32_t offset, size_t length) {
+        return std::vector<uint8_t>(image.begin() + offset, image.begin() + offset + length);
+    };
+    EXPECT_EQ(storedAt(file, LoadBe32(file.data() + 112 + 24), block.size()), storedBlock);
+    EXPECT_EQ(storedAt(file, LoadBe32(file.data() + 144 + 24), lut.size()), storedLut);
+
+    UCSTableSet set = LoadedSet(file);
     ASSERT_EQ(set.Count(), 2u);
     EXPECT_EQ(set.entryData[0].data, block);
-    EXPECT_EQ(set.entryData[0].data.size(), block.size());
-    EXPECT_EQ(set.entryData[1].data.size(), lut.size());
+    EXPECT_EQ(set.entryData[1].data, lut);
+    const std::vector<uint8_t> written = WrittenImage(set);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(storedAt(written, set.directory.entries[0].offset, block.size()), storedBlock);
+    EXPECT_EQ(storedAt(written, set.directory.entries[1].offset, lut.size()), storedLut);
 }
 
 TEST_F(UcsTableSetTest, ReplacingRoundsUpAndMovesLaterEntries) {

@@ -37,6 +37,8 @@ ToneCurve MakeToneCurve(int32_t curveValue, int32_t contrastValue) {
     std::array<int32_t, 256> root{};
     for (int v = 0; v < 256; ++v) square[v] = v * v / 255;
     for (int v = 0; v < 256; ++v) root[square[v]] = v;
+    // Ink 0 stays 0 under the root curve, so paper stays paper.
+    root[0] = 0;
     for (int y = 1; y < 256; ++y) {
         if (root[y] == 0) root[y] = root[y - 1];
     }
