@@ -70,6 +70,13 @@ void FilterPCL6::ToOutput(void* context, const uint8_t* data, size_t length) {
 
 void FilterPCL6::GetBandGeometry(PageRecord* page) {
     if (page == nullptr) return;
+    // The page is printed from the bands this filter is handed: their
+    // format, not the one the driver named for the conversion's output,
+    // gives the colour space and the bytes of a line.
+    if (IsContoneFormat(page->bandFormat)) {
+        page->outputFormat = page->bandFormat;
+        page->outputBitsPerPixel = GetBitsPerPixel(page->bandFormat);
+    }
     const int64_t bits = page->outputBitsPerPixel;
     page->bytesPerLine = Clamp32((int64_t{page->bandAreaWidth} * bits + 31) / 32 * 4);
     page->banded = 1;
