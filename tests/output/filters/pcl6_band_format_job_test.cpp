@@ -327,5 +327,37 @@ TEST(Pcl6BandFormatJobTest, RequestedFormatsWithoutImageCodingStartNoJob) {
     EXPECT_EQ(run.read->pages[0].images.size(), static_cast<size_t>(kBands));
 }
 
+// Random pixels and object planes, the coders' worst case, at 600 dpi: every
+// band fits the capacity the library wrote back for it.
+TEST(Pcl6BandFormatJobTest, NoisyObjectPlaneBandsFitTheBandBuffer) {
+    for (const int32_t emulation : {40, 41, 42, 43}) {
+        for (const InputLayout& in : {kGrayE16, kBgre32}) {
+            const std::string name = std::to_string(emulation) + " " + in.name;
+            testing::ModeFourJob job(emulation, in.name, in.id, in.name, in.id, 600);
+            job.exactBuffers = true;
+            uint32_t state = 1;
+            ASSERT_TRUE(job.Run(
+                1, [](const BandDescriptor&) { return 2; },
+                [&](int32_t, int32_t, const BandDescriptor& told) {
+                    Bytes data(static_cast<size_t>(told.bufferSize));
+                    for (size_t i = 0; i < data.size(); ++i) {
+                        state = state * 1664525u + 1013904223u;
+                        data[i] = static_cast<uint8_t>(state >> 24);
+                        // Classed E bytes, so that every gray pixel is printed.
+                        if (static_cast<int32_t>(i % static_cast<size_t>(in.bytes)) == in.e) {
+                            data[i] = kClassedE[(state >> 8) % std::size(kClassedE)];
+                        }
+                    }
+                    return data;
+                }))
+                << name;
+            std::string why;
+            const auto read = testing::ReadPclXlJob(job.Stream(), why);
+            ASSERT_TRUE(read.has_value()) << name << ": " << why;
+            EXPECT_EQ(read->pages[0].images.size(), 2u) << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvra
