@@ -170,7 +170,9 @@ int32_t ExtraRgbToInternalRgb(const BandDescriptor& inBand, BandDescriptor& outB
         return 0;
     }
     const RuntimeLayout& l = input.layout;
-    int32_t flagged = 0;
+    // Every coloured pixel is written, with or without a class for its E
+    // byte, and so the band counts as converted when any pixel was.
+    int32_t written = 0;
     for (int32_t i = 0; i < b.lines; ++i) {
         const uint8_t* src = b.in.Line(i);
         uint8_t* dst = b.out.Line(i);
@@ -178,6 +180,7 @@ int32_t ExtraRgbToInternalRgb(const BandDescriptor& inBand, BandDescriptor& outB
         uint8_t flags = 0;
         for (int32_t x = 0; x < b.width; ++x, src += l.bytes) {
             if ((src[l.red] & src[l.green] & src[l.blue]) == 255) continue;
+            written = 1;
             dst[3 * x] = src[l.red];
             dst[3 * x + 1] = src[l.green];
             dst[3 * x + 2] = src[l.blue];
@@ -188,9 +191,8 @@ int32_t ExtraRgbToInternalRgb(const BandDescriptor& inBand, BandDescriptor& outB
             if (cls >= 0) flags |= kFlagOfClass[cls];
         }
         SetTag(b.out, i, flags);
-        flagged |= flags != 0;
     }
-    return flagged;
+    return written;
 }
 
 int32_t RgbToGray8(const BandDescriptor& in, BandDescriptor& out, const ColorConversionState& state) {

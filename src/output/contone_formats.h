@@ -13,6 +13,7 @@ inline constexpr int32_t kRgb24Pe8 = 98;
 
 inline bool IsContoneGray(int32_t format) { return format == kGray8 || format == kGray8Pe8; }
 inline bool IsContoneRgb(int32_t format) { return format == kRgb24 || format == kRgb24Pe8; }
+inline bool IsContoneFormat(int32_t format) { return IsContoneGray(format) || IsContoneRgb(format); }
 inline bool HasObjectPlane(int32_t format) { return format == kGray8Pe8 || format == kRgb24Pe8; }
 
 }  // namespace tvra

@@ -1,6 +1,7 @@
 #include "output/format_negotiation.h"
 
 #include "interface/pixel_format.h"
+#include "output/filters/filter_pcl6.h"
 
 namespace tvra {
 namespace {
@@ -57,6 +58,11 @@ std::optional<StageFormats> NegotiateStageFormats(int32_t emulationId, int32_t p
     if (TakesRequestedFormat(emulationId)) {
         // A format without a layout has no bits per pixel to write pages of.
         if (!GetFormatLayout(requested)) return std::nullopt;
+        // PCL XL images are 8-bit gray or RGB: bands of another format
+        // would all be refused, the pages left empty.
+        if (IsPcl6Emulation(emulationId) && !Pcl6CodesFormat(emulationId, requested)) {
+            return std::nullopt;
+        }
         return StageFormats{requested, requested};
     }
     if (InRange(emulationId, 40, 43)) return ContoneFormats(pipelineInput);

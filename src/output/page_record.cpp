@@ -118,6 +118,7 @@ bool BuildPageRecord(int32_t emulationId, PageRecord* pagePointer, PageSetup* se
     page.outputFormat = options->outputFormat;
     page.colour = IsColourFormat(page.outputFormat);
     page.objectPlane = HasObjectPlane(stage->inputFormat) ? 1 : 0;
+    page.bandFormat = stage->inputFormat;
     page.packetCapacity = 524288;
     page.tonerSave = options->tonerSave;
 

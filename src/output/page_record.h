@@ -41,6 +41,7 @@ struct PageRecord {
     int32_t outputFormat = 0;
     int32_t colour = 0;           // the output format is a colour format
     int32_t objectPlane = 0;      // the stage's input carries object information
+    int32_t bandFormat = 0;       // of the bands the filters are handed: the stage's input
     int32_t packetCapacity = 524288;
     int32_t geometryValue8 = 0;
     int32_t tonerSave = 0;

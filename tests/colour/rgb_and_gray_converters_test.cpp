@@ -83,6 +83,20 @@ TEST(RgbAndGrayKernels, ExtraRgbToInternalRgbTagsLinesByClass) {
     EXPECT_EQ(out.buffer[0], 1);
     EXPECT_EQ(out.buffer[9 * 3], 0xFE);  // E plane after the colour plane
     EXPECT_EQ(out.buffer[9 * 3 + 2], 255);  // white pixel: no E written
+
+    // Pixels without a class are written too, and the band with them: it
+    // is not dropped for want of a class.
+    TestBand unclassed(86, 2, 1);
+    unclassed.buffer = {1, 2, 3, 0x00, 255, 255, 255, 0xFE};
+    TestBand converted(98, 2, 1);
+    EXPECT_EQ(ExtraRgbToInternalRgb(unclassed.band, converted.band, state), 1);
+    EXPECT_EQ(converted.buffer, (std::vector<uint8_t>{1, 2, 3, 255, 255, 255, 0x00, 255}));
+    EXPECT_EQ(converted.tags, (std::vector<uint8_t>{0}));
+    // A white band writes nothing.
+    TestBand white(86, 2, 1);
+    white.buffer = {255, 255, 255, 0xFE, 255, 255, 255, 0x00};
+    TestBand none(98, 2, 1);
+    EXPECT_EQ(ExtraRgbToInternalRgb(white.band, none.band, state), 0);
 }
 
 TEST(RgbAndGrayKernels, GrayKernelsFollowTheirCurvesAndTags) {

@@ -61,7 +61,8 @@ TEST(FormatNegotiationTest, FormatsByEmulation) {
         int32_t wanted, produced;
     };
     const Case cases[] = {
-        {1000, 20, 44, true, 44, 44},  {30, 20, 20, true, 20, 20},   {2, 21, 40, true, 40, 40},
+        {1000, 20, 44, true, 44, 44},  {30, 20, 20, true, 20, 20},   {2, 21, 40, false, 0, 0},
+        {2, 21, 20, true, 20, 20},     {7, 81, 80, false, 0, 0},     {6, 81, 80, true, 80, 80},
         {166, 20, 0, true, 0, 0},      {904, 10, 0, true, 0, 0},     {41, 10, 44, true, 10, 10},
         {40, 27, 0, true, 20, 20},     {42, 81, 0, true, 80, 80},    {43, 86, 0, true, 98, 98},
         {41, 30, 0, false, 0, 0},      {300, 21, 44, true, 95, 92},  {300, 21, 10, false, 0, 0},

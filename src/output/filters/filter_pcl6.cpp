@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,13 @@ void FilterPCL6::ToOutput(void* context, const uint8_t* data, size_t length) {
 
 void FilterPCL6::GetBandGeometry(PageRecord* page) {
     if (page == nullptr) return;
+    // The page is printed from the bands this filter is handed: their
+    // format, not the one the driver named for the conversion's output,
+    // gives the colour space and the bytes of a line.
+    if (IsContoneFormat(page->bandFormat)) {
+        page->outputFormat = page->bandFormat;
+        page->outputBitsPerPixel = GetBitsPerPixel(page->bandFormat);
+    }
     const int64_t bits = page->outputBitsPerPixel;
     page->bytesPerLine = Clamp32((int64_t{page->bandAreaWidth} * bits + 31) / 32 * 4);
     page->banded = 1;
@@ -245,18 +253,46 @@ bool FilterPCL6::EndJob(PageRecord*) {
     return true;
 }
 
-std::unique_ptr<FilterAbstract> CreatePcl6Filter(int32_t emulationId) {
+namespace {
+
+struct Pcl6Settings {
     bool pageBitmap = false;
     Pcl6Compression compression = Pcl6Compression::kByFormat;
+};
+
+std::optional<Pcl6Settings> SettingsOf(int32_t emulationId) {
     switch (emulationId) {
-        case 2: case 7: break;
-        case 6: compression = Pcl6Compression::kDeltaRow; break;
-        case 40: pageBitmap = true; compression = Pcl6Compression::kDeltaRow; break;
-        case 41: pageBitmap = true; compression = Pcl6Compression::kJpegByHint; break;
-        case 42: case 43: pageBitmap = true; compression = Pcl6Compression::kJpeg; break;
-        default: return nullptr;
+        case 2: case 7: return Pcl6Settings{false, Pcl6Compression::kByFormat};
+        case 6: return Pcl6Settings{false, Pcl6Compression::kDeltaRow};
+        case 40: return Pcl6Settings{true, Pcl6Compression::kDeltaRow};
+        case 41: return Pcl6Settings{true, Pcl6Compression::kJpegByHint};
+        case 42: case 43: return Pcl6Settings{true, Pcl6Compression::kJpeg};
+        default: return std::nullopt;
     }
-    return std::unique_ptr<FilterAbstract>(new (std::nothrow) FilterPCL6(pageBitmap, compression));
+}
+
+}  // namespace
+
+bool IsPcl6Emulation(int32_t emulationId) { return SettingsOf(emulationId).has_value(); }
+
+std::optional<Pcl6Compression> Pcl6CompressionByFormat(int32_t format) {
+    if (format == kGray8) return Pcl6Compression::kRunLength;
+    if (format == kRgb24) return Pcl6Compression::kDeltaRow;
+    return std::nullopt;
+}
+
+bool Pcl6CodesFormat(int32_t emulationId, int32_t format) {
+    const std::optional<Pcl6Settings> settings = SettingsOf(emulationId);
+    if (!settings || !IsContoneFormat(format)) return false;
+    return settings->compression != Pcl6Compression::kByFormat ||
+           Pcl6CompressionByFormat(format).has_value();
+}
+
+std::unique_ptr<FilterAbstract> CreatePcl6Filter(int32_t emulationId) {
+    const std::optional<Pcl6Settings> settings = SettingsOf(emulationId);
+    if (!settings) return nullptr;
+    return std::unique_ptr<FilterAbstract>(
+        new (std::nothrow) FilterPCL6(settings->pageBitmap, settings->compression));
 }
 
 }  // namespace tvra

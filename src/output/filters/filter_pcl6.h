@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "output/filter_abstract.h"
@@ -101,5 +102,16 @@ private:
 
 // The filter of a PCL XL emulation (2, 6, 7, 40 to 43); null for others.
 std::unique_ptr<FilterAbstract> CreatePcl6Filter(int32_t emulationId);
+
+// 2, 6, 7 and 40 to 43.
+bool IsPcl6Emulation(int32_t emulationId);
+
+// How the emulations that code by format code a band of `format`; empty
+// for a format they have no coding for.
+std::optional<Pcl6Compression> Pcl6CompressionByFormat(int32_t format);
+
+// Whether the filter of PCL XL emulation `emulationId` prints bands of
+// `format`.
+bool Pcl6CodesFormat(int32_t emulationId, int32_t format);
 
 }  // namespace tvra

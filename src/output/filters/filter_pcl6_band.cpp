@@ -24,8 +24,6 @@ constexpr size_t kPlaneDataHead = 24;
 constexpr size_t kPlaneBeginBytes = 68;
 constexpr size_t kPlaneNameBytes = 16;
 
-bool IsCodedFormat(int32_t format) { return IsContoneGray(format) || IsContoneRgb(format); }
-
 bool IsWhite(std::span<const uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
 }
@@ -167,13 +165,9 @@ bool FilterPCL6::CodeImage(const PageRecord& page, const BandBlock& block, int32
                            std::span<const uint8_t>& coded, uint8_t& method) {
     Pcl6Compression compression = compression_;
     if (compression == Pcl6Compression::kByFormat) {
-        if (block.format == kGray8) {
-            compression = Pcl6Compression::kRunLength;
-        } else if (block.format == kRgb24) {
-            compression = Pcl6Compression::kDeltaRow;
-        } else {
-            return false;
-        }
+        const std::optional<Pcl6Compression> byFormat = Pcl6CompressionByFormat(block.format);
+        if (!byFormat) return false;
+        compression = *byFormat;
     } else if (compression == Pcl6Compression::kJpegByHint) {
         compression = block.contentHint != 0 ? Pcl6Compression::kJpeg : Pcl6Compression::kDeltaRow;
     }
@@ -277,7 +271,7 @@ bool FilterPCL6::WriteBand(PageRecord* page, BandBlock* block) {
     std::span<const uint8_t> coded;
     uint8_t method = 0;
     const bool objectPlane = pageBitmap_ && HasObjectPlane(block->format);
-    if (!IsCodedFormat(block->format) || block->width != page->bandAreaWidth ||
+    if (!IsContoneFormat(block->format) || block->width != page->bandAreaWidth ||
         static_cast<int64_t>(seedRow_.size()) != page->bytesPerLine ||
         !PlaceBand(*page, *block, placement) || !StageRows(*page, *block, placement.lines) ||
         (objectPlane && !CodeObjectPlane(*page, *block)) ||
