@@ -267,6 +267,29 @@ TEST(PwgBandSequenceTest, WorstBandsFitTheBandCapacity) {
     }
 }
 
+// A page larger than the papers the job's capacities cover (a custom size
+// at 300 dpi) that got no band: its page end would write more than the job
+// said a page end needs, so it is refused and writes nothing, though the
+// buffer would hold it.
+TEST(PwgBandSequenceTest, PageEndBeyondTheCapacityIsRefused) {
+    testing::ModeFourJob job(30, "GRAY8", 10, 300);
+    ASSERT_TRUE(job.Ready());
+    JobRecord record{};
+    ASSERT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &record, nullptr, 512), 1);
+    ASSERT_EQ(record.endPageCapacity, 2574);
+    PageSetup setup{};
+    setup.paperCode = 256;
+    setup.pageWidth = 12000;  // 79 records of 94 groups: 14931 bytes
+    setup.pageHeight = 20000;
+    setup.xResolution = setup.yResolution = 300;
+    BandDescriptor told{};
+    ASSERT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told, record.startPageCapacity), 1);
+    const size_t header = job.Stream().size();
+    EndPageRecord end{};
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, 1 << 20), 0);
+    EXPECT_EQ(job.Stream().size(), header);
+}
+
 PageRecord SmallPage() {
     PageRecord page;
     page.xDpi = page.yDpi = 300;

@@ -167,6 +167,33 @@ TEST(FilterRawTest, NetpbmReadsARawBitmapPage) {
     EXPECT_EQ(image.substr(13, 3), std::string("\x02\x01\x00", 3));
 }
 
+// A page end that would write more rows than the job said a page end needs
+// (a page larger than the papers covered) is refused up front and writes
+// nothing; one within it is completed.
+TEST(FilterRawTest, BitmapPageEndBeyondTheCapacityIsRefused) {
+    const int64_t limit = BitmapEndPageCapacity(300, 300);
+    struct Case {
+        int32_t width;
+        int32_t height;
+        bool ended;
+    };
+    const int32_t within = static_cast<int32_t>(limit / 1000 / 128 * 128);  // rows of 1000 bytes
+    for (const Case& c : {Case{333, within, true}, Case{333, within + 128, false}}) {
+        FilterRAW filter(true);
+        testing::FilterOutput out(filter, 64 << 20);
+        out.Begin();
+        filter.StartJob(300, 300, nullptr);
+        PageRecord page;
+        page.bandAreaWidth = c.width;  // 999 bytes, a stride of 1000
+        page.bandAreaHeight = c.height;
+        out.Begin();
+        ASSERT_TRUE(filter.StartPage(&page));
+        out.Begin();
+        EXPECT_EQ(filter.EndPage(&page), c.ended) << c.height;
+        EXPECT_EQ(filter.BytesWritten(), c.ended ? int64_t{1000} * c.height : 0) << c.height;
+    }
+}
+
 // One page of a bitmap job decoded by bmptopnm: its P6 image, empty when
 // bmptopnm fails or warns.
 std::string DecodeBitmapPage(const std::vector<uint8_t>& file) {
