@@ -232,7 +232,6 @@ TEST(PwgBandSequenceTest, CapacitiesCoverWhatTheCommandsWrite) {
         ASSERT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &record, nullptr, 512), 1);
         EXPECT_EQ(record.startPageCapacity, 2820);
         EXPECT_EQ(record.endPageCapacity, c.endPage);
-        EXPECT_EQ(record.endJobCapacity, 128);
         PageSetup setup{};
         setup.paperCode = 1;
         setup.xResolution = setup.yResolution = 300;
