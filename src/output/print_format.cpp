@@ -9,6 +9,8 @@
 #include "output/filter_factory.h"
 #include "output/filters/document_formats.h"
 #include "output/filters/filter_pcl6.h"
+#include "output/filters/filter_pwg.h"
+#include "output/filters/raw_bitmap.h"
 #include "output/format_negotiation.h"
 #include "output/job_comments.h"
 #include "output/paper_sizes.h"
@@ -199,6 +201,15 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
         endJobReserve_ = kPclmEndJobReserve;
     } else if (emulationId_ == kEmulationPwg) {
         job.startPageCapacity = kPwgStartPageCapacity;
+        // The white lines of a page that got no band, as its filter counts.
+        job.endPageCapacity = ClampTo32(std::max<int64_t>(
+            kEndPageCapacity, FilterPWG::EndPageCapacity(options != nullptr ? options->xDpi : 0,
+                                                         options != nullptr ? options->yDpi : 0)));
+    } else if (emulationId_ == kEmulationRawBitmap) {
+        // The white rows of a page that got no band.
+        job.endPageCapacity = ClampTo32(std::max<int64_t>(
+            kEndPageCapacity, BitmapEndPageCapacity(options != nullptr ? options->xDpi : 0,
+                                                    options != nullptr ? options->yDpi : 0)));
     } else if (emulationId_ == kEmulationOrbxPacket) {
         // The end of a page writes the last packet of every plane.
         const int64_t planes = options != nullptr ? std::clamp(options->outputPlanes, 1, 4) : 4;
@@ -263,6 +274,10 @@ int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
         }
         case kEmulationPwg:
             stage.runAlways = 1;
+            stage.stageParam = ClampTo32(FilterPWG::BandCapacity(page_));
+            break;
+        case kEmulationRawBitmap:
+            stage.stageParam = ClampTo32(BitmapBandCapacity(page_));
             break;
         case kEmulationOrbxPacket:
             stage.stageParam =

@@ -172,12 +172,16 @@ TEST(PrintJobTest, RawJobsCarryTheBands) {
 
     ModeFourJob bitmap(1001, "RGB24");
     ASSERT_TRUE(bitmap.Ready());
+    bitmap.exactBuffers = true;  // the page end's buffer is for the page end only
     ASSERT_TRUE(bitmap.Run(2, Pattern));
-    // Per page a bitmap header and the rows padded to 4 bytes.
+    // Per page a bitmap header and every row it declares (the bitmap is in
+    // device dots: rows past the bands sent come out white), padded to 4
+    // bytes.
     const size_t stride = (static_cast<size_t>(bitmap.Width()) * 3 + 3) / 4 * 4;
-    EXPECT_EQ(bitmap.Stream().size(), 2 * (54 + stride * 9 * 128));
+    const size_t rows = static_cast<size_t>(bitmap.bandAreaLines);
+    EXPECT_EQ(bitmap.Stream().size(), 2 * (54 + stride * rows));
     EXPECT_EQ(bitmap.Stream()[0], 'B');
-    EXPECT_EQ(bitmap.Stream()[54 + stride * 9 * 128], 'B');
+    EXPECT_EQ(bitmap.Stream()[54 + stride * rows], 'B');
 }
 
 TEST(PrintJobTest, DumpJobWritesOnlyTheDumpFiles) {

@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint8_t kSyncWord[4] = {'R', 'a', 'S', '2'};
 constexpr int32_t kBandHeight = 128;
-constexpr int32_t kMaxRecordLines = 256;
 
 // Page header fields (PWG 5102.4 byte offsets) that this filter sets.
 constexpr size_t kHwResolution = 276;
@@ -50,9 +49,35 @@ int32_t FilterPWG::GetPaperInfo(PageRecord* page, int32_t* width, int32_t* heigh
                               page != nullptr ? page->yDpi : 600, width, height);
 }
 
-bool FilterPWG::StartJob(int32_t, int32_t, const JobHeaderInfo*) {
+bool FilterPWG::StartJob(int32_t xDpi, int32_t yDpi, const JobHeaderInfo*) {
+    endPageLimit_ = EndPageCapacity(xDpi, yDpi);
     Write(kSyncWord, sizeof kSyncWord);
     return true;
+}
+
+int64_t FilterPWG::BandCapacity(const PageRecord& page) {
+    if (page.pageWidth <= 0 || page.pageHeight <= 0 || page.bandHeight <= 0) return 0;
+    const int32_t pixelBytes = IsColourPage(page) ? 3 : 1;
+    // The band's lines, and the white lines of the page around them: at
+    // most four runs (the gap above the band in records of their own and
+    // in the band's buffer, the same below a last band).
+    const size_t bytes = PwgEncodedBound(page.pageWidth, pixelBytes, page.bandHeight) +
+                         PwgBlankLinesBytes(page.pageWidth, pixelBytes, page.pageHeight) +
+                         3 * PwgBlankLinesBytes(page.pageWidth, pixelBytes, 1);
+    return static_cast<int64_t>(std::min<size_t>(bytes, std::numeric_limits<int32_t>::max()));
+}
+
+int64_t FilterPWG::EndPageCapacity(int32_t xDpi, int32_t yDpi) {
+    const int32_t x = xDpi > 0 ? xDpi : 600;
+    const int32_t y = yDpi > 0 ? yDpi : 600;
+    // Colour pages, the larger lines: the job may have either.
+    size_t most = 0;
+    for (int32_t index = 0; index < kPaperSizeCount; ++index) {
+        const PaperSize& paper = PaperSizeAt(index);
+        most = std::max(most, PwgBlankLinesBytes(ScalePaperUnits(paper.width, x), 3,
+                                                 ScalePaperUnits(paper.height, y)));
+    }
+    return static_cast<int64_t>(std::min<size_t>(most, std::numeric_limits<int32_t>::max()));
 }
 
 bool FilterPWG::Reserve(std::unique_ptr<uint8_t[]>& buffer, size_t& capacity, size_t need) {
@@ -75,19 +100,35 @@ bool FilterPWG::StartPage(PageRecord* page) {
     pixelBytes_ = colour ? 3 : 1;
     encoder_ = colour ? &EncodePwgRgb : &EncodePwgGray;
     pageWidth_ = page->pageWidth;
+    bandHeight_ = page->bandHeight;
     bandsPerPage_ = static_cast<int32_t>(
         (int64_t{page->printableHeight} + page->bandHeight - 1) / page->bandHeight);
+    topMargin_ = page->topMargin;
+    bottomMargin_ = page->bottomMargin;
+    printableHeight_ = page->printableHeight;
     // Lines hold at least the pixels that the encoder reads.
     bytesPerLine_ = static_cast<size_t>(
         std::max<int64_t>(page->bytesPerLine, int64_t{pageWidth_} * pixelBytes_));
 
     // A band with the top margin above it, or the last band with the bottom
     // margin below it; a one-band page holds both margins.
-    const int64_t lines = int64_t{page->bandHeight} + page->topMargin + page->bottomMargin;
-    if (!Reserve(bandBuffer_, bandCapacity_, static_cast<size_t>(lines) * bytesPerLine_)) {
+    bandLines_ = int64_t{page->bandHeight} + page->topMargin + page->bottomMargin;
+    if (bandLines_ > std::numeric_limits<int32_t>::max()) {
+        ReportFailure();
         return false;
     }
-    bandLines_ = lines;
+    if (!Reserve(bandBuffer_, bandCapacity_, static_cast<size_t>(bandLines_) * bytesPerLine_) ||
+        !Reserve(lineBuffer_, lineCapacity_, PwgEncodedBound(pageWidth_, pixelBytes_, bandLines_))) {
+        return false;
+    }
+    // One white line's record: the white lines of a page repeat it.
+    std::memset(bandBuffer_.get(), 0xFF, bytesPerLine_);
+    size_t length = 0;
+    if (!encoder_(lineBuffer_.get(), lineCapacity_, bandBuffer_.get(), pageWidth_, 0, 1, &length)) {
+        ReportFailure();
+        return false;
+    }
+    whiteRecord_.assign(lineBuffer_.get(), lineBuffer_.get() + length);
 
     std::array<uint8_t, kPwgHeaderBytes> header{};
     // The page is measured in the driver's raster pixels: their resolution.
@@ -111,95 +152,91 @@ bool FilterPWG::StartPage(PageRecord* page) {
 }
 
 bool FilterPWG::WriteBand(PageRecord* page, BandBlock* block) {
-    if (page == nullptr || block == nullptr || block->data == nullptr || block->PlaneBytes() < 1) {
+    if (!pageStarted_ || page == nullptr || block == nullptr || block->data == nullptr ||
+        block->PlaneBytes() < 1 || block->bandNumber < 0 || block->bandNumber >= bandsPerPage_) {
+        ReportFailure();
         return false;
     }
-    if (!pageStarted_) return false;
+    // The band's place: its lines from the top of its slot, cut to the
+    // printable height and to the page. The page's lines run from the top
+    // once, so a band above lines already written has no place.
+    const int64_t slot = int64_t{block->bandNumber} * bandHeight_;
+    const int64_t top = topMargin_ + slot;
+    const int64_t rows = std::min({int64_t{block->lines}, int64_t{bandHeight_},
+                                   printableHeight_ - slot, pageLines_ - top});
+    if (top < linesWritten_ || rows <= 0) {
+        ReportFailure();
+        return false;
+    }
+    if (encoderSelector_ != kPwgEncoderSelector) return true;
+
+    // White lines above the band, those of the top margin in the band's
+    // buffer; after the last band the rest of the page, the bottom margin
+    // in the buffer.
+    const int64_t gap = top - linesWritten_;
+    const int64_t lead = std::min(gap, topMargin_);
+    const int64_t tail = block->bandNumber == bandsPerPage_ - 1 ? pageLines_ - top - rows : 0;
+    const int64_t tailInBuffer = std::min(tail, bandLines_ - lead - rows);
+    const int64_t bufferLines = lead + rows + tailInBuffer;
 
     uint8_t* const band = bandBuffer_.get();
-    std::memset(band, 0xFF, static_cast<size_t>(bandLines_) * bytesPerLine_);
-
-    // The band's lines below the top margin (first band) and right of the
-    // left margin, each cut to the buffer line and to the band's buffer;
-    // lines beyond the printable height stay white.
-    const int64_t printableLeft =
-        int64_t{page->printableHeight} - int64_t{block->bandNumber} * page->bandHeight;
-    const int64_t copyLines = std::clamp<int64_t>(printableLeft, 0, block->lines);
-    int64_t firstLine = 0;
-    int64_t rows = block->lines;
-    if (block->bandNumber == 0) {
-        firstLine = page->topMargin;
-        rows += page->topMargin;
-    }
+    std::memset(band, 0xFF, static_cast<size_t>(bufferLines) * bytesPerLine_);
+    // Every line right of the left margin, cut to the buffer line and to
+    // the band's buffer.
     const int64_t leftBytes = (int64_t{page->outputBitsPerPixel} * page->leftMargin + 7) / 8;
     const std::span<const uint8_t> source = block->Plane(0);
     const size_t rowBytes = static_cast<size_t>(block->rowBytes);
     if (leftBytes >= 0 && static_cast<size_t>(leftBytes) < bytesPerLine_) {
         const size_t room = bytesPerLine_ - static_cast<size_t>(leftBytes);
-        for (int64_t y = 0; y < copyLines && firstLine + y < bandLines_; ++y) {
+        for (int64_t y = 0; y < rows; ++y) {
             const size_t at = static_cast<size_t>(y) * rowBytes;
             if (at >= source.size()) break;
             const size_t bytes = std::min({rowBytes, room, source.size() - at});
-            std::memcpy(band + static_cast<size_t>(firstLine + y) * bytesPerLine_ + leftBytes,
+            std::memcpy(band + static_cast<size_t>(lead + y) * bytesPerLine_ + leftBytes,
                         source.data() + at, bytes);
         }
     }
 
-    if (block->bandNumber == bandsPerPage_ - 1) {
-        // The rest of the printable height and the bottom margin.
-        rows = int64_t{page->bottomMargin} + page->printableHeight -
-               int64_t{page->bandHeight} * (bandsPerPage_ - 1) +
-               (block->bandNumber == 0 ? page->topMargin : 0);
-    }
-    // A page holds exactly the header's lines.
-    rows = std::clamp<int64_t>(rows, 0, std::min(bandLines_, pageLines_ - linesWritten_));
-    if (encoderSelector_ != kPwgEncoderSelector || rows == 0) return true;
-    return WriteLines(static_cast<int32_t>(rows));
-}
-
-bool FilterPWG::WriteLines(int32_t rows) {
-    const size_t need = std::max(2 * bandCapacity_, PwgEncodedBound(pageWidth_, pixelBytes_, rows));
-    if (!Reserve(lineBuffer_, lineCapacity_, need)) return false;
+    WriteWhiteLines(gap - lead);
     size_t length = 0;
-    if (!encoder_(lineBuffer_.get(), lineCapacity_, bandBuffer_.get(), pageWidth_, bytesPerLine_,
-                rows, &length)) {
+    if (!encoder_(lineBuffer_.get(), lineCapacity_, band, pageWidth_, bytesPerLine_,
+                  static_cast<int32_t>(bufferLines), &length)) {
         ReportFailure();
         return false;
     }
     Write(lineBuffer_.get(), length);
-    linesWritten_ += rows;
+    WriteWhiteLines(tail - tailInBuffer);
+    // Lines the command could not write are not the page's.
+    if (Failed()) return false;
+    linesWritten_ = top + rows + tail;
     return true;
 }
 
-bool FilterPWG::WriteWhiteLines(int64_t rows) {
-    // One white line, repeated: every record covers up to 256 lines.
-    std::memset(bandBuffer_.get(), 0xFF, bytesPerLine_);
-    const size_t need = PwgEncodedBound(pageWidth_, pixelBytes_, 1);
-    if (!Reserve(lineBuffer_, lineCapacity_, need)) return false;
+void FilterPWG::WriteWhiteLines(int64_t rows) {
     while (rows > 0) {
-        const int32_t lines = static_cast<int32_t>(std::min<int64_t>(rows, kMaxRecordLines));
-        size_t length = 0;
-        if (!encoder_(lineBuffer_.get(), lineCapacity_, bandBuffer_.get(), pageWidth_, 0, lines,
-                    &length)) {
-            ReportFailure();
-            return false;
-        }
-        Write(lineBuffer_.get(), length);
+        const int64_t lines = std::min(rows, kPwgMaxRecordLines);
+        whiteRecord_[0] = static_cast<uint8_t>(lines - 1);
+        Write(whiteRecord_);
         rows -= lines;
-        linesWritten_ += lines;
     }
-    return true;
 }
 
 bool FilterPWG::EndPage(PageRecord*) {
+    if (!pageStarted_) return true;
     // Bands the driver did not send leave white lines, so that the page
-    // holds the header's height.
-    bool written = true;
-    if (pageStarted_ && encoderSelector_ == kPwgEncoderSelector && linesWritten_ < pageLines_) {
-        written = WriteWhiteLines(pageLines_ - linesWritten_);
+    // holds the header's height, within what the job said a page end needs.
+    if (encoderSelector_ == kPwgEncoderSelector && linesWritten_ < pageLines_) {
+        const int64_t rows = pageLines_ - linesWritten_;
+        if (static_cast<int64_t>(PwgBlankLinesBytes(pageWidth_, pixelBytes_, rows)) > endPageLimit_) {
+            ReportFailure();
+            return false;
+        }
+        WriteWhiteLines(rows);
+        if (Failed()) return false;
+        linesWritten_ = pageLines_;
     }
     pageStarted_ = false;
-    return written;
+    return true;
 }
 
 }  // namespace tvra

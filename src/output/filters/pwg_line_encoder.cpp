@@ -7,7 +7,7 @@ namespace tvra {
 namespace {
 
 constexpr int32_t kMaxGroupPixels = 128;
-constexpr uint8_t kMaxLineRepeat = 255;
+constexpr uint8_t kMaxLineRepeat = kPwgMaxRecordLines - 1;
 
 // One body for every pixel size: a pixel is PixelBytes bytes.
 template <int32_t PixelBytes>
@@ -77,9 +77,18 @@ struct PwgLineEncoder {
 
 size_t PwgEncodedBound(int64_t pixels, int32_t pixelBytes, int64_t lines) {
     if (pixels <= 0 || pixelBytes <= 0 || lines <= 0) return 0;
-    // At worst every pixel has a control byte of its own (a lone pixel
-    // before an equal pair).
-    return size_t(lines * (1 + pixels * (1 + int64_t{pixelBytes})));
+    // Every group but one at the line's end takes two pixels or more (a
+    // repeat at least a pair, a literal at least its first pixel and the
+    // one after), so a line holds at most (pixels - 1) / 2 + 1 control
+    // bytes: pairs split by the literal rule (a b b c c d ...) reach it.
+    return size_t(lines * (2 + (pixels - 1) / 2 + pixels * int64_t{pixelBytes}));
+}
+
+size_t PwgBlankLinesBytes(int64_t pixels, int32_t pixelBytes, int64_t lines) {
+    if (pixels <= 0 || pixelBytes <= 0 || lines <= 0) return 0;
+    const int64_t groups = (pixels + kMaxGroupPixels - 1) / kMaxGroupPixels;
+    const int64_t records = (lines + kPwgMaxRecordLines - 1) / kPwgMaxRecordLines;
+    return size_t(records * (1 + groups * (1 + int64_t{pixelBytes})));
 }
 
 bool EncodePwgGray(uint8_t* output, size_t capacity, const uint8_t* source, int32_t pixels,

@@ -9,8 +9,15 @@
 
 namespace tvra {
 
+// Most lines of one line record: its repeat byte is at most 255.
+inline constexpr int64_t kPwgMaxRecordLines = 256;
+
 // Most bytes that encoding `lines` lines of `pixels` pixels can take.
 size_t PwgEncodedBound(int64_t pixels, int32_t pixelBytes, int64_t lines);
+
+// Bytes of `lines` equal lines of one pixel value (white margins and the
+// lines of bands not sent): a record per 256 lines.
+size_t PwgBlankLinesBytes(int64_t pixels, int32_t pixelBytes, int64_t lines);
 
 // Encode `lines` lines of `pixels` pixels each, `stride` bytes apart, and
 // append them at output + *length (capacity bytes in all). Equal lines that

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "output/page_record.h"
+#include "output/paper_sizes.h"
 #include "platform/byte_order.h"
 
 namespace tvra {
@@ -33,13 +34,36 @@ void SetRawBandGeometry(PageRecord* page) {
     page->bandAreaHeight = page->printableHeight;
     page->bytesPerLine = Clamp32(BitmapRowStride(page->bandAreaWidth, page->outputBitsPerPixel));
     page->banded = 1;
-    page->bandHeight = 128;
+    page->bandHeight = kRawBandHeight;
 }
 
 int64_t BitmapPageLines(const PageRecord& page) {
     if (page.bandHeight <= 0 || page.bandAreaHeight <= 0) return 0;
     const int64_t bands = (int64_t{page.bandAreaHeight} + page.bandHeight - 1) / page.bandHeight;
     return bands * page.bandHeight;
+}
+
+int64_t BitmapBandCapacity(const PageRecord& page) {
+    if (page.bandHeight <= 0) return 0;
+    const int64_t bytes =
+        2 * int64_t{page.bandHeight} * BitmapRowStride(page.bandAreaWidth, kBitmapBitsPerPixel);
+    return std::min<int64_t>(bytes, std::numeric_limits<int32_t>::max());
+}
+
+int64_t BitmapEndPageCapacity(int32_t xDpi, int32_t yDpi) {
+    const int32_t x = xDpi > 0 ? xDpi : 600;
+    const int32_t y = yDpi > 0 ? yDpi : 600;
+    // The whole page, margins included, in whole bands: more than any
+    // printable area of the paper.
+    int64_t most = 0;
+    for (int32_t index = 0; index < kPaperSizeCount; ++index) {
+        const PaperSize& paper = PaperSizeAt(index);
+        const int64_t bands =
+            (int64_t{ScalePaperUnits(paper.height, y)} + kRawBandHeight - 1) / kRawBandHeight;
+        most = std::max(most, BitmapRowStride(ScalePaperUnits(paper.width, x), kBitmapBitsPerPixel) *
+                                  bands * kRawBandHeight);
+    }
+    return std::min<int64_t>(most, std::numeric_limits<int32_t>::max());
 }
 
 BitmapHeader BuildBitmapHeader(const PageRecord& page, int32_t bitsPerPixel) {

@@ -76,14 +76,42 @@ TEST(PwgLineEncoderTest, RefusesOutputThatDoesNotFit) {
     EXPECT_EQ(length, 0u);
 }
 
-TEST(PwgLineEncoderTest, WorstCaseStaysWithinTheBound) {
-    // A lone pixel before each equal pair costs a control byte per pixel.
-    Bytes line;
-    for (int i = 0; i < 300; ++i) line.push_back(static_cast<uint8_t>(i / 3 * 2 + (i % 3 == 0)));
-    Bytes out(PwgEncodedBound(300, 1, 1));
-    size_t length = 0;
-    EXPECT_TRUE(EncodePwgGray(out.data(), out.size(), line.data(), 300, 300, 1, &length));
-    EXPECT_LE(length, out.size());
+// Pairs split by the literal rule (a b b c c ...) give groups of two pixels,
+// the most control bytes a line can take: the bound is met exactly, for
+// every pixel size and across the 128-pixel group limit.
+TEST(PwgLineEncoderTest, WorstCaseMeetsTheBound) {
+    for (const bool rgb : {false, true}) {
+        const int32_t pixelBytes = rgb ? 3 : 1;
+        for (const int32_t pixels : {1, 2, 3, 128, 129, 300}) {
+            Bytes line;
+            for (int32_t i = 0; i < pixels; ++i) line.insert(line.end(), pixelBytes, (i + 1) / 2 % 2 ? 0x10 : 0x20);
+            Bytes lines = Cat({line, Bytes(line.size(), 7)});  // a second line, of one value
+            const Bytes encoded = Encode(lines, pixels, 2, rgb);
+            EXPECT_EQ(encoded.size(), PwgEncodedBound(pixels, pixelBytes, 1) +
+                                          PwgBlankLinesBytes(pixels, pixelBytes, 1))
+                << pixels << (rgb ? " RGB" : " gray");
+            Bytes tight(PwgEncodedBound(pixels, pixelBytes, 2));
+            size_t length = 0;
+            EXPECT_TRUE((rgb ? EncodePwgRgb : EncodePwgGray)(tight.data(), tight.size(), lines.data(), pixels,
+                                                             line.size(), 2, &length));
+        }
+    }
+}
+
+// Lines of one value take a record per 256 lines, as the encoder writes them.
+TEST(PwgLineEncoderTest, BlankLinesBytesAreWhatTheEncoderWrites) {
+    for (const bool rgb : {false, true}) {
+        const int32_t pixelBytes = rgb ? 3 : 1;
+        for (const int32_t pixels : {1, 127, 128, 129, 2550}) {
+            for (const int32_t lines : {1, 256, 257, 600}) {
+                const Bytes white(static_cast<size_t>(pixels) * pixelBytes * lines, 0xFF);
+                EXPECT_EQ(Encode(white, pixels, lines, rgb).size(), PwgBlankLinesBytes(pixels, pixelBytes, lines))
+                    << pixels << " x " << lines << (rgb ? " RGB" : " gray");
+            }
+        }
+    }
+    EXPECT_EQ(PwgBlankLinesBytes(2550, 1, 3300), 533u);  // a gray Letter page at 300 dpi
+    EXPECT_EQ(PwgBlankLinesBytes(0, 1, 10), 0u);
 }
 
 }  // namespace

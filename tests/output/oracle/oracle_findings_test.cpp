@@ -82,7 +82,9 @@ Bytes RunPages(ModeFourJob& job, int32_t filters, int32_t pages, int32_t bands, 
             band.filterIndex = sent++ % filters;
             band.side = reinterpret_cast<void*>(static_cast<intptr_t>(n < bands ? n : 0));
             band.firstLine = (n < bands ? n : 0) * told.lines;
-            EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band, setup.bandBufferSize), 1);
+            // A band more repeats band 0: refused, as a band above rows written.
+            EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &band, setup.bandBufferSize),
+                      n < bands ? 1 : 0);
         }
         EndPageRecord end{};
         EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, record.endPageCapacity), 1);
@@ -127,7 +129,7 @@ TEST(OracleFindingsTest, PacketPagesEndInTheCapacityTheJobAsksFor) {
 }
 
 // A bitmap page that got a band more than its header declares ran into the
-// next page's header; the rows past the declared height are left out.
+// next page's header: a band over rows already written is refused.
 TEST(OracleFindingsTest, BitmapPagesKeepTheHeadersHeight) {
     for (const int32_t filters : {1, 2}) {
         ModeFourJob job(1001, "RGB24", 20, 300);

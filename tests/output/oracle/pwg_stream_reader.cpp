@@ -1,7 +1,10 @@
 // The PWG raster reader of the stream oracle: a walk over the stream's
 // records that accounts for every byte (sync word, page headers, line
 // records), then libcups' raster reader over the same bytes, which must read
-// the same pages to their last line.
+// the same pages to their last line. Told what the driver sent, it compares
+// every line: white, and each band in its place, band n from line n x 128
+// below the top margin, right of the left margin (the paper table's margin
+// of 50/300 inch at the header's resolution).
 #include <cups/raster.h>
 
 #include <algorithm>
@@ -24,10 +27,15 @@ uint32_t Big32(std::span<const uint8_t> bytes, size_t at) {
     return LoadBe32(bytes.subspan(at, 4).data());
 }
 
+constexpr int64_t kBandLines = 128;
+constexpr int64_t kMarginUnits = 50;  // of 1/300 inch
+
 struct PwgPageShape {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t bytesPerLine = 0;
+    uint32_t xDpi = 0;
+    uint32_t yDpi = 0;
 };
 
 std::string PageName(size_t page) { return "page " + std::to_string(page); }
@@ -37,6 +45,8 @@ std::optional<PwgPageShape> ReadHeader(std::span<const uint8_t> header, std::str
     PwgPageShape shape;
     const uint32_t xDpi = Big32(header, 276);
     const uint32_t yDpi = Big32(header, 280);
+    shape.xDpi = xDpi;
+    shape.yDpi = yDpi;
     shape.width = Big32(header, 372);
     shape.height = Big32(header, 376);
     const uint32_t bitsPerColour = Big32(header, 384);
@@ -116,13 +126,35 @@ ssize_t ReadMemory(void* context, unsigned char* buffer, size_t length) {
     return static_cast<ssize_t>(n);
 }
 
-// libcups must read `pages` pages of these shapes, every line of them.
-StreamVerdict ReadWithLibcups(std::span<const uint8_t> stream, const std::vector<PwgPageShape>& pages) {
+// Line y of page `page` as the driver's bands make it.
+void ExpectedLine(const JobExpectation& expected, int32_t page, const PwgPageShape& shape, uint32_t y,
+                  std::vector<uint8_t>& line) {
+    std::fill(line.begin(), line.end(), 0xFF);
+    const size_t pixelBytes = shape.bytesPerLine / shape.width;
+    const int64_t left = kMarginUnits * shape.xDpi / 300 * static_cast<int64_t>(pixelBytes);
+    const int64_t top = kMarginUnits * shape.yDpi / 300;
+    for (const SentBand& band : expected.bands) {
+        const int64_t row = int64_t{y} - top - int64_t{band.bandNumber} * kBandLines;
+        if (band.page != page || row < 0 || row >= band.lines || band.planes.empty()) continue;
+        const std::vector<uint8_t>& plane = band.planes[0];
+        const size_t at = static_cast<size_t>(row) * static_cast<size_t>(band.rowBytes);
+        if (at >= plane.size() || left >= static_cast<int64_t>(line.size())) continue;
+        const size_t n = std::min({static_cast<size_t>(band.rowBytes), plane.size() - at,
+                                   line.size() - static_cast<size_t>(left)});
+        std::copy_n(plane.begin() + static_cast<long>(at), n, line.begin() + left);
+    }
+}
+
+// libcups must read `pages` pages of these shapes, every line of them (and
+// the lines `expected` makes, when given).
+StreamVerdict ReadWithLibcups(std::span<const uint8_t> stream, const std::vector<PwgPageShape>& pages,
+                              const JobExpectation* expected) {
     MemoryReader reader{stream};
     cups_raster_t* raster = cupsRasterOpenIO(&ReadMemory, &reader, CUPS_RASTER_READ);
     if (raster == nullptr) return StreamVerdict::Malformed("libcups does not open the stream");
     StreamVerdict verdict;
     std::vector<uint8_t> line;
+    std::vector<uint8_t> want;
     cups_page_header2_t header;
     for (size_t p = 0; p < pages.size() && verdict.wellFormed; ++p) {
         if (cupsRasterReadHeader2(raster, &header) == 0) {
@@ -135,11 +167,19 @@ StreamVerdict ReadWithLibcups(std::span<const uint8_t> stream, const std::vector
             break;
         }
         line.resize(header.cupsBytesPerLine);
+        want.resize(header.cupsBytesPerLine);
         for (uint32_t y = 0; y < header.cupsHeight; ++y) {
             if (cupsRasterReadPixels(raster, line.data(), header.cupsBytesPerLine) !=
                 header.cupsBytesPerLine) {
                 verdict = StreamVerdict::Malformed(PageName(p) + ": libcups stops at line " +
                                                    std::to_string(y));
+                break;
+            }
+            if (expected == nullptr) continue;
+            ExpectedLine(*expected, static_cast<int32_t>(p), pages[p], y, want);
+            if (line != want) {
+                verdict = StreamVerdict::Malformed(PageName(p) + ": line " + std::to_string(y) +
+                                                   " differs from the bands the driver sent");
                 break;
             }
         }
@@ -151,7 +191,7 @@ StreamVerdict ReadWithLibcups(std::span<const uint8_t> stream, const std::vector
     return verdict;
 }
 
-StreamVerdict CheckPwgJob(int32_t, std::span<const uint8_t> stream, const JobExpectation*) {
+StreamVerdict CheckPwgJob(int32_t, std::span<const uint8_t> stream, const JobExpectation* expected) {
     if (stream.size() < 4 || std::memcmp(stream.data(), "RaS2", 4) != 0) {
         return StreamVerdict::Malformed("no sync word first");
     }
@@ -170,7 +210,7 @@ StreamVerdict CheckPwgJob(int32_t, std::span<const uint8_t> stream, const JobExp
         pixelBytes += uint64_t{shape->bytesPerLine} * shape->height;
     }
     if (pixelBytes > kMostBytesForLibcups) return StreamVerdict::Fine();
-    return ReadWithLibcups(stream, pages);
+    return ReadWithLibcups(stream, pages, expected);
 }
 
 const StreamReaderRegistration kPwgRegistered({30}, &CheckPwgJob);

@@ -1,7 +1,7 @@
 // The readers of the raw filters: 1000 writes the planes of every band and
 // nothing else, 1001 a bitmap file per page (a 54-byte header, then the rows
-// top down, each padded to 4 bytes), 1002 dumps into files and leaves the
-// job stream empty.
+// top down, each padded to 4 bytes; band n's rows from row n x 128 on),
+// 1002 dumps into files and leaves the job stream empty.
 #include <algorithm>
 #include <string>
 
@@ -12,31 +12,47 @@ namespace tvra::testing {
 namespace {
 
 constexpr size_t kBitmapHeaderBytes = 54;
+constexpr int64_t kBitmapBandRows = 128;
 
-// The bytes of the sent bands, each row cut to `rowBytes` (0: as sent) and
-// padded to `stride`, of page `page` (-1: every page).
-std::vector<uint8_t> SentRows(const JobExpectation& expected, int32_t page, size_t rowBytes,
-                              size_t stride) {
-    std::vector<uint8_t> rows;
+// The bytes of the sent bands, plane after plane, in the order they were
+// accepted.
+std::vector<uint8_t> SentPlanes(const JobExpectation& expected) {
+    std::vector<uint8_t> bytes;
     for (const SentBand& band : expected.bands) {
-        if (page >= 0 && band.page != page) continue;
-        const size_t sentRow = static_cast<size_t>(band.rowBytes);
-        const size_t keep = rowBytes == 0 ? sentRow : std::min(rowBytes, sentRow);
-        for (const auto& plane : band.planes) {
-            for (size_t at = 0; at < plane.size(); at += sentRow) {
-                const size_t n = std::min(keep, plane.size() - at);
-                rows.insert(rows.end(), plane.begin() + static_cast<long>(at),
-                            plane.begin() + static_cast<long>(at + n));
-                rows.resize(rows.size() + (stride == 0 ? 0 : stride - n), 0);
-            }
+        for (const auto& plane : band.planes) bytes.insert(bytes.end(), plane.begin(), plane.end());
+    }
+    return bytes;
+}
+
+// The rows of page `page` of `rows` rows of `pixelBytes` and `stride`
+// bytes: white (padding 0), and the first plane of each band sent in its
+// place, each line cut to the row and white for the pixels it lacks.
+std::vector<uint8_t> PlacedRows(const JobExpectation& expected, int32_t page, int64_t rows,
+                                size_t pixelBytes, size_t stride) {
+    std::vector<uint8_t> image(static_cast<size_t>(rows) * stride, 0);
+    for (int64_t y = 0; y < rows; ++y) {
+        std::fill_n(image.begin() + static_cast<long>(static_cast<size_t>(y) * stride), pixelBytes, 0xFF);
+    }
+    for (const SentBand& band : expected.bands) {
+        if (band.page != page || band.planes.empty() || band.rowBytes <= 0) continue;
+        const std::vector<uint8_t>& plane = band.planes[0];
+        const size_t rowBytes = static_cast<size_t>(band.rowBytes);
+        const int64_t top = int64_t{band.bandNumber} * kBitmapBandRows;
+        const int64_t lines = std::min<int64_t>(band.lines, kBitmapBandRows);
+        for (int64_t y = 0; y < lines && top + y < rows; ++y) {
+            const size_t at = static_cast<size_t>(y) * rowBytes;
+            if (at >= plane.size()) break;
+            const size_t n = std::min({rowBytes, pixelBytes, plane.size() - at});
+            std::copy_n(plane.begin() + static_cast<long>(at), n,
+                        image.begin() + static_cast<long>(static_cast<size_t>(top + y) * stride));
         }
     }
-    return rows;
+    return image;
 }
 
 StreamVerdict CheckRawJob(int32_t, std::span<const uint8_t> stream, const JobExpectation* expected) {
     if (expected == nullptr) return StreamVerdict::Fine();  // bytes without any structure
-    const std::vector<uint8_t> sent = SentRows(*expected, -1, 0, 0);
+    const std::vector<uint8_t> sent = SentPlanes(*expected);
     if (!std::equal(stream.begin(), stream.end(), sent.begin(), sent.end())) {
         return StreamVerdict::Malformed("the stream is not the planes the driver sent (" +
                                         std::to_string(stream.size()) + " bytes for " +
@@ -79,10 +95,8 @@ StreamVerdict CheckBitmapJob(int32_t, std::span<const uint8_t> stream, const Job
                                             std::to_string(imageSize));
         }
         if (expected != nullptr) {
-            // The rows the driver sent, as many as the header has room for,
-            // then white for the rows it did not send.
-            std::vector<uint8_t> rows = SentRows(*expected, page, uint64_t(width) * bits / 8, stride);
-            rows.resize(imageSize, 0xFF);
+            const std::vector<uint8_t> rows =
+                PlacedRows(*expected, page, -int64_t{height}, uint64_t(width) * bits / 8, stride);
             if (!std::equal(rows.begin(), rows.end(), stream.begin() + static_cast<long>(at),
                             stream.begin() + static_cast<long>(at + imageSize))) {
                 return StreamVerdict::Malformed(name + ": rows differ from the bands the driver sent");
