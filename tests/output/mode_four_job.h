@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,13 @@ public:
         use.outputCommand = command;
         use.commandFlag = 1;
         use.commandRecord = record;
-        Bytes data(static_cast<size_t>(std::max(capacity, 1)));
-        JobOutputBuffer b{outputFormat_, capacity, 0, data.data()};
+        // Left uninitialised: a bitmap page's capacities run to hundreds of
+        // megabytes, of which a command writes what it needs.
+        const auto data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::max(capacity, 1)));
+        JobOutputBuffer b{outputFormat_, capacity, 0, data.get()};
         const int32_t result = TVRA_Process(handle_, TVRA_MODE_OUTPUT_COMMAND, &use, &b);
         lastLength = b.length;
-        if (result == 1 && keepBytes) stream_.insert(stream_.end(), data.begin(), data.begin() + b.length);
+        if (result == 1 && keepBytes) stream_.insert(stream_.end(), data.get(), data.get() + b.length);
         return result;
     }
 
