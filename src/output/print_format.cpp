@@ -227,8 +227,9 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
 
 int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
                                 const ConversionOptions* options, StageDescriptor& stage) {
-    // A page that does not start leaves no page open for bands.
-    pageStarted_ = false;
+    // A page still open stays the page of the bands: the driver ends it, or
+    // the job, before another starts.
+    if (pageStarted_) return 0;
     setup.bandAreaLines = 0;
     if (!HasCapacity(buffer, kStartPageCapacity) || !jobStarted_ || filters_.empty()) return 0;
     if (!BuildPageRecord(emulationId_, &page_, &setup, options, &stage)) return 0;
@@ -403,7 +404,9 @@ void CPrintFormat::ClosePage(const EndPageRecord& record) {
     first.SetPageTotalBytes(ClampTo32(total));
 
     first.EndPage(&page_);
-    pageStarted_ = false;
+    // A page end that wrote nothing leaves the page open, for an end page
+    // with a larger buffer or the job's end.
+    pageStarted_ = first.Failed();
 }
 
 int32_t CPrintFormat::EndJob(JobOutputBuffer& buffer) {
@@ -421,7 +424,7 @@ int32_t CPrintFormat::EndJob(JobOutputBuffer& buffer) {
         record.endOfPageValue = 0xFFFF;
         ClosePage(record);
     }
-    filters_[0]->EndJob(&page_);
+    if (!filters_[0]->Failed()) filters_[0]->EndJob(&page_);
     const int32_t ended = Finish(0, buffer);
     if (ended == 1) {
         jobStarted_ = false;

@@ -81,6 +81,8 @@ TEST(PrintFormatParamTest, TheStageHandsTheFlagsToEveryPage) {
     setup.xResolution = setup.yResolution = 100;
     ASSERT_EQ(driver.StartPage(setup), 1);
     EXPECT_EQ(Bytes(setup.pageFlags, setup.pageFlags + 4), (Bytes{1, 0, 1, 0}));
+    EndPageRecord end{};
+    ASSERT_EQ(driver.EndPage(end), 1);
 
     // A file without the table leaves them as they were.
     const std::string none = WriteTableFile(dir, "none.cts", 0, 3, {5, 5, 5});

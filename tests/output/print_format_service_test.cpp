@@ -226,6 +226,7 @@ TEST(PrintFormatServiceTest, CommandsOutsideTheirPageOrJobWriteNothing) {
     ASSERT_EQ(driver.StartPage(setup), 1);
     ASSERT_EQ(driver.WriteBand(0, fill), 1);
     const size_t bandBytes = driver.Stream().size();
+    refused(driver.StartPage(setup), "start page while a page is open");
     ASSERT_EQ(driver.EndPage(end), 1);
     refused(driver.WriteBand(1, fill), "band after the page ended");
     refused(driver.EndPage(end), "second end page");
