@@ -526,6 +526,26 @@ TEST_P(DocumentFilterCountTest, JobWithoutPagesEndsWithABlankPage) {
     EXPECT_EQ(*std::min_element(rendered.pixels.begin(), rendered.pixels.end()), 255);
 }
 
+// A custom page whose end could need more than the end-page capacity the
+// job wrote back does not start and writes nothing; one within it starts.
+TEST_P(DocumentFilterCountTest, PageBeyondTheEndPageCapacityDoesNotStart) {
+    ExactJob job(GetParam(), 1);
+    ASSERT_TRUE(job.started);
+    job.setup.paperCode = 256;
+    job.setup.pageWidth = 20000;
+    job.setup.pageHeight = 30000;
+    job.setup.xResolution = job.setup.yResolution = 150;
+    EXPECT_EQ(job.job.Command(TVRA_OUTPUT_START_PAGE, &job.setup, &job.told, job.record.startPageCapacity), 0);
+    EXPECT_EQ(job.job.lastLength, 0);
+    job.setup.pageWidth = 1000;
+    job.setup.pageHeight = 1400;
+    ASSERT_EQ(job.job.Command(TVRA_OUTPUT_START_PAGE, &job.setup, &job.told, job.record.startPageCapacity), 1);
+    ASSERT_TRUE(job.EndPage());
+    ASSERT_TRUE(job.EndJob());
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "custom.pdf", job.job.Stream());
+    EXPECT_EQ(ReaderComplaints(pdf, job.job.Stream()), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulations, DocumentFilterCountTest, ::testing::Values(kPdf, kPclm),
                          [](const auto& info) { return info.param == kPdf ? "pdf" : "pclm"; });
 
