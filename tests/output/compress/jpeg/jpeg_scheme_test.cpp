@@ -153,16 +153,19 @@ std::vector<uint8_t> CodePage(BufferedCompressor& compressor, const std::vector<
     return image;
 }
 
+// A page image of scheme 200: compressor mode, pixel bytes, sizes and band
+// height.
+struct PageShape {
+    int32_t mode;
+    int bytesPerPixel;
+    int32_t width, height, bandHeight;
+};
+
 TEST(JpegSchemeTest, PageImagesDecodeAndTwoPagesStayIndependent) {
-    struct Case {
-        int32_t mode;
-        int bytesPerPixel;
-        int32_t width, height, bandHeight;
-    };
-    const Case cases[] = {
+    const PageShape cases[] = {
         {8, 1, 300, 100, 16}, {24, 3, 333, 150, 32}, {32, 4, 120, 64, 16}, {24, 3, 64, 40, 64}, {8, 1, 50, 9, 16},
     };
-    for (const Case& c : cases) {
+    for (const PageShape& c : cases) {
         auto compressor = BufferedCompressor::Create(kSchemeJPEGDocument, c.mode);
         for (int page = 0; page < 2; ++page) {
             const auto pixels = PhotoPixels(c.width, c.height, c.bytesPerPixel, static_cast<uint32_t>(page * 7 + 1));
@@ -179,15 +182,10 @@ TEST(JpegSchemeTest, PageImagesDecodeAndTwoPagesStayIndependent) {
 // White bands, coded in place of bands not sent, decode white with no
 // warning, beside real bands of the same page, within their bound.
 TEST(JpegSchemeTest, WhiteBandsDecodeWhiteWithinTheirBound) {
-    struct Case {
-        int32_t mode;
-        int bytesPerPixel;
-        int32_t width, height, bandHeight;
-    };
-    const Case cases[] = {
+    const PageShape cases[] = {
         {8, 1, 300, 100, 16}, {24, 3, 333, 150, 32}, {32, 4, 17, 40, 16}, {8, 1, 5, 9, 16}, {24, 3, 1, 70, 16},
     };
-    for (const Case& c : cases) {
+    for (const PageShape& c : cases) {
         const std::string name = "white_" + std::to_string(c.mode) + "_" + std::to_string(c.width);
         const auto pixels = PhotoPixels(c.width, c.height, c.bytesPerPixel, 5);
         auto expected = ExpectedPixels(pixels, c.bytesPerPixel);
