@@ -475,6 +475,8 @@ TEST_P(DocumentBandOrderTest, BandsLandInTheirPlacesAndTheRestIsWhite) {
 
     const auto pdf = testing::WriteFile(testing::DocumentFolder() / "job.pdf", job.job.Stream());
     EXPECT_EQ(ReaderComplaints(pdf, job.job.Stream()), "");
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(c.emulation, job.job.Stream());
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
     const JobCase shape{c.emulation, c.components, 150, 1, kSmallPaper};
     for (const bool poppler : {true, false}) {
         const TestImage rendered = poppler ? testing::RenderWithPoppler(pdf, 1, 150, c.components == 1)
@@ -544,6 +546,39 @@ TEST_P(DocumentFilterCountTest, PageBeyondTheEndPageCapacityDoesNotStart) {
     ASSERT_TRUE(job.EndJob());
     const auto pdf = testing::WriteFile(testing::DocumentFolder() / "custom.pdf", job.job.Stream());
     EXPECT_EQ(ReaderComplaints(pdf, job.job.Stream()), "");
+}
+
+// The suite's own reader refuses what the outside readers refuse: restart
+// markers out of their order, and a page naming an object never written.
+TEST(DocumentOracleTest, ImagesOutOfOrderAndMissingObjectsAreMalformed) {
+    for (const int32_t emulation : {kPdf, kPclm}) {
+        ExactJob job(emulation, 1);
+        ASSERT_TRUE(job.started);
+        ASSERT_TRUE(job.StartPage());
+        for (int32_t n = 0; n < job.Bands(); ++n) ASSERT_EQ(job.Band(n), 1);
+        ASSERT_TRUE(job.EndPage());
+        ASSERT_TRUE(job.EndJob());
+        const Bytes sound = job.job.Stream();
+        ASSERT_TRUE(testing::StreamOracle::Instance().Check(emulation, sound).wellFormed) << emulation;
+        Bytes broken = sound;
+        if (emulation == kPdf) {
+            // RST1 made RST2: the second band's interval out of its place.
+            const uint8_t rst1[] = {0xFF, 0xD1};
+            const auto at = std::search(broken.begin(), broken.end(), std::begin(rst1), std::end(rst1));
+            ASSERT_NE(at, broken.end());
+            at[1] = 0xD2;
+        } else {
+            // The second strip's image named as object 0, the free entry.
+            const std::string text(broken.begin(), broken.end());
+            const size_t at = text.find("/Image1 7 0 R");
+            ASSERT_NE(at, std::string::npos);
+            broken[at + 8] = '0';
+        }
+        const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(emulation, broken);
+        EXPECT_FALSE(verdict.wellFormed) << emulation;
+        EXPECT_NE(verdict.reason.find(emulation == kPdf ? "restart markers" : "object"), std::string::npos)
+            << verdict.reason;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulations, DocumentFilterCountTest, ::testing::Values(kPdf, kPclm),
