@@ -34,8 +34,11 @@ int64_t WhiteStripsBound(int64_t strips, int32_t width, int32_t pixelBytes) {
 
 int64_t FilterPCLm::BandCapacity(const PageRecord& page) {
     const int64_t bandBytes = int64_t{page.bytesPerLine} * page.bandHeight;
-    return kStripTextBytes + BufferedCompressor::WhiteOutputBound(kSchemeJPEG, 1, 1, 3) + bandBytes +
-           bandBytes / 2 +
+    // The band's own strip: its texts, its image's headers (those of a
+    // one-pixel white image bound them) and at most one and a half times
+    // the band's bytes of coded data.
+    const int64_t headers = BufferedCompressor::WhiteOutputBound(kSchemeJPEG, 1, 1, 3);
+    return kStripTextBytes + headers + bandBytes + bandBytes / 2 +
            WhiteStripsBound(std::max(DocumentBandCount(page) - 1, 0), page.bandAreaWidth, PixelBytes(page));
 }
 

@@ -410,6 +410,16 @@ std::string ReaderComplaints(const std::filesystem::path& pdf, const Bytes& stre
             if (complaint && line != "warning: ICC support is not available") said += line + "\n";
         }
     }
+    const std::string text(stream.begin(), stream.end());
+    for (size_t at = text.find("/DCTDecode"); at != std::string::npos; at = text.find("/DCTDecode", at + 1)) {
+        const size_t head = text.rfind("\n", text.rfind(" 0 obj", at)) + 1;
+        const std::string object = text.substr(head, text.find(' ', head) - head);
+        const std::string jpeg = pdf.string() + "-" + object + ".jpg";
+        testing::RunCommand("qpdf --show-object=" + object + " --raw-stream-data '" + pdf.string() + "' > '" + jpeg +
+                            "'");
+        const testing::CommandResult decoded = testing::RunCommand("djpeg '" + jpeg + "' > /dev/null");
+        if (decoded.exitCode != 0 || !decoded.output.empty()) said += "djpeg " + object + ": " + decoded.output;
+    }
     return said;
 }
 
@@ -579,6 +589,22 @@ TEST(DocumentOracleTest, ImagesOutOfOrderAndMissingObjectsAreMalformed) {
         EXPECT_NE(verdict.reason.find(emulation == kPdf ? "restart markers" : "object"), std::string::npos)
             << verdict.reason;
     }
+}
+
+// Bands skipped between filters sharing a page come out white in their
+// places, whichever filter writes the band after the gap.
+TEST_P(DocumentFilterCountTest, FiltersSharingAPageFillTheGaps) {
+    ManualJob job(GetParam(), 2);
+    ASSERT_TRUE(job.started);
+    ASSERT_GE(job.Bands(), 6);
+    ASSERT_EQ(job.Band(0, 0), 1);
+    ASSERT_EQ(job.Band(2, 1), 1);
+    ASSERT_EQ(job.Band(5, 0), 1);
+    ASSERT_TRUE(job.End());
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "shared.pdf", job.job.Stream());
+    EXPECT_EQ(ReaderComplaints(pdf, job.job.Stream()), "");
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(GetParam(), job.job.Stream());
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulations, DocumentFilterCountTest, ::testing::Values(kPdf, kPclm),
