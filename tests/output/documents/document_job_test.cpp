@@ -28,11 +28,13 @@ struct JobCase {
     int32_t dpi;
     int32_t pages;
     int32_t paperCode;
+    int32_t bandsSent = -1;  // the first bands of every page; -1: all
 };
 
 std::string Name(const JobCase& c) {
     return std::string(c.emulation == kPdf ? "pdf" : "pclm") + (c.components == 1 ? "_gray_" : "_rgb_") +
-           std::to_string(c.dpi) + "dpi_" + std::to_string(c.pages) + "p_paper" + std::to_string(c.paperCode);
+           std::to_string(c.dpi) + "dpi_" + std::to_string(c.pages) + "p_paper" + std::to_string(c.paperCode) +
+           (c.bandsSent >= 0 ? "_" + std::to_string(c.bandsSent) + "bands" : "");
 }
 
 struct JobResult {
@@ -55,7 +57,8 @@ JobResult RunJob(const JobCase& c, bool exactBuffers) {
         const int32_t lines = job.bandAreaLines;
         result.pages.push_back(testing::MakeTestImage(told.width, lines, c.components,
                                                       static_cast<int32_t>(result.pages.size())));
-        return told.lines > 0 ? (lines + told.lines - 1) / told.lines : 0;
+        const int32_t bands = told.lines > 0 ? (lines + told.lines - 1) / told.lines : 0;
+        return c.bandsSent >= 0 ? std::min(bands, c.bandsSent) : bands;
     };
     auto makeBand = [&](int32_t, int32_t n, const BandDescriptor& told) {
         const TestImage& page = result.pages.back();
@@ -157,6 +160,8 @@ TEST_P(DocumentBufferTest, WrittenBackCapacitiesSuffice) {
     ASSERT_TRUE(job.ran) << Name(c);
     const auto pdf = testing::WriteFile(testing::DocumentFolder() / "job.pdf", job.stream);
     EXPECT_EQ(testing::QpdfFault(pdf), "");
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(c.emulation, job.stream);
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, DocumentBufferTest,
@@ -164,7 +169,11 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, DocumentBufferTest,
                                            JobCase{kPdf, 1, 1200, 1, kSmallPaper},
                                            JobCase{kPclm, 1, 300, 2, kSmallPaper},
                                            JobCase{kPclm, 3, 600, 1, kSmallPaper},
-                                           JobCase{kPclm, 1, 1200, 2, kSmallPaper}),
+                                           JobCase{kPclm, 1, 1200, 2, kSmallPaper},
+                                           // Pages ended early: the end page codes the rest white.
+                                           JobCase{kPdf, 3, 300, 2, 9, 0}, JobCase{kPclm, 3, 300, 2, 9, 0},
+                                           JobCase{kPdf, 1, 1200, 1, kSmallPaper, 3},
+                                           JobCase{kPclm, 1, 1200, 1, kSmallPaper, 3}),
                          [](const auto& info) { return Name(info.param); });
 
 TEST(DocumentJobReserveTest, PdfEndJobReserveGrowsByPage) {
