@@ -9,6 +9,8 @@
 #include "output/filter_factory.h"
 #include "output/filters/document_formats.h"
 #include "output/filters/filter_pcl6.h"
+#include "output/filters/filter_pclm.h"
+#include "output/filters/filter_pdf.h"
 #include "output/filters/filter_pwg.h"
 #include "output/filters/raw_bitmap.h"
 #include "output/format_negotiation.h"
@@ -32,9 +34,6 @@ constexpr int32_t kEmulationRawBitmap = 1001;
 constexpr int32_t kPwgStartPageCapacity = 2820;
 constexpr int32_t kPdfEndJobReserve = 512;
 constexpr int32_t kPdfPageReserve = 110;
-// A PDF page end writes the image end, its length object and the page's
-// contents: more than the common end-page minimum.
-constexpr int32_t kPdfEndPageCapacity = 512;
 constexpr int32_t kPclmBandReserve = 64;
 constexpr int32_t kPclmBandStageParam = 96;
 constexpr int32_t kPclmEndJobReserve = 512;
@@ -189,10 +188,16 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
     job.startPageCapacity = kStartPageCapacity;
     job.endPageCapacity = kEndPageCapacity;
     job.endJobCapacity = kEndJobCapacity;
+    const int32_t jobXDpi = options != nullptr ? options->xDpi : 600;
+    const int32_t jobYDpi = options != nullptr ? options->yDpi : 600;
     if (emulationId_ == kEmulationPdf) {
-        job.endPageCapacity = kPdfEndPageCapacity;
+        // A page end completes the page's image with white bands: enough
+        // for the largest paper at the job's resolution.
+        job.endPageCapacity = ClampTo32(FilterPDF::LargestEndPageCapacity(jobXDpi, jobYDpi));
         endJobReserve_ = kPdfEndJobReserve;
     } else if (emulationId_ == kEmulationPclm) {
+        job.endPageCapacity = ClampTo32(
+            std::max<int64_t>(kEndPageCapacity, FilterPCLm::LargestEndPageCapacity(jobXDpi, jobYDpi)));
         // The page start writes about 96 bytes a strip: enough for the
         // tallest paper, and for the page as the record stands.
         const int64_t bands = std::max(BandsOf(page_.bandAreaHeight, page_.bandHeight),
@@ -260,16 +265,22 @@ int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
             stage.stageParam = ClampTo32(FilterPCL6::BandCapacity(page_));
             break;
         case kEmulationPdf:
+            // A page whose end the written-back capacity could not take,
+            // should its bands stop early, does not start.
+            if (FilterPDF::EndPageCapacity(page_) > endPageCapacity_) return 0;
+            stage.stageParam = ClampTo32(FilterPDF::BandCapacity(page_));
             stage.runAlways = 1;
             endJobReserve_ = ClampTo32(int64_t{endJobReserve_} + kPdfPageReserve);
             break;
         case kEmulationPclm: {
+            if (FilterPCLm::EndPageCapacity(page_) > endPageCapacity_) return 0;
             // Every strip, the last partial one too, and the page's own
             // table entries and kid reference.
             const int64_t bands = BandsOf(page_.bandAreaHeight, stage.lines);
             endJobReserve_ =
                 ClampTo32(int64_t{endJobReserve_} + kPclmPageReserve + kPclmBandReserve * bands);
-            stage.stageParam = ClampTo32(kPclmBandStageParam * bands);
+            stage.stageParam =
+                ClampTo32(std::max(kPclmBandStageParam * bands, FilterPCLm::BandCapacity(page_)));
             stage.runAlways = 1;
             break;
         }

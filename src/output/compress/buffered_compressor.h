@@ -34,6 +34,15 @@ public:
     bool SetParam(int32_t id, int32_t value) override;
     int32_t GetMode() override { return mode_; }
 
+    // Schemes 200 and 22: `lines` white lines, as the band the parameters
+    // name in the page's image (200, under the rules of a band of the page)
+    // or as a complete image `width` wide, gray for 1 byte a pixel, else
+    // RGB (22). The scheme; kCompressFailed with no output otherwise.
+    int32_t CompressWhite(int32_t width, int32_t lines, int32_t bytesPerPixel);
+    // At most the output of CompressWhite for `width` x `lines` under
+    // scheme 200 or 22, whatever the quality; 0 for other schemes.
+    static int64_t WhiteOutputBound(int32_t scheme, int32_t width, int32_t lines, int32_t bytesPerPixel);
+
     int32_t scheme() const { return scheme_; }
     int32_t outputCapacity() const { return output_.capacity; }
     int32_t workCapacity() const { return workCapacity_; }
@@ -70,9 +79,14 @@ private:
     struct JpegPage {
         std::unique_ptr<JpegEncoderHandle> handle;
         int32_t width = 0;
+        int32_t height = 0;
         int32_t bandHeight = 0;
         int32_t bytesPerPixel = 1;
     };
+    // True when the page image takes `lines` lines as its band
+    // `bandNumber_`: a whole restart interval of the declared band height
+    // in whole MCU rows, or the page's last band with the lines left.
+    bool JpegPageTakesBand(int32_t lines) const;
 
     int32_t scheme_;
     std::unique_ptr<uint8_t[]> work_;

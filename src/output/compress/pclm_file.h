@@ -43,6 +43,7 @@ public:
     void EndDocument();
 
     int32_t FirstStripObject() const { return firstStripObject_; }
+    int32_t PageCount() const { return pageObjects_.Count(); }
     int32_t Strips() const { return strips_; }
     // Two entries per strip of the current page: image and contents lengths.
     OffsetList& StripLengths() { return stripLengths_; }

@@ -4,6 +4,7 @@
 
 #include "output/filter_abstract.h"
 #include "output/page_record.h"
+#include "output/paper_sizes.h"
 
 namespace tvra {
 
@@ -21,6 +22,20 @@ int32_t DocumentBandLines(const PageRecord& page, int32_t band) {
 bool DocumentBandFits(const PageRecord& page, const BandBlock& block) {
     return block.bandNumber > page.lastDocumentBand && block.lines > 0 &&
            block.lines == DocumentBandLines(page, block.bandNumber);
+}
+
+int64_t LargestPaperBound(int32_t xDpi, int32_t yDpi, int32_t bandHeight,
+                          int64_t (*pageBound)(int32_t width, int64_t bands)) {
+    int64_t largest = 0;
+    for (int32_t index = 0; index < kPaperSizeCount; ++index) {
+        const PaperSize& paper = PaperSizeAt(index);
+        for (const bool turned : {false, true}) {
+            const int32_t width = ScalePaperUnits(turned ? paper.height : paper.width, xDpi);
+            const int64_t height = ScalePaperUnits(turned ? paper.width : paper.height, yDpi);
+            largest = std::max(largest, pageBound(width, (height + bandHeight - 1) / bandHeight));
+        }
+    }
+    return largest;
 }
 
 }  // namespace tvra

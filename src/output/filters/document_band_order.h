@@ -25,4 +25,9 @@ inline void StartDocumentBands(PageRecord& page) { page.lastDocumentBand = -1; }
 bool DocumentBandFits(const PageRecord& page, const BandBlock& block);
 inline void MarkDocumentBandWritten(PageRecord& page, int32_t band) { page.lastDocumentBand = band; }
 
+// The largest `pageBound(width, bands)` of the pages of the paper table,
+// either way up, at the resolution, in bands of `bandHeight` lines.
+int64_t LargestPaperBound(int32_t xDpi, int32_t yDpi, int32_t bandHeight,
+                          int64_t (*pageBound)(int32_t width, int64_t bands));
+
 }  // namespace tvra

@@ -14,8 +14,35 @@ namespace tvra {
 namespace {
 
 constexpr int32_t kBandHeight = 128;
+// The image end and the length and contents objects of a page end.
+constexpr int64_t kPageEndBytes = 512;
+// The side of the image of a blank page: one block.
+constexpr int32_t kBlankImageSide = 8;
+
+int32_t PixelBytes(const PageRecord& page) { return page.colour == 1 ? 3 : 1; }
+
+// At most the bytes of `bands` white bands of a page `width` wide.
+int64_t WhiteBandsBound(int64_t bands, int32_t width, int32_t pixelBytes) {
+    return bands * BufferedCompressor::WhiteOutputBound(kSchemeJPEGDocument, width, kBandHeight, pixelBytes);
+}
 
 }  // namespace
+
+int64_t FilterPDF::BandCapacity(const PageRecord& page) {
+    const int64_t bandBytes = int64_t{page.bytesPerLine} * page.bandHeight;
+    return bandBytes + bandBytes / 2 +
+           WhiteBandsBound(std::max(DocumentBandCount(page) - 1, 0), page.bandAreaWidth, PixelBytes(page));
+}
+
+int64_t FilterPDF::EndPageCapacity(const PageRecord& page) {
+    return kPageEndBytes + WhiteBandsBound(DocumentBandCount(page), page.bandAreaWidth, PixelBytes(page));
+}
+
+int64_t FilterPDF::LargestEndPageCapacity(int32_t xDpi, int32_t yDpi) {
+    return LargestPaperBound(xDpi, yDpi, kBandHeight, [](int32_t width, int64_t bands) {
+        return kPageEndBytes + WhiteBandsBound(bands, width, 3);
+    });
+}
 
 FilterPDF::FilterPDF() : scheme_(kSchemeJPEGDocument), document_(CreatePdfDocument(this)) {}
 
@@ -46,7 +73,9 @@ void FilterPDF::TakeDocumentFailure() {
     if (document_ != nullptr && document_->file.TakeFailure()) ReportFailure();
 }
 
-bool FilterPDF::StartJob(int32_t, int32_t, const JobHeaderInfo*) {
+bool FilterPDF::StartJob(int32_t xDpi, int32_t yDpi, const JobHeaderInfo*) {
+    jobXDpi_ = xDpi > 0 ? xDpi : 600;
+    jobYDpi_ = yDpi > 0 ? yDpi : 600;
     if (document_ == nullptr) {
         ReportFailure();
         return true;
@@ -60,6 +89,20 @@ int32_t FilterPDF::WriteCompressorOutput() {
     const int32_t size = compressor_->GetSize();
     if (size > 0) Write(compressor_->GetOutput(), static_cast<size_t>(size));
     return size;
+}
+
+int64_t FilterPDF::WriteWhiteBands(const PageRecord& page, int32_t first, int32_t end) {
+    int64_t written = 0;
+    for (int32_t band = std::max(first, 0); band < end; ++band) {
+        compressor_->SetParam(kParamBandNumber, band);
+        if (compressor_->CompressWhite(page.bandAreaWidth, DocumentBandLines(page, band), PixelBytes(page)) ==
+            kCompressFailed) {
+            return -1;
+        }
+        written += WriteCompressorOutput();
+        if (Failed()) return -1;
+    }
+    return written;
 }
 
 bool FilterPDF::StartPage(PageRecord* page) {
@@ -106,6 +149,13 @@ bool FilterPDF::WriteBand(PageRecord* page, BandBlock* block) {
         ReportFailure();
         return true;
     }
+    // The bands skipped above this one, white, keep it in its place.
+    const int64_t skipped = WriteWhiteBands(*page, page->lastDocumentBand + 1, block->bandNumber);
+    if (skipped < 0) {
+        ReportFailure();
+        return true;
+    }
+    int64_t pageData = int64_t{GetPageDataBytes()} + skipped;
     for (int32_t plane = 0; plane < block->planes; ++plane) {
         const std::span<const uint8_t> bytes = block->Plane(plane);
         if (static_cast<int64_t>(bytes.size()) < block->PlaneBytes()) {
@@ -126,9 +176,9 @@ bool FilterPDF::WriteBand(PageRecord* page, BandBlock* block) {
         const int32_t size = WriteCompressorOutput();
         // Output the buffer could not take is not the document's.
         if (Failed()) return true;
-        SetPageDataBytes(static_cast<int32_t>(
-            std::min<int64_t>(int64_t{GetPageDataBytes()} + size, std::numeric_limits<int32_t>::max())));
+        pageData += size;
     }
+    SetPageDataBytes(static_cast<int32_t>(std::min<int64_t>(pageData, std::numeric_limits<int32_t>::max())));
     MarkDocumentBandWritten(*page, block->bandNumber);
     return true;
 }
@@ -138,10 +188,18 @@ bool FilterPDF::EndPage(PageRecord* page) {
         ReportFailure();
         return true;
     }
+    // Bands the driver did not send come out white: the image is whole.
+    const int64_t rest = WriteWhiteBands(*page, page->lastDocumentBand + 1, DocumentBandCount(*page));
+    if (rest < 0) {
+        ReportFailure();
+        return true;
+    }
+    MarkDocumentBandWritten(*page, DocumentBandCount(*page) - 1);
     compressor_->Finish();
     const int32_t end = WriteCompressorOutput();
     if (end <= 0) ReportFailure();
-    SetPageTotalBytes(GetPageTotalBytes() + end);
+    SetPageTotalBytes(static_cast<int32_t>(
+        std::min<int64_t>(int64_t{GetPageTotalBytes()} + rest + end, std::numeric_limits<int32_t>::max())));
 
     DocumentText params;
     params.Text("ID_SOURCEFORMAT=BUFF_JPEG,N_JPEGLENGTH=").Int(GetPageTotalBytes());
@@ -154,11 +212,32 @@ bool FilterPDF::EndPage(PageRecord* page) {
     return true;
 }
 
+void FilterPDF::WriteBlankPage() {
+    PageRecord blank;
+    ResetPageRecord(blank);
+    blank.rasterXDpi = jobXDpi_;
+    blank.rasterYDpi = jobYDpi_;
+    const PaperSize& paper = PaperSizeAt(kDefaultPaperIndex);
+    blank.pageWidth = ScalePaperUnits(paper.width, jobXDpi_);
+    blank.pageHeight = ScalePaperUnits(paper.height, jobYDpi_);
+    blank.bandAreaWidth = blank.bandAreaHeight = kBlankImageSide;
+    blank.bytesPerLine = kBlankImageSide;
+    blank.outputBitsPerPixel = 8;
+    blank.colour = 0;
+    blank.banded = 1;
+    blank.bandHeight = kBandHeight;
+    StartPage(&blank);
+    SetPageTotalBytes(GetPageOverheadBytes());
+    if (!Failed()) EndPage(&blank);
+}
+
 bool FilterPDF::EndJob(PageRecord*) {
     if (document_ == nullptr) {
         ReportFailure();
         return true;
     }
+    if (document_->file.PageCount() == 0) WriteBlankPage();
+    if (Failed()) return true;
     document_->file.EndDocument();
     TakeDocumentFailure();
     return true;

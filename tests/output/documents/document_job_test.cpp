@@ -2,7 +2,10 @@
 // djpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <filesystem>
+#include <sstream>
 
 #include "output/documents/document_judges.h"
 #include "output/mode_four_job.h"
@@ -25,11 +28,13 @@ struct JobCase {
     int32_t dpi;
     int32_t pages;
     int32_t paperCode;
+    int32_t bandsSent = -1;  // the first bands of every page; -1: all
 };
 
 std::string Name(const JobCase& c) {
     return std::string(c.emulation == kPdf ? "pdf" : "pclm") + (c.components == 1 ? "_gray_" : "_rgb_") +
-           std::to_string(c.dpi) + "dpi_" + std::to_string(c.pages) + "p_paper" + std::to_string(c.paperCode);
+           std::to_string(c.dpi) + "dpi_" + std::to_string(c.pages) + "p_paper" + std::to_string(c.paperCode) +
+           (c.bandsSent >= 0 ? "_" + std::to_string(c.bandsSent) + "bands" : "");
 }
 
 struct JobResult {
@@ -52,7 +57,8 @@ JobResult RunJob(const JobCase& c, bool exactBuffers) {
         const int32_t lines = job.bandAreaLines;
         result.pages.push_back(testing::MakeTestImage(told.width, lines, c.components,
                                                       static_cast<int32_t>(result.pages.size())));
-        return told.lines > 0 ? (lines + told.lines - 1) / told.lines : 0;
+        const int32_t bands = told.lines > 0 ? (lines + told.lines - 1) / told.lines : 0;
+        return c.bandsSent >= 0 ? std::min(bands, c.bandsSent) : bands;
     };
     auto makeBand = [&](int32_t, int32_t n, const BandDescriptor& told) {
         const TestImage& page = result.pages.back();
@@ -154,6 +160,8 @@ TEST_P(DocumentBufferTest, WrittenBackCapacitiesSuffice) {
     ASSERT_TRUE(job.ran) << Name(c);
     const auto pdf = testing::WriteFile(testing::DocumentFolder() / "job.pdf", job.stream);
     EXPECT_EQ(testing::QpdfFault(pdf), "");
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(c.emulation, job.stream);
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, DocumentBufferTest,
@@ -161,7 +169,11 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, DocumentBufferTest,
                                            JobCase{kPdf, 1, 1200, 1, kSmallPaper},
                                            JobCase{kPclm, 1, 300, 2, kSmallPaper},
                                            JobCase{kPclm, 3, 600, 1, kSmallPaper},
-                                           JobCase{kPclm, 1, 1200, 2, kSmallPaper}),
+                                           JobCase{kPclm, 1, 1200, 2, kSmallPaper},
+                                           // Pages ended early: the end page codes the rest white.
+                                           JobCase{kPdf, 3, 300, 2, 9, 0}, JobCase{kPclm, 3, 300, 2, 9, 0},
+                                           JobCase{kPdf, 1, 1200, 1, kSmallPaper, 3},
+                                           JobCase{kPclm, 1, 1200, 1, kSmallPaper, 3}),
                          [](const auto& info) { return Name(info.param); });
 
 TEST(DocumentJobReserveTest, PdfEndJobReserveGrowsByPage) {
@@ -337,6 +349,271 @@ TEST(DocumentFormatTest, OnlyGrayRgbAndBgrxAreTaken) {
         const auto [left, top] = ImagePlace(c, rendered, pages[0]);
         EXPECT_GE(testing::RegionPsnr(rendered, pages[0], left, top), 35.0) << emulation;
     }
+}
+
+// A one-page job whose every buffer is exactly the capacity the library
+// wrote back for its command.
+struct ExactJob {
+    ExactJob(int32_t emulation, int32_t components)
+        : components(components),
+          job(emulation, components == 1 ? "GRAY8" : "RGB24", components == 1 ? 10 : 20, 150) {
+        job.copies = 1;
+        job.exactBuffers = true;
+        started = job.Ready() && job.Command(TVRA_OUTPUT_START_JOB, &record, nullptr, 512) == 1;
+        endJobCapacity = record.endJobCapacity;
+    }
+    bool StartPage() {
+        setup.paperCode = kSmallPaper;
+        setup.xResolution = setup.yResolution = 150;
+        setup.copies = 1;
+        if (job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told, record.startPageCapacity) != 1) return false;
+        page = testing::MakeTestImage(told.width, setup.bandAreaLines, components);
+        return true;
+    }
+    int32_t Bands() const { return (setup.bandAreaLines + told.lines - 1) / told.lines; }
+    int32_t Band(int32_t n) {
+        Bytes data(static_cast<size_t>(told.bufferSize), 0xFF);
+        const size_t row = static_cast<size_t>(page.width) * components;
+        for (int32_t line = 0; line < told.lines && n * told.lines + line < page.height; ++line) {
+            std::copy_n(page.pixels.begin() + static_cast<ptrdiff_t>(row) * (n * told.lines + line), row,
+                        data.begin() + static_cast<ptrdiff_t>(told.bytesPerLine) * line);
+        }
+        job.Size(setup.bandBufferSize);
+        return job.WriteBand(told, n, data);
+    }
+    bool EndPage() {
+        EndPageRecord end{};
+        if (job.Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, record.endPageCapacity) != 1) return false;
+        endJobCapacity = end.endJobCapacity;
+        return true;
+    }
+    bool EndJob() { return job.Command(TVRA_OUTPUT_END_JOB, nullptr, nullptr, endJobCapacity) == 1; }
+
+    int32_t components;
+    testing::ModeFourJob job;
+    bool started = false;
+    JobRecord record{};
+    PageSetup setup{};
+    BandDescriptor told{};
+    TestImage page;
+    int32_t endJobCapacity = 0;
+};
+
+// Everything a reader says about the document beyond its pages: qpdf's
+// check, the table, poppler's and mupdf's messages while they render it,
+// and djpeg on every image; empty when all is clean.
+std::string ReaderComplaints(const std::filesystem::path& pdf, const Bytes& stream) {
+    std::string said = testing::QpdfFault(pdf);
+    std::string fault;
+    if (testing::CheckXrefOffsets(stream, fault) < 0) said += "xref: " + fault + "\n";
+    for (const std::string& command :
+         {"pdfinfo '" + pdf.string() + "'", "pdftoppm -r 20 '" + pdf.string() + "' '" + pdf.string() + "-p'",
+          "mutool draw -q -r 20 -o '" + pdf.string() + "-m%d.png' '" + pdf.string() + "'"}) {
+        const testing::CommandResult run = testing::RunCommand(command);
+        if (run.exitCode != 0) said += command + ": exit " + std::to_string(run.exitCode) + "\n";
+        // Only complaints count; this build of mupdf warns of its ICC
+        // support for every document.
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            const bool complaint = line.find("rror") != std::string::npos || line.find("arning") != std::string::npos;
+            if (complaint && line != "warning: ICC support is not available") said += line + "\n";
+        }
+    }
+    const std::string text(stream.begin(), stream.end());
+    for (size_t at = text.find("/DCTDecode"); at != std::string::npos; at = text.find("/DCTDecode", at + 1)) {
+        const size_t head = text.rfind("\n", text.rfind(" 0 obj", at)) + 1;
+        const std::string object = text.substr(head, text.find(' ', head) - head);
+        const std::string jpeg = pdf.string() + "-" + object + ".jpg";
+        testing::RunCommand("qpdf --show-object=" + object + " --raw-stream-data '" + pdf.string() + "' > '" + jpeg +
+                            "'");
+        const testing::CommandResult decoded = testing::RunCommand("djpeg '" + jpeg + "' > /dev/null");
+        if (decoded.exitCode != 0 || !decoded.output.empty()) said += "djpeg " + object + ": " + decoded.output;
+    }
+    return said;
+}
+
+struct BandOrderCase {
+    const char* name;
+    int32_t emulation;
+    int32_t components;
+    // The band numbers sent, for a page of `bands` bands.
+    std::vector<int32_t> (*sent)(int32_t bands);
+    bool endPage;  // false: the job ends with the page open
+};
+
+std::vector<int32_t> InOrder(int32_t bands) {
+    std::vector<int32_t> sent;
+    for (int32_t n = 0; n < bands; ++n) sent.push_back(n);
+    return sent;
+}
+std::vector<int32_t> WithGaps(int32_t) { return {0, 2, 3, 5}; }
+std::vector<int32_t> Reverse(int32_t bands) {
+    std::vector<int32_t> sent = InOrder(bands);
+    std::reverse(sent.begin(), sent.end());
+    return sent;
+}
+std::vector<int32_t> FirstHalf(int32_t bands) { return InOrder(bands / 2); }
+std::vector<int32_t> NoBands(int32_t) { return {}; }
+
+class DocumentBandOrderTest : public ::testing::TestWithParam<BandOrderCase> {};
+
+// Whatever bands the driver sends, at exactly the written-back capacities:
+// a band below the last one written is refused and writes nothing, every
+// other band is drawn in its place, bands not drawn come out white, and the
+// readers take the document without a word.
+TEST_P(DocumentBandOrderTest, BandsLandInTheirPlacesAndTheRestIsWhite) {
+    const BandOrderCase& c = GetParam();
+    ExactJob job(c.emulation, c.components);
+    ASSERT_TRUE(job.started);
+    ASSERT_TRUE(job.StartPage());
+    const int32_t bands = job.Bands();
+    ASSERT_GE(bands, 6);
+    TestImage expected = job.page;
+    std::vector<bool> drawn(static_cast<size_t>(bands), false);
+    int32_t last = -1;
+    for (const int32_t n : c.sent(bands)) {
+        const bool fits = n > last;
+        EXPECT_EQ(job.Band(n), fits ? 1 : 0) << "band " << n;
+        if (fits) {
+            last = n;
+            drawn[static_cast<size_t>(n)] = true;
+        } else {
+            EXPECT_EQ(job.job.lastLength, 0) << "band " << n;
+        }
+    }
+    const size_t row = static_cast<size_t>(expected.width) * c.components;
+    for (int32_t y = 0; y < expected.height; ++y) {
+        if (!drawn[static_cast<size_t>(y / job.told.lines)]) {
+            std::fill_n(expected.pixels.begin() + static_cast<ptrdiff_t>(row) * y, row, uint8_t{0xFF});
+        }
+    }
+    if (c.endPage) {
+        ASSERT_TRUE(job.EndPage());
+    }
+    ASSERT_TRUE(job.EndJob());
+
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "job.pdf", job.job.Stream());
+    EXPECT_EQ(ReaderComplaints(pdf, job.job.Stream()), "");
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(c.emulation, job.job.Stream());
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
+    const JobCase shape{c.emulation, c.components, 150, 1, kSmallPaper};
+    for (const bool poppler : {true, false}) {
+        const TestImage rendered = poppler ? testing::RenderWithPoppler(pdf, 1, 150, c.components == 1)
+                                           : testing::RenderWithMupdf(pdf, 1, 150, c.components == 1);
+        ASSERT_GT(rendered.width, 0);
+        const auto [left, top] = ImagePlace(shape, rendered, expected);
+        // Band by band, clear of the rows at their edges, where a renderer
+        // blends a white band into the next.
+        for (int32_t first = 0; first < expected.height; first += job.told.lines) {
+            const int32_t rows = std::min(job.told.lines, expected.height - first) - 4;
+            EXPECT_GE(testing::RegionPsnr(rendered, testing::CropRows(expected, first + 2, rows), left, top + first + 2),
+                      30.0)
+                << (poppler ? "poppler" : "mupdf") << " band " << first / job.told.lines;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, DocumentBandOrderTest,
+    ::testing::Values(BandOrderCase{"pdf_in_order", kPdf, 1, InOrder, true},
+                      BandOrderCase{"pdf_gaps", kPdf, 1, WithGaps, true},
+                      BandOrderCase{"pdf_gaps_rgb", kPdf, 3, WithGaps, true},
+                      BandOrderCase{"pdf_reverse", kPdf, 1, Reverse, true},
+                      BandOrderCase{"pdf_first_half", kPdf, 3, FirstHalf, true},
+                      BandOrderCase{"pdf_none", kPdf, 1, NoBands, true},
+                      BandOrderCase{"pdf_first_half_page_left_open", kPdf, 1, FirstHalf, false},
+                      BandOrderCase{"pclm_in_order", kPclm, 1, InOrder, true},
+                      BandOrderCase{"pclm_gaps", kPclm, 1, WithGaps, true},
+                      BandOrderCase{"pclm_gaps_rgb", kPclm, 3, WithGaps, true},
+                      BandOrderCase{"pclm_reverse", kPclm, 1, Reverse, true},
+                      BandOrderCase{"pclm_first_half", kPclm, 3, FirstHalf, true},
+                      BandOrderCase{"pclm_none", kPclm, 1, NoBands, true},
+                      BandOrderCase{"pclm_first_half_page_left_open", kPclm, 1, FirstHalf, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A job without pages ends with a document the readers take, in the
+// capacity written back for the end job: readers take none without pages,
+// so it holds one blank page.
+TEST_P(DocumentFilterCountTest, JobWithoutPagesEndsWithABlankPage) {
+    ExactJob job(GetParam(), 1);
+    ASSERT_TRUE(job.started);
+    ASSERT_TRUE(job.EndJob());
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "empty.pdf", job.job.Stream());
+    EXPECT_EQ(ReaderComplaints(pdf, job.job.Stream()), "");
+    const testing::CommandResult info = testing::RunCommand("pdfinfo '" + pdf.string() + "'");
+    EXPECT_NE(info.output.find("Pages:           1\n"), std::string::npos) << info.output;
+    const TestImage rendered = testing::RenderWithMupdf(pdf, 1, 50, true);
+    ASSERT_GT(rendered.width, 0);
+    EXPECT_EQ(*std::min_element(rendered.pixels.begin(), rendered.pixels.end()), 255);
+}
+
+// A custom page whose end could need more than the end-page capacity the
+// job wrote back does not start and writes nothing; one within it starts.
+TEST_P(DocumentFilterCountTest, PageBeyondTheEndPageCapacityDoesNotStart) {
+    ExactJob job(GetParam(), 1);
+    ASSERT_TRUE(job.started);
+    job.setup.paperCode = 256;
+    job.setup.pageWidth = 20000;
+    job.setup.pageHeight = 30000;
+    job.setup.xResolution = job.setup.yResolution = 150;
+    EXPECT_EQ(job.job.Command(TVRA_OUTPUT_START_PAGE, &job.setup, &job.told, job.record.startPageCapacity), 0);
+    EXPECT_EQ(job.job.lastLength, 0);
+    job.setup.pageWidth = 1000;
+    job.setup.pageHeight = 1400;
+    ASSERT_EQ(job.job.Command(TVRA_OUTPUT_START_PAGE, &job.setup, &job.told, job.record.startPageCapacity), 1);
+    ASSERT_TRUE(job.EndPage());
+    ASSERT_TRUE(job.EndJob());
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "custom.pdf", job.job.Stream());
+    EXPECT_EQ(ReaderComplaints(pdf, job.job.Stream()), "");
+}
+
+// The suite's own reader refuses what the outside readers refuse: restart
+// markers out of their order, and a page naming an object never written.
+TEST(DocumentOracleTest, ImagesOutOfOrderAndMissingObjectsAreMalformed) {
+    for (const int32_t emulation : {kPdf, kPclm}) {
+        ExactJob job(emulation, 1);
+        ASSERT_TRUE(job.started);
+        ASSERT_TRUE(job.StartPage());
+        for (int32_t n = 0; n < job.Bands(); ++n) ASSERT_EQ(job.Band(n), 1);
+        ASSERT_TRUE(job.EndPage());
+        ASSERT_TRUE(job.EndJob());
+        const Bytes sound = job.job.Stream();
+        ASSERT_TRUE(testing::StreamOracle::Instance().Check(emulation, sound).wellFormed) << emulation;
+        Bytes broken = sound;
+        if (emulation == kPdf) {
+            // RST1 made RST2: the second band's interval out of its place.
+            const uint8_t rst1[] = {0xFF, 0xD1};
+            const auto at = std::search(broken.begin(), broken.end(), std::begin(rst1), std::end(rst1));
+            ASSERT_NE(at, broken.end());
+            at[1] = 0xD2;
+        } else {
+            // The second strip's image named as object 0, the free entry.
+            const std::string text(broken.begin(), broken.end());
+            const size_t at = text.find("/Image1 7 0 R");
+            ASSERT_NE(at, std::string::npos);
+            broken[at + 8] = '0';
+        }
+        const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(emulation, broken);
+        EXPECT_FALSE(verdict.wellFormed) << emulation;
+        EXPECT_NE(verdict.reason.find(emulation == kPdf ? "restart markers" : "object"), std::string::npos)
+            << verdict.reason;
+    }
+}
+
+// Bands skipped between filters sharing a page come out white in their
+// places, whichever filter writes the band after the gap.
+TEST_P(DocumentFilterCountTest, FiltersSharingAPageFillTheGaps) {
+    ManualJob job(GetParam(), 2);
+    ASSERT_TRUE(job.started);
+    ASSERT_GE(job.Bands(), 6);
+    ASSERT_EQ(job.Band(0, 0), 1);
+    ASSERT_EQ(job.Band(2, 1), 1);
+    ASSERT_EQ(job.Band(5, 0), 1);
+    ASSERT_TRUE(job.End());
+    const auto pdf = testing::WriteFile(testing::DocumentFolder() / "shared.pdf", job.job.Stream());
+    EXPECT_EQ(ReaderComplaints(pdf, job.job.Stream()), "");
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(GetParam(), job.job.Stream());
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulations, DocumentFilterCountTest, ::testing::Values(kPdf, kPclm),

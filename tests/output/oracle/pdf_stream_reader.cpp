@@ -1,16 +1,18 @@
 // The reader of the PDF (10) and PCLm (20) documents: the header line, a
-// cross-reference table whose every entry points at its own object (its
-// subsections may skip objects never placed, such as the strip of a band the
-// driver did not send), a
+// cross-reference table whose every entry points at its own object, a
 // trailer whose /Size counts the table, startxref pointing at the table, a
-// page tree whose /Count is the number of page objects, and streams whose
-// /Length (direct or through an object) ends exactly before "endstream". A
-// job without pages writes the header alone.
+// page tree whose /Count is the number of page objects (at least one), every
+// object referred to in the table, streams whose /Length (direct or through
+// an object) ends exactly before "endstream", and JPEG images that are whole:
+// SOI to EOI, and one restart marker per restart interval the frame holds,
+// in their order.
 #include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "output/oracle/stream_oracle.h"
 
@@ -98,8 +100,60 @@ StreamVerdict ReadCrossReference(Text text, CrossReference* table) {
     return StreamVerdict::Fine();
 }
 
-// Every stream's data ends where its /Length says.
-StreamVerdict CheckStreamLengths(Text text, const CrossReference& table) {
+uint32_t Word(Text text, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(text[at])) << 8 | static_cast<uint8_t>(text[at + 1]);
+}
+
+// A JPEG image is whole: SOI first, EOI last and, with a restart interval,
+// the restart markers of every interval the frame holds (the last one may
+// close the last interval too), cycling from RST0.
+StreamVerdict CheckJpeg(Text jpeg) {
+    if (jpeg.size() < 4 || Word(jpeg, 0) != 0xFFD8 || Word(jpeg, jpeg.size() - 2) != 0xFFD9) {
+        return StreamVerdict::Malformed("an image is not SOI to EOI");
+    }
+    int64_t width = 0, height = 0, mcu = 8, interval = 0;
+    size_t at = 2;
+    for (;;) {
+        if (at + 4 > jpeg.size() || static_cast<uint8_t>(jpeg[at]) != 0xFF) {
+            return StreamVerdict::Malformed("an image's headers are cut");
+        }
+        const uint8_t marker = static_cast<uint8_t>(jpeg[at + 1]);
+        const size_t length = Word(jpeg, at + 2);
+        if (at + 2 + length > jpeg.size()) return StreamVerdict::Malformed("an image's headers are cut");
+        if (marker == 0xC0 && length >= 11) {
+            height = Word(jpeg, at + 5);
+            width = Word(jpeg, at + 7);
+            mcu = static_cast<uint8_t>(jpeg[at + 11]) == 0x22 ? 16 : 8;
+        }
+        if (marker == 0xDD && length >= 4) interval = Word(jpeg, at + 4);
+        at += 2 + length;
+        if (marker == 0xDA) break;
+    }
+    if (interval == 0 || width == 0 || height == 0) return StreamVerdict::Fine();
+    const int64_t columns = (width + mcu - 1) / mcu;
+    if (interval % columns != 0) return StreamVerdict::Malformed("a restart interval of part of an MCU row");
+    const int64_t rows = (height + mcu - 1) / mcu;
+    const int64_t intervals = (rows + interval / columns - 1) / (interval / columns);
+    int64_t markers = 0;
+    for (size_t i = at; i + 3 < jpeg.size(); ++i) {
+        if (static_cast<uint8_t>(jpeg[i]) != 0xFF) continue;
+        const uint8_t next = static_cast<uint8_t>(jpeg[i + 1]);
+        if (next == 0x00 || next == 0xFF) continue;
+        if (next < 0xD0 || next > 0xD7) return StreamVerdict::Malformed("a marker inside an image's data");
+        if (next != 0xD0 + markers % 8) return StreamVerdict::Malformed("restart markers out of order");
+        ++markers;
+        ++i;
+    }
+    if (markers != intervals && markers != intervals - 1) {
+        return StreamVerdict::Malformed("an image of " + std::to_string(intervals) + " restart intervals has " +
+                                        std::to_string(markers) + " restart markers");
+    }
+    return StreamVerdict::Fine();
+}
+
+// Every stream's data ends where its /Length says, and every JPEG image is
+// whole; `data` gets the data's places.
+StreamVerdict CheckStreams(Text text, const CrossReference& table, std::vector<std::pair<size_t, size_t>>* data) {
     for (size_t at = text.find("stream\n"); at != Text::npos; at = text.find("stream\n", at + 7)) {
         if (at >= 3 && text.substr(at - 3, 3) == "end") continue;
         const size_t object = text.rfind(" 0 obj", at);
@@ -118,15 +172,44 @@ StreamVerdict CheckStreamLengths(Text text, const CrossReference& table) {
             value = NumberAt(text, static_cast<size_t>(table.offsets[static_cast<size_t>(number)]) +
                                        std::to_string(number).size() + 6);
         }
-        const size_t data = at + 7;
-        if (!value || *value < 0 || static_cast<uint64_t>(*value) > text.size() - data) {
+        const size_t start = at + 7;
+        if (!value || *value < 0 || static_cast<uint64_t>(*value) > text.size() - start) {
             return StreamVerdict::Malformed("a stream length runs past the document");
         }
-        const Text after = text.substr(data + static_cast<size_t>(*value), 10);
+        const Text after = text.substr(start + static_cast<size_t>(*value), 10);
         if (after != "\nendstream" && after.substr(0, 9) != "endstream") {
             return StreamVerdict::Malformed("a stream's data does not end at its /Length");
         }
-        at = data + static_cast<size_t>(*value);
+        if (text.substr(object, at - object).find("/DCTDecode") != Text::npos) {
+            if (StreamVerdict verdict = CheckJpeg(text.substr(start, static_cast<size_t>(*value)));
+                !verdict.wellFormed) {
+                return verdict;
+            }
+        }
+        data->emplace_back(start, start + static_cast<size_t>(*value));
+        at = start + static_cast<size_t>(*value);
+    }
+    return StreamVerdict::Fine();
+}
+
+// Every "N 0 R" outside the streams' data names an object of the table.
+StreamVerdict CheckReferences(Text text, const CrossReference& table,
+                              const std::vector<std::pair<size_t, size_t>>& data) {
+    size_t from = 0;
+    for (size_t piece = 0; piece <= data.size(); ++piece) {
+        const size_t to = piece < data.size() ? data[piece].first : text.size();
+        const Text part = text.substr(from, to - from);
+        for (size_t at = part.find(" 0 R"); at != Text::npos; at = part.find(" 0 R", at + 4)) {
+            size_t first = at;
+            while (first > 0 && part[first - 1] >= '0' && part[first - 1] <= '9') --first;
+            const std::optional<int64_t> number = NumberAt(part, first);
+            if (first == at || !number || *number < 0 || static_cast<uint64_t>(*number) >= table.offsets.size() ||
+                table.offsets[static_cast<size_t>(*number)] < 0) {
+                return StreamVerdict::Malformed("a reference to object " + std::string(part.substr(first, at - first)) +
+                                                ", which the table does not hold");
+            }
+        }
+        if (piece < data.size()) from = data[piece].second;
     }
     return StreamVerdict::Fine();
 }
@@ -134,7 +217,6 @@ StreamVerdict CheckStreamLengths(Text text, const CrossReference& table) {
 StreamVerdict CheckPdfJob(int32_t, std::span<const uint8_t> stream, const JobExpectation*) {
     const Text text(reinterpret_cast<const char*>(stream.data()), stream.size());
     if (text.substr(0, 7) != "%PDF-1.") return StreamVerdict::Malformed("no PDF header");
-    if (text.find(" obj") == Text::npos) return StreamVerdict::Fine();  // a job without pages
     const size_t eof = text.rfind("%%EOF");
     if (eof == Text::npos || text.find_first_not_of("\r\n", eof + 5) != Text::npos) {
         return StreamVerdict::Malformed("the document does not end with %%EOF");
@@ -156,7 +238,11 @@ StreamVerdict CheckPdfJob(int32_t, std::span<const uint8_t> stream, const JobExp
         return StreamVerdict::Malformed("the page tree's /Count is not the number of pages (" +
                                         std::to_string(pages) + ")");
     }
-    return CheckStreamLengths(text, table);
+    // Readers take no document without pages.
+    if (pages == 0) return StreamVerdict::Malformed("a document without pages");
+    std::vector<std::pair<size_t, size_t>> data;
+    if (StreamVerdict verdict = CheckStreams(text, table, &data); !verdict.wellFormed) return verdict;
+    return CheckReferences(text, table, data);
 }
 
 const StreamReaderRegistration kPdfRegistered({10, 20}, &CheckPdfJob);

@@ -273,8 +273,7 @@ Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end());
 TEST(StreamOracleTest, PdfSoundAndBrokenDocuments) {
     const StreamVerdict verdict = StreamOracle::Instance().Check(10, AsBytes(PdfDocument()));
     EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
-    EXPECT_TRUE(StreamOracle::Instance().Check(20, AsBytes("%PDF-1.3\n%\xE2\xE3\xCF\xD3\n")).wellFormed)
-        << "a job without pages writes the header alone";
+    ExpectMalformed(20, AsBytes("%PDF-1.3\n%\xE2\xE3\xCF\xD3\n"), "%%EOF");
     std::string shifted = PdfDocument();
     const size_t entry3 = shifted.find("xref\n0 5\n") + 9 + 3 * 20;
     shifted[entry3 + 9] = static_cast<char>(shifted[entry3 + 9] == '9' ? '0' : shifted[entry3 + 9] + 1);

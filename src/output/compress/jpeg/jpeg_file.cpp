@@ -43,6 +43,9 @@ void AddHuffmanTable(SegmentBuilder& segment, uint32_t classAndId, const JpegHuf
 
 int32_t HuffmanTableBytes(const JpegHuffmanSpec& spec) { return 17 + spec.symbolCount; }
 
+// The second byte of the RST marker that closes band `bandNumber`.
+uint8_t RestartMarker(int32_t bandNumber) { return static_cast<uint8_t>(0xD0 + ((bandNumber % 8) + 8) % 8); }
+
 }  // namespace
 
 CJPEGFile::CJPEGFile(JpegWriteCallback write, void* context)
@@ -239,6 +242,11 @@ uint16_t CJPEGFile::EncodeBlock(bool chroma, const uint8_t* samples, int16_t* pr
                                 uint16_t carried) {
     alignas(16) int16_t coefficients[64];
     forwardDct_(coefficients, samples, chroma ? chrominanceTable_ : luminanceTable_);
+    return CodeCoefficients(chroma, coefficients, previousDc, carried);
+}
+
+uint16_t CJPEGFile::CodeCoefficients(bool chroma, const int16_t* coefficients, int16_t* previousDc,
+                                     uint16_t carried) {
     uint8_t buffer[kJpegBlockBufferSize];
     int32_t count = 0;
     const uint16_t next = EncodeJpegBlock(kJpegHuffmanCodes[chroma ? kJpegChrominance : kJpegLuminance],
@@ -258,12 +266,84 @@ void CJPEGFile::FlushBand(uint16_t carried) {
     }
 }
 
+namespace {
+
+bool IsSubsampled(JpegBandVariant variant) {
+    switch (variant) {
+        case kJpegVariantRGB420:
+        case kJpegVariantBGR420:
+        case kJpegVariantXRGB420:
+        case kJpegVariantBGRX420: return true;
+        default: return false;
+    }
+}
+
+// The code bits of a block whose DC equals its predecessor's and whose AC
+// coefficients are all 0: the DC code of size 0 and the end of block.
+int32_t UniformBlockBits(JpegHuffmanClass kind) {
+    return kJpegHuffmanCodes[kind].dc[0].length + kJpegHuffmanCodes[kind].ac[0].length;
+}
+
+}  // namespace
+
+int32_t CJPEGFile::McuHeight(JpegBandVariant variant) { return IsSubsampled(variant) ? 16 : 8; }
+
+int64_t CJPEGFile::WhiteBandBound(uint32_t width, int32_t lines, JpegBandVariant variant) {
+    if (variant == kJpegVariantNone || lines < 1) return 0;
+    const bool colour = variant != kJpegVariantGray;
+    const int64_t mcu = McuHeight(variant);
+    const int64_t mcus = (static_cast<int64_t>(width) + mcu - 1) / mcu * ((lines + mcu - 1) / mcu);
+    const int64_t lumaBlocks = IsSubsampled(variant) ? 4 : 1;
+    const int64_t bitsPerMcu = lumaBlocks * UniformBlockBits(kJpegLuminance) +
+                               (colour ? 2 * UniformBlockBits(kJpegChrominance) : 0);
+    // The first block of each component codes its DC from 0: at most a
+    // 16-bit code and 11 value bits. Those codes may hold a byte of 1 bits
+    // to stuff; the repeated uniform codes (00, 1010 and 00 00 with the
+    // typical tables) never do. Then the padding byte and the marker.
+    const int64_t firstBits = (colour ? 3 : 1) * (16 + 11);
+    return (mcus * bitsPerMcu + firstBits + 7) / 8 + (colour ? 3 : 1) * 2 + 1 + 2;
+}
+
+int CJPEGFile::WriteWhiteBand(int32_t lines, int32_t bandNumber) {
+    if (lines < 1 || encodeBand_ == nullptr) {
+        return 0;
+    }
+    const bool colour = variant_ != kJpegVariantGray;
+    const int64_t mcu = McuHeight(variant_);
+    const int64_t mcus = (static_cast<int64_t>(width_) + mcu - 1) / mcu * ((lines + mcu - 1) / mcu);
+    const int lumaBlocks = IsSubsampled(variant_) ? 4 : 1;
+    // White is Y 255 and Cb, Cr 128 from the colour tables, as from the
+    // band encoders.
+    alignas(16) uint8_t samples[64];
+    alignas(16) int16_t luma[64];
+    alignas(16) int16_t chroma[64];
+    std::memset(samples, 0xFF, sizeof samples);
+    forwardDct_(luma, samples, luminanceTable_);
+    std::memset(samples, 0x80, sizeof samples);
+    forwardDct_(chroma, samples, chrominanceTable_);
+    int16_t previousDc[3] = {0, 0, 0};
+    uint16_t carried = 0;
+    for (int64_t i = 0; i < mcus; ++i) {
+        for (int block = 0; block < lumaBlocks; ++block) {
+            carried = CodeCoefficients(false, luma, &previousDc[0], carried);
+        }
+        if (colour) {
+            carried = CodeCoefficients(true, chroma, &previousDc[1], carried);
+            carried = CodeCoefficients(true, chroma, &previousDc[2], carried);
+        }
+    }
+    FlushBand(carried);
+    const uint8_t marker[2] = {0xFF, RestartMarker(bandNumber)};
+    Write(marker, 2);
+    return 1;
+}
+
 int CJPEGFile::WriteBand(const uint8_t* data, int64_t size, int64_t bytesPerLine, int32_t lines,
                          int32_t bandNumber) {
     if (data == nullptr || lines < 1) {
         return 0;
     }
-    const uint8_t marker[2] = {0xFF, static_cast<uint8_t>(0xD0 + ((bandNumber % 8) + 8) % 8)};
+    const uint8_t marker[2] = {0xFF, RestartMarker(bandNumber)};
     if (encodeBand_ == nullptr) {
         Write(marker, 2);
         return 0;

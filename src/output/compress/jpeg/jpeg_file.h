@@ -34,6 +34,16 @@ public:
     // begun; else 1.
     int WriteBand(const uint8_t* data, int64_t size, int64_t bytesPerLine, int32_t lines,
                   int32_t bandNumber);
+    // Codes `lines` white lines as one restart interval and writes RST (band
+    // number mod 8): every block of the interval is uniform, the positions
+    // outside the image too. 0 with nothing written for no lines or no
+    // image begun; else 1.
+    int WriteWhiteBand(int32_t lines, int32_t bandNumber);
+    // At most the bytes WriteWhiteBand writes for `lines` lines of an image
+    // of `width` coded as `variant`; 0 for no variant.
+    static int64_t WhiteBandBound(uint32_t width, int32_t lines, JpegBandVariant variant);
+    // The MCU height of a variant: 16 for 4:2:0, else 8.
+    static int32_t McuHeight(JpegBandVariant variant);
 
     // Hands `count` bytes to the sink.
     void Write(const uint8_t* bytes, int32_t count) const { write_(bytes, context_, count); }
@@ -67,6 +77,8 @@ private:
     // Codes one block with the tables of `chroma` and returns the carried
     // bit state after it; one callback call per block.
     uint16_t EncodeBlock(bool chroma, const uint8_t* samples, int16_t* previousDc, uint16_t carried);
+    // The same for a block already transformed and quantised.
+    uint16_t CodeCoefficients(bool chroma, const int16_t* coefficients, int16_t* previousDc, uint16_t carried);
     void FlushBand(uint16_t carried);
 
     uint16_t xResolution_ = 0;

@@ -127,15 +127,45 @@ TEST(JpegCompressorRulesTest, RefusedBandsWriteNothing) {
     page->SetParam(kParamBandHeight, 16);
     page->Init(100, 64, 0);
     ASSERT_GT(page->GetSize(), 0);
-    const Case pageCases[] = {
-        {"more lines than the band height", 100, 17, 300}, {"narrower than the page", 99, 16, 300},
-        {"lines shorter than the page", 100, 16, 299},     {"no data", 100, 16, 300, true},
+    struct PageCase {
+        const char* name;
+        int32_t bandNumber, width, lines, bytesPerLine;
+        bool missing = false;
     };
-    for (const Case& c : pageCases) {
+    // The page's restart intervals are 16 lines: a band of fewer lines
+    // above the last one would move every later band up.
+    const PageCase pageCases[] = {
+        {"more lines than the band height", 0, 100, 17, 300}, {"narrower than the page", 0, 99, 16, 300},
+        {"lines shorter than the page", 0, 100, 16, 299},     {"no data", 0, 100, 16, 300, true},
+        {"half a band above the last", 0, 100, 8, 300},       {"one MCU row short", 1, 100, 15, 300},
+        {"last band short of the page", 3, 100, 8, 300},      {"below the page", 4, 100, 16, 300},
+        {"negative band number", -1, 100, 16, 300},
+    };
+    for (const PageCase& c : pageCases) {
+        page->SetParam(kParamBandNumber, c.bandNumber);
         EXPECT_EQ(page->Compress(c.missing ? nullptr : band.data(), c.width, c.lines, c.bytesPerLine), kCompressFailed)
             << c.name;
         EXPECT_EQ(page->GetSize(), 0) << c.name;
+        // White bands take no data: they are held to the band's place.
+        if (!c.missing && c.bytesPerLine == 300) {
+            EXPECT_EQ(page->CompressWhite(c.width, c.lines, 3), kCompressFailed) << c.name;
+            EXPECT_EQ(page->GetSize(), 0) << c.name;
+        }
     }
+    // A band height that is not whole MCU rows cannot be a restart interval
+    // of the page; a page of one band declares none.
+    auto rows = BufferedCompressor::Create(kSchemeJPEGDocument, 8);
+    rows->SetParam(kParamBandHeight, 12);
+    rows->Init(100, 64, 0);
+    ASSERT_GT(rows->GetSize(), 0);
+    EXPECT_EQ(rows->Compress(band.data(), 100, 12, 100), kCompressFailed);
+    rows->Init(100, 12, 0);
+    EXPECT_EQ(rows->Compress(band.data(), 100, 12, 100), kSchemeJPEGDocument);
+    // An interval of more MCUs than its 16-bit field can count opens no
+    // image: 8192 blocks a row, 16 rows a band.
+    rows->SetParam(kParamBandHeight, 128);
+    EXPECT_FALSE(rows->Init(65535, 256, 0));
+    EXPECT_EQ(rows->GetSize(), 0);
     // Pages larger than a frame can declare open no image.
     EXPECT_FALSE(page->Init(65536, 64, 0));
     EXPECT_EQ(page->GetSize(), 0);

@@ -153,16 +153,19 @@ std::vector<uint8_t> CodePage(BufferedCompressor& compressor, const std::vector<
     return image;
 }
 
+// A page image of scheme 200: compressor mode, pixel bytes, sizes and band
+// height.
+struct PageShape {
+    int32_t mode;
+    int bytesPerPixel;
+    int32_t width, height, bandHeight;
+};
+
 TEST(JpegSchemeTest, PageImagesDecodeAndTwoPagesStayIndependent) {
-    struct Case {
-        int32_t mode;
-        int bytesPerPixel;
-        int32_t width, height, bandHeight;
-    };
-    const Case cases[] = {
+    const PageShape cases[] = {
         {8, 1, 300, 100, 16}, {24, 3, 333, 150, 32}, {32, 4, 120, 64, 16}, {24, 3, 64, 40, 64}, {8, 1, 50, 9, 16},
     };
-    for (const Case& c : cases) {
+    for (const PageShape& c : cases) {
         auto compressor = BufferedCompressor::Create(kSchemeJPEGDocument, c.mode);
         for (int page = 0; page < 2; ++page) {
             const auto pixels = PhotoPixels(c.width, c.height, c.bytesPerPixel, static_cast<uint32_t>(page * 7 + 1));
@@ -173,6 +176,63 @@ TEST(JpegSchemeTest, PageImagesDecodeAndTwoPagesStayIndependent) {
                                         c.bytesPerPixel == 1 ? 1 : 3, name);
             EXPECT_GE(judged.psnr, 35.0) << name;
         }
+    }
+}
+
+// White bands, coded in place of bands not sent, decode white with no
+// warning, beside real bands of the same page, within their bound.
+TEST(JpegSchemeTest, WhiteBandsDecodeWhiteWithinTheirBound) {
+    const PageShape cases[] = {
+        {8, 1, 300, 100, 16}, {24, 3, 333, 150, 32}, {32, 4, 17, 40, 16}, {8, 1, 5, 9, 16}, {24, 3, 1, 70, 16},
+    };
+    for (const PageShape& c : cases) {
+        const std::string name = "white_" + std::to_string(c.mode) + "_" + std::to_string(c.width);
+        const auto pixels = PhotoPixels(c.width, c.height, c.bytesPerPixel, 5);
+        auto expected = ExpectedPixels(pixels, c.bytesPerPixel);
+        const int components = c.bytesPerPixel == 1 ? 1 : 3;
+        auto compressor = BufferedCompressor::Create(kSchemeJPEGDocument, c.mode);
+        compressor->SetParam(kParamBandHeight, c.bandHeight);
+        compressor->Init(c.width, c.height, 0);
+        std::vector<uint8_t> image = Output(*compressor);
+        const int32_t bytesPerLine = c.width * c.bytesPerPixel;
+        // Odd bands white, the last band white too.
+        const int32_t bands = (c.height + c.bandHeight - 1) / c.bandHeight;
+        for (int32_t band = 0; band < bands; ++band) {
+            const int32_t top = band * c.bandHeight;
+            const int32_t lines = std::min(c.bandHeight, c.height - top);
+            const bool white = band % 2 == 1 || band == bands - 1;
+            compressor->SetParam(kParamBandNumber, band);
+            const int32_t scheme =
+                white ? compressor->CompressWhite(c.width, lines, c.bytesPerPixel)
+                      : compressor->Compress(pixels.data() + static_cast<size_t>(top) * bytesPerLine, c.width, lines,
+                                             bytesPerLine);
+            ASSERT_EQ(scheme, kSchemeJPEGDocument) << name << " band " << band;
+            if (white) {
+                EXPECT_LE(compressor->GetSize(),
+                          BufferedCompressor::WhiteOutputBound(kSchemeJPEGDocument, c.width, lines, c.bytesPerPixel))
+                    << name;
+                std::fill_n(expected.begin() + static_cast<ptrdiff_t>(top) * c.width * components,
+                            static_cast<size_t>(lines) * c.width * components, uint8_t{255});
+            }
+            image.insert(image.end(), compressor->GetOutput(), compressor->GetOutput() + compressor->GetSize());
+        }
+        compressor->Finish();
+        image.insert(image.end(), compressor->GetOutput(), compressor->GetOutput() + compressor->GetSize());
+        const Judged judged = Judge(image, expected, c.width, c.height, components, name);
+        EXPECT_GE(judged.psnr, c.width >= 8 ? 35.0 : 27.0) << name;
+
+        // A white band image of its own.
+        auto strip = BufferedCompressor::Create(kSchemeJPEG, 1);
+        const int32_t lines = std::min(c.height, 128);
+        ASSERT_EQ(strip->CompressWhite(c.width, lines, c.bytesPerPixel), kSchemeJPEG) << name;
+        EXPECT_LE(strip->GetSize(), BufferedCompressor::WhiteOutputBound(kSchemeJPEG, c.width, lines, c.bytesPerPixel))
+            << name;
+        const auto decoded = testing::DecodeWithLibjpeg(Output(*strip));
+        ASSERT_TRUE(decoded.has_value()) << name;
+        EXPECT_EQ(decoded->warnings, 0) << name;
+        EXPECT_EQ(decoded->components, components) << name;
+        EXPECT_EQ(decoded->pixels, std::vector<uint8_t>(static_cast<size_t>(c.width) * lines * components, 255))
+            << name;
     }
 }
 
