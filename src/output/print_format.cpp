@@ -223,9 +223,10 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
     }
     // An end job that finds a page open ends it first: its capacity covers
     // both commands.
-    job.endJobCapacity = ClampTo32(int64_t{job.endPageCapacity} +
-                                   std::max<int64_t>(job.endJobCapacity, endJobReserve_ + PageReserveBound(options)));
     endPageCapacity_ = job.endPageCapacity;
+    openPageReserve_ = ClampTo32(int64_t{endPageCapacity_} + PageReserveBound(options));
+    job.endJobCapacity =
+        ClampTo32(std::max<int64_t>(job.endJobCapacity, endJobReserve_) + openPageReserve_);
     jobStarted_ = Finish(0, buffer) == 1;
     return jobStarted_ ? 1 : 0;
 }
@@ -386,7 +387,9 @@ int32_t CPrintFormat::EndPage(EndPageRecord& record, JobOutputBuffer& buffer) {
     Begin(0, buffer);
     ClosePage(record);
     record.endJobCapacity =
-        (emulationId_ == kEmulationPdf || emulationId_ == kEmulationPclm) ? endJobReserve_ : 0;
+        (emulationId_ == kEmulationPdf || emulationId_ == kEmulationPclm)
+            ? ClampTo32(int64_t{endJobReserve_} + openPageReserve_)
+            : 0;
     return Finish(0, buffer);
 }
 

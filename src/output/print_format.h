@@ -79,6 +79,9 @@ private:
     std::vector<std::unique_ptr<FilterAbstract>> filters_;
     int32_t endJobReserve_ = 0;
     int32_t endPageCapacity_ = kEndPageCapacity;  // as start job wrote it back
+    // What a page started after the last page end, and left open, adds to
+    // the job's end: its page end and its share of the end-job reserve.
+    int32_t openPageReserve_ = kEndPageCapacity;
     std::array<uint8_t, 4> pageFlags_{0x00, 0x01, 0x01, 0x01};
     PageRecord page_;
     bool jobStarted_ = false;   // from a successful StartJob to EndJob

@@ -74,6 +74,7 @@ public:
         JobRecord job{};
         job.pjlBlock1 = pjl;
         if (Command(TVRA_OUTPUT_START_JOB, &job) != 1) return false;
+        endPageCapacity = job.endPageCapacity;
         int32_t endJobCapacity = job.endJobCapacity;
         for (int32_t p = 0; p < pages; ++p) {
             PageSetup setup{};
@@ -151,6 +152,7 @@ public:
     bool keepBytes = true;
     int32_t bandAreaLines = 0;       // of the page last started
     int32_t lastEndJobCapacity = 0;  // written back by the last end page
+    int32_t endPageCapacity = 0;     // written back by start job
     int32_t lastLength = 0;  // the length the last command wrote back (0 when none)
 
 private:

@@ -42,6 +42,7 @@ struct JobResult {
     Bytes stream;
     std::vector<TestImage> pages;  // the band area of every page as sent
     int32_t lastEndJobCapacity = 0;
+    int32_t endPageCapacity = 0;
 };
 
 // Runs a job whose bands cut a test image of the page's band area.
@@ -75,6 +76,7 @@ JobResult RunJob(const JobCase& c, bool exactBuffers) {
     result.ran = job.Run(c.pages, bandCount, makeBand);
     result.stream = job.Stream();
     result.lastEndJobCapacity = job.lastEndJobCapacity;
+    result.endPageCapacity = job.endPageCapacity;
     return result;
 }
 
@@ -179,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, DocumentBufferTest,
 TEST(DocumentJobReserveTest, PdfEndJobReserveGrowsByPage) {
     const JobResult job = RunJob(JobCase{kPdf, 1, 100, 3, kSmallPaper}, false);
     ASSERT_TRUE(job.ran);
-    EXPECT_EQ(job.lastEndJobCapacity, 842);
+    // 512 and 110 a page ended, and room for a page started after it and
+    // left open for the job's end to close: its page end and its 110.
+    EXPECT_EQ(job.lastEndJobCapacity, 842 + job.endPageCapacity + 110);
 }
 
 TEST(DocumentJobLocaleTest, CommaDecimalLocaleChangesNoByte) {

@@ -27,11 +27,6 @@ using Bytes = std::vector<uint8_t>;
 using testing::JobExpectation;
 using testing::SentBand;
 
-// A bitmap page declares all its rows in the header it starts with; a driver
-// that sends fewer bands leaves the file short, and the end of the page has
-// no room to write the missing rows white. Open: counted, not failed.
-constexpr int32_t kEmulationRawBitmap = 1001;
-
 struct Language {
     int32_t emulation;
     std::vector<std::pair<const char*, int32_t>> formats;  // name and id, in and out
@@ -74,12 +69,14 @@ const Language kLanguages[] = {
 };
 
 enum class Scenario {
-    kRegular, kTooMany, kTooFew, kTooTall, kTooShort, kOutOfOrder, kRepeated, kEmpty, kFailedStart, kCount
+    kRegular, kTooMany, kTooFew, kTooTall, kTooShort, kOutOfOrder, kRepeated, kEmpty, kFailedStart,
+    kGaps, kReversed, kLeftOpen, kCount
 };
 
 const char* Name(Scenario s) {
     static const char* const kNames[] = {"regular", "too many", "too few", "too tall", "too short",
-                                         "out of order", "repeated", "empty", "failed start page"};
+                                         "out of order", "repeated", "empty", "failed start page",
+                                         "gaps", "reversed", "left open"};
     return kNames[static_cast<int>(s)];
 }
 
@@ -94,7 +91,6 @@ public:
     bool ready() const { return job_.Ready(); }
     const Bytes& stream() const { return job_.Stream(); }
     const JobExpectation& expectation() const { return expected_; }
-    bool shortBitmapPage() const { return shortBitmapPage_; }
     std::string log() const { return log_; }
 
     int32_t Command(int32_t command, void* record, BandDescriptor* band, int32_t capacity) {
@@ -174,6 +170,14 @@ public:
                     break;
                 case Scenario::kTooFew: numbers.resize(static_cast<size_t>(pick(0, bandCount - 1))); break;
                 case Scenario::kOutOfOrder: std::shuffle(numbers.begin(), numbers.end(), random); break;
+                case Scenario::kReversed: std::reverse(numbers.begin(), numbers.end()); break;
+                case Scenario::kGaps:
+                    // Blank bands a driver skips: about one in three.
+                    numbers.erase(std::remove_if(numbers.begin(), numbers.end(),
+                                                 [&](int32_t) { return pick(0, 2) == 0; }),
+                                  numbers.end());
+                    break;
+                case Scenario::kLeftOpen: numbers.resize(static_cast<size_t>(pick(0, bandCount))); break;
                 case Scenario::kRepeated: {
                     std::vector<int32_t> twice;
                     for (const int32_t n : numbers) twice.insert(twice.end(), {n, n});
@@ -185,7 +189,6 @@ public:
             log_ += "page " + std::to_string(p) + " " + Name(scenario) + ", " + std::to_string(bandCount) +
                     " bands" + (ragged ? " (last part)" : "") + "; ";
 
-            const size_t acceptedBefore = expected_.bands.size();
             for (size_t i = 0; i < numbers.size(); ++i) {
                 int32_t lines = told.lines;
                 if (scenario == Scenario::kTooTall) lines += pick(1, told.lines);
@@ -194,14 +197,9 @@ public:
                 SendBand(random, told, numbers[i], lines, static_cast<int32_t>(i) % filters, blank,
                          started ? startedPages - 1 : -1, setup.bandAreaLines);
             }
-            if (started && emulation_ == kEmulationRawBitmap) {
-                std::vector<bool> sent(static_cast<size_t>(bandCount), false);
-                for (size_t b = acceptedBefore; b < expected_.bands.size(); ++b) {
-                    const int32_t n = expected_.bands[b].bandNumber;
-                    if (n >= 0 && n < bandCount) sent[static_cast<size_t>(n)] = true;
-                }
-                shortBitmapPage_ = shortBitmapPage_ || std::find(sent.begin(), sent.end(), false) != sent.end();
-            }
+            // A page left open is ended by the job's end; the pages after it
+            // do not start.
+            if (scenario == Scenario::kLeftOpen) continue;
             EndPageRecord end{};
             if (Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, endPageCapacity_) != 1 && started) {
                 log_ += "end page failed; ";
@@ -272,7 +270,6 @@ private:
     int32_t bandCapacity_ = 4096;
     int32_t endPageCapacity_ = 0;
     JobExpectation expected_;
-    bool shortBitmapPage_ = false;
     std::string log_;
 };
 
@@ -282,7 +279,6 @@ class HostileJobPropertyTest : public ::testing::TestWithParam<Language> {};
 
 TEST_P(HostileJobPropertyTest, EveryStreamReadsAsItsLanguageSays) {
     const Language& language = GetParam();
-    int32_t shortPages = 0;
     int32_t failures = 0;
     for (int32_t i = 0; i < kJobsPerLanguage && failures < 5; ++i) {
         const uint32_t seed = static_cast<uint32_t>(language.emulation * 10000 + i);
@@ -295,16 +291,9 @@ TEST_P(HostileJobPropertyTest, EveryStreamReadsAsItsLanguageSays) {
         const testing::StreamVerdict verdict =
             testing::StreamOracle::Instance().Check(language.emulation, job.stream(), &job.expectation());
         if (verdict.wellFormed) continue;
-        if (job.shortBitmapPage()) {
-            ++shortPages;
-            continue;
-        }
         ++failures;
         ADD_FAILURE() << "seed " << seed << ", " << format << " at " << dpi << " dpi: " << verdict.reason
                       << "\n  job: " << job.log();
-    }
-    if (shortPages > 0) {
-        std::cout << shortPages << " jobs with bitmap pages short of bands, left short\n";
     }
 }
 
