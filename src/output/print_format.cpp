@@ -8,6 +8,7 @@
 #include "interface/conversion_options.h"
 #include "output/filter_factory.h"
 #include "output/filters/document_formats.h"
+#include "output/filters/filter_orbx_packet.h"
 #include "output/filters/filter_pcl6.h"
 #include "output/format_negotiation.h"
 #include "output/job_comments.h"
@@ -189,10 +190,11 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
     } else if (emulationId_ == kEmulationPwg) {
         job.startPageCapacity = kPwgStartPageCapacity;
     } else if (emulationId_ == kEmulationOrbxPacket) {
-        // The end of a page writes the last packet of every plane.
-        const int64_t planes = options != nullptr ? std::clamp(options->outputPlanes, 1, 4) : 4;
-        job.endPageCapacity =
-            ClampTo32(kEndPageCapacity + (int64_t{page_.packetCapacity} + 128) * planes);
+        // The end of a page writes the last packets of every plane.
+        const int32_t planes = options != nullptr ? std::clamp(options->outputPlanes, 1, 4) : 4;
+        job.endPageCapacity = ClampTo32(std::max<int64_t>(
+            kEndPageCapacity, FilterORBXPacket::EndPageBytes(page_.packetCapacity, planes,
+                                                             options != nullptr ? options->xDpi : 600)));
     }
     jobStarted_ = Finish(0, buffer) == 1;
     return jobStarted_ ? 1 : 0;
