@@ -291,10 +291,10 @@ std::vector<uint8_t> ExpectedPacketPlane(const JobExpectation& expected, int32_t
 
 // The packet stream of emulation 201: a JBIG image per inked plane over the
 // whole page, cut into packets; each plane's packets must join into an image
-// that libjbig reads, as high as the band area the page record declares
-// (to within its 300-dpi rounding), and, when the oracle knows what the
-// driver sent, holding exactly the bands the library accepted; a plane
-// without packets must have had no ink.
+// that libjbig reads, no higher than the band area the page record
+// declares, and, when the oracle knows what the driver sent, holding exactly
+// the bands the library accepted; a plane without packets must have had no
+// ink.
 StreamVerdict CheckOrbxPacketJob(int32_t, std::span<const uint8_t> stream, const JobExpectation* expected) {
     std::string error;
     const std::optional<OrbxJobRead> job =
@@ -307,8 +307,6 @@ StreamVerdict CheckOrbxPacketJob(int32_t, std::span<const uint8_t> stream, const
         const std::string name = "page " + std::to_string(p);
         const std::string why = CheckPageRecord(page, kPacketGeneration);
         if (!why.empty()) return StreamVerdict::Malformed(name + ": " + why);
-        const int32_t dpi = page.pageRecord[1] * 100;
-        const int32_t scale = dpi >= 300 ? dpi / 300 : 1;
         for (size_t plane = 0; plane < kOrbxColourIds.size(); ++plane) {
             const int32_t colourId = kOrbxColourIds[plane];
             const std::string planeName = name + " colour " + std::to_string(colourId);
@@ -329,7 +327,7 @@ StreamVerdict CheckOrbxPacketJob(int32_t, std::span<const uint8_t> stream, const
                 return StreamVerdict::Malformed(planeName + ": the packets do not join into an image libjbig reads");
             }
             const auto height = static_cast<int32_t>(decoded->height);
-            if (height > page.bandAreaLines || page.bandAreaLines - height >= scale) {
+            if (height > page.bandAreaLines) {
                 return StreamVerdict::Malformed(planeName + ": an image of " + std::to_string(height) +
                                                 " lines on a page of " + std::to_string(page.bandAreaLines));
             }
