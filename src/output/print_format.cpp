@@ -8,6 +8,7 @@
 #include "interface/conversion_options.h"
 #include "output/filter_factory.h"
 #include "output/filters/document_formats.h"
+#include "output/filters/filter_orbx_packet.h"
 #include "output/filters/filter_pcl6.h"
 #include "output/filters/filter_pclm.h"
 #include "output/filters/filter_pdf.h"
@@ -216,10 +217,11 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
             kEndPageCapacity, BitmapEndPageCapacity(options != nullptr ? options->xDpi : 0,
                                                     options != nullptr ? options->yDpi : 0)));
     } else if (emulationId_ == kEmulationOrbxPacket) {
-        // The end of a page writes the last packet of every plane.
-        const int64_t planes = options != nullptr ? std::clamp(options->outputPlanes, 1, 4) : 4;
-        job.endPageCapacity =
-            ClampTo32(kEndPageCapacity + (int64_t{page_.packetCapacity} + 128) * planes);
+        // The end of a page writes the last packets of every plane.
+        const int32_t planes = options != nullptr ? std::clamp(options->outputPlanes, 1, 4) : 4;
+        job.endPageCapacity = ClampTo32(std::max<int64_t>(
+            kEndPageCapacity, FilterORBXPacket::EndPageBytes(page_.packetCapacity, planes,
+                                                             options != nullptr ? options->xDpi : 600)));
     }
     // An end job that finds a page open ends it first: its capacity covers
     // both commands.

@@ -12,6 +12,7 @@
 
 #include "output/compress/buffered_compressor.h"
 #include "output/filter_abstract.h"
+#include "output/filters/orbx_band_ledger.h"
 #include "output/filters/orbx_coverage.h"
 #include "output/filters/orbx_emulations.h"
 
@@ -33,6 +34,9 @@ public:
     void AddCoverage(int32_t plane, int32_t ink, int32_t total, int32_t lines) override;
     void FinishCoverage(int32_t plane, PageRecord* page, int32_t remainingLines) override;
     int32_t GetCoveredLines(PageRecord* page) override;
+    // Hands the page this filter's band ledger, which every filter of the
+    // page then uses.
+    void AttachPageContext(PageRecord* page) override;
 
     // The ORBX compression code of a scheme: the scheme number itself.
     virtual int32_t MapCompressionCode(int32_t scheme) { return scheme; }
@@ -54,6 +58,19 @@ protected:
     // Record mode 3: the page's resolutions and flags after its page record.
     void WriteOrbxPageExtension(const PageRecord& page);
 
+    // At page start: the page's band ledger emptied (by the filter that
+    // owns it).
+    void StartBandLedger(PageRecord& page);
+    // Whether the band has at most four planes (the language's colour ids),
+    // each whole in the band's buffer.
+    static bool HasWholePlanes(const BandBlock& block);
+    // Whether the page takes the band: whole planes and a band number
+    // inside the page that no filter of the page has taken. A band it does
+    // not take is refused whole.
+    bool MayTakeBand(const PageRecord& page, const BandBlock& block) const;
+    // After the band was written: its number is the page's.
+    void TakeBand(const PageRecord& page, const BandBlock& block);
+
 private:
     void RebuildCoverage(const PageRecord& page);
     void CountCoverage(const PageRecord& page, const BandBlock& block, int32_t plane,
@@ -73,6 +90,7 @@ private:
     std::unique_ptr<OrbxCoverageRecord> coverageC_;
     int32_t pageCount_ = 0;
     std::unique_ptr<BufferedCompressor> compressor_;
+    OrbxBandLedger bands_;
 };
 
 }  // namespace tvra

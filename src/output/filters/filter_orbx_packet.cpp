@@ -7,6 +7,7 @@
 #include "output/compress/blank_band.h"
 #include "output/compress/compression_scheme.h"
 #include "output/filters/orbx_record_head.h"
+#include "output/paper_sizes.h"
 
 namespace tvra {
 
@@ -19,6 +20,7 @@ void FilterORBXPacket::DropPlanes() {
         packets_[p].reset();
         nextLine_[p] = 0;
     }
+    codedLines_ = 0;
 }
 
 bool FilterORBXPacket::StartPage(PageRecord* page) {
@@ -62,20 +64,22 @@ bool FilterORBXPacket::WriteBand(PageRecord* page, BandBlock* block) {
         block->planes <= 0) {
         return true;
     }
-    if (block->planes > kMaxPlanes) {
+    const int64_t first = block->firstDeviceLine;
+    const int64_t end = std::min<int64_t>(first + block->lines, std::max(page->bandAreaHeight, 0));
+    // Each plane is one image coded from the top of the page down, and the
+    // packets carry no band numbers: a band is placed by its lines. One
+    // that gives no line below the lines already coded (out of order, or
+    // given before) has no place left and is refused whole. Lines it shares
+    // with the band before (bands scaled from some resolutions overlap by a
+    // line or two) stay that band's.
+    if (!HasWholePlanes(*block) || first < 0 || end <= first || end <= codedLines_) {
         ReportFailure();
         return true;
     }
-    const int32_t first = block->firstDeviceLine;
-    const int32_t end = static_cast<int32_t>(
-        std::min<int64_t>(int64_t{first} + block->lines, std::max(page->bandAreaHeight, 0)));
-    if (first < 0 || end <= first) return true;
+    const auto firstLine = static_cast<int32_t>(first);
+    const auto endLine = static_cast<int32_t>(end);
     for (int32_t p = 0; p < block->planes; ++p) {
         const std::span<const uint8_t> plane = block->Plane(p);
-        if (static_cast<int64_t>(plane.size()) != block->PlaneBytes()) {
-            ReportFailure();  // the band's buffer does not hold the plane
-            continue;
-        }
         if (!packets_[p]) {
             if (IsBlankBand(plane)) continue;
             if (!SetUpPlaneStream(*page, p)) {
@@ -84,8 +88,8 @@ bool FilterORBXPacket::WriteBand(PageRecord* page, BandBlock* block) {
             }
         }
         // Lines already coded are not coded again.
-        const int32_t start = std::max(first, nextLine_[p]);
-        if (start >= end) continue;
+        const int32_t start = std::max(firstLine, nextLine_[p]);
+        if (start >= endLine) continue;
         // The lines before the band that the plane has not had: blank, up to
         // the band's first line exactly.
         if (nextLine_[p] < start) {
@@ -104,10 +108,13 @@ bool FilterORBXPacket::WriteBand(PageRecord* page, BandBlock* block) {
                 if (!CodeLines(p, blankLines_.get(), block->width, count, block->rowBytes)) ReportFailure();
             }
         }
-        nextLine_[p] = end;
-        const uint8_t* from = plane.data() + static_cast<size_t>(start - first) * static_cast<size_t>(block->rowBytes);
-        if (!CodeLines(p, from, block->width, end - start, block->rowBytes)) ReportFailure();
+        nextLine_[p] = endLine;
+        const uint8_t* from = plane.data() + static_cast<size_t>(start - firstLine) * static_cast<size_t>(block->rowBytes);
+        if (!CodeLines(p, from, block->width, endLine - start, block->rowBytes)) ReportFailure();
     }
+    // The coders have moved on, whether or not their packets reached the
+    // driver.
+    codedLines_ = endLine;
     return true;
 }
 
@@ -145,6 +152,32 @@ void FilterORBXPacket::FinishPlaneStream(int32_t plane) {
         packets_[plane].reset();
     }
     streams_[plane].reset();
+}
+
+int64_t FilterORBXPacket::EndPageBytes(int32_t packetCapacity, int32_t planes, int32_t xDpi) {
+    // The widest line of the paper table at the resolution (a turned page
+    // runs along the paper's height), raised to whole 256-bit units.
+    int64_t widest = 0;
+    for (int32_t index = 0; index < kPaperSizeCount; ++index) {
+        const PaperSize& paper = PaperSizeAt(index);
+        widest = std::max<int64_t>(widest, std::max(paper.width, paper.height));
+    }
+    const int64_t lineBytes = (int64_t{ScalePaperUnits(widest, std::max(xDpi, 1))} + 255) / 256 * 32;
+    // The end of an image codes the lines no band gave as blank: the first
+    // of them against the line above, the rest as repeats of it at a
+    // fraction of a bit each, then the coder's flush and the end marker. A
+    // raw line and 1 KB hold that with room to spare (a line of noise above
+    // costs a few hundred bytes).
+    const int64_t finish = lineBytes + 1024;
+    // Below a full packet's payload is held; with the finish it goes out as
+    // full packets and a last one, each with its heads, sum and padding.
+    const int64_t capacity = std::max(packetCapacity, 1);
+    const int64_t payload = capacity - 1 + finish;
+    const int64_t packets = payload / capacity + 1;
+    constexpr int64_t kPacketFrame =
+        ORBXPacket::kHeaderSize + ORBXPacket::kSubHeaderSize + 4 + ORBXPacket::kAlignment - 1;
+    constexpr int64_t kEndOfPageRecord = 3;
+    return int64_t{std::clamp(planes, 0, kMaxPlanes)} * (payload + packets * kPacketFrame) + kEndOfPageRecord;
 }
 
 bool FilterORBXPacket::EndPage(PageRecord* page) {

@@ -25,6 +25,12 @@ public:
 
     static constexpr int32_t kMaxPlanes = 4;
 
+    // The most an end page of a job at `xDpi` writes with packets of
+    // `packetCapacity` payload bytes and `planes` planes: every plane's held
+    // payload and the end of its image as packets, then the end-of-page
+    // record.
+    static int64_t EndPageBytes(int32_t packetCapacity, int32_t planes, int32_t xDpi);
+
 private:
     // The plane's packet and stream, unless it has them; false when they
     // cannot be had.
@@ -42,6 +48,7 @@ private:
     std::array<std::unique_ptr<StreamCompressor>, kMaxPlanes> streams_;
     std::array<std::unique_ptr<ORBXPacket>, kMaxPlanes> packets_;
     std::array<int32_t, kMaxPlanes> nextLine_{};
+    int32_t codedLines_ = 0;  // the end of the page's lowest band so far
     std::unique_ptr<uint8_t[]> blankLines_;
     size_t blankSize_ = 0;
 };

@@ -2,6 +2,7 @@
 // compressor's output and a record in the filter's layout, each closed by its
 // byte sum.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "output/compress/blank_band.h"
@@ -13,7 +14,7 @@
 namespace tvra {
 namespace {
 
-constexpr int32_t kMaxOrbxPlanes = 4;
+constexpr int32_t kMaxOrbxPlanes = static_cast<int32_t>(kOrbxColourIds.size());
 constexpr int32_t kShortFormBands = 256;
 // JBIG band data whose header went out in a header record.
 constexpr int32_t kOrbxCodeJbigWithoutHeader = 0x15;
@@ -84,32 +85,60 @@ void FilterORBX::WritePlaneRecord(const BandBlock& block, int32_t bandCount, int
     }
 }
 
+void FilterORBX::AttachPageContext(PageRecord* page) {
+    if (page != nullptr) bands_.AttachTo(*page);
+}
+
+void FilterORBX::StartBandLedger(PageRecord& page) {
+    // Driven without the print-format stage, the filter keeps its own.
+    if (OrbxBandLedger::OfPage(page) == nullptr) bands_.AttachTo(page);
+    if (OrbxBandLedger::OfPage(page) == &bands_ && !bands_.Reset(BandCount(page))) ReportFailure();
+}
+
+bool FilterORBX::HasWholePlanes(const BandBlock& block) {
+    if (block.planes < 0 || block.planes > kMaxOrbxPlanes) return false;
+    for (int32_t p = 0; p < block.planes; ++p) {
+        if (static_cast<int64_t>(block.Plane(p).size()) != block.PlaneBytes()) return false;
+    }
+    return true;
+}
+
+bool FilterORBX::MayTakeBand(const PageRecord& page, const BandBlock& block) const {
+    if (!HasWholePlanes(block)) return false;
+    const OrbxBandLedger* ledger = OrbxBandLedger::OfPage(page);
+    return (ledger != nullptr ? *ledger : bands_).IsFree(block.bandNumber);
+}
+
+void FilterORBX::TakeBand(const PageRecord& page, const BandBlock& block) {
+    OrbxBandLedger* ledger = OrbxBandLedger::OfPage(page);
+    (ledger != nullptr ? *ledger : bands_).Take(block.bandNumber);
+}
+
 bool FilterORBX::WriteBand(PageRecord* page, BandBlock* block) {
     if (page == nullptr || block == nullptr || block->lines <= 0 || block->rowBytes <= 0) {
         return true;
     }
-    if (block->planes < 0 || block->planes > kMaxOrbxPlanes) {
-        ReportFailure();  // the language has colour ids for K, C, M and Y only
+    // A band the page cannot take is refused before anything is written:
+    // a second record set for one number, or a plane cut short, would make
+    // the page disagree with itself.
+    if (!MayTakeBand(*page, *block)) {
+        ReportFailure();
         return true;
     }
     const int32_t bandCount = BandCount(*page);
     if (config_.recordMode == kOrbxRecordMultiPart) return WriteMultiPartBand(*page, *block, bandCount);
+    std::array<bool, kMaxOrbxPlanes> blank{};
+    for (int32_t p = 0; p < block->planes; ++p) {
+        blank[static_cast<size_t>(p)] = IsBlankBand(block->Plane(p));
+        if (!blank[static_cast<size_t>(p)] && compressor_ == nullptr) {
+            ReportFailure();  // the page's bands cannot be coded
+            return true;
+        }
+    }
     bool anyWritten = false;
     for (int32_t p = 0; p < block->planes; ++p) {
+        if (blank[static_cast<size_t>(p)]) continue;
         const std::span<const uint8_t> plane = block->Plane(p);
-        if (static_cast<int64_t>(plane.size()) != block->PlaneBytes()) {
-            ReportFailure();  // the band's buffer does not hold the plane
-            continue;
-        }
-        const bool blank = IsBlankBand(plane);
-        CountCoverage(*page, *block, p, plane, blank);
-        if (blank) {
-            continue;
-        }
-        if (compressor_ == nullptr) {
-            ReportFailure();
-            continue;
-        }
         compressor_->SetParam(kParamBandNumber, block->bandNumber);
         compressor_->SetParam(kParamBandCount, bandCount);
         compressor_->SetParam(kParamResolution, page->xDpi);
@@ -147,6 +176,13 @@ bool FilterORBX::WriteBand(PageRecord* page, BandBlock* block) {
         static constexpr uint8_t kEndOfBand = 0x00;
         Write(&kEndOfBand, 1);
     }
+    // A band whose records were lost is not the page's: its ink is not
+    // counted and its number stays free.
+    if (Failed()) return true;
+    for (int32_t p = 0; p < block->planes; ++p) {
+        CountCoverage(*page, *block, p, block->Plane(p), blank[static_cast<size_t>(p)]);
+    }
+    TakeBand(*page, *block);
     return true;
 }
 

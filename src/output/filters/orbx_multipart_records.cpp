@@ -1,6 +1,7 @@
 // ORBX record mode 3: pixel-interleaved 8-bit bands, coded by EncCore into
 // one stream per byte component, each sent as a band record of its own with
 // the component's code, unless the component is blank.
+#include <array>
 #include <span>
 
 #include "output/compress/blank_band.h"
@@ -80,31 +81,28 @@ void FilterORBX::WriteOrbxPageExtension(const PageRecord& page) {
 
 bool FilterORBX::WriteMultiPartBand(const PageRecord& page, const BandBlock& block, int32_t bandCount) {
     const PartLayout layout = PartsOf(block.format);
-    if (block.width <= 0 || block.width > 0xFFFF) {
-        ReportFailure();  // no pixels, or more than the record can state
+    const int32_t bytesPerPixel = layout.bytesPerPixel > 0 ? layout.bytesPerPixel : 1;
+    if (block.width <= 0 || block.width > 0xFFFF || int64_t{block.width} * bytesPerPixel > block.rowBytes) {
+        ReportFailure();  // no pixels, more than the record can state, or lines shorter than the pixels
         return true;
     }
+    // Which channels of each plane are blank, before anything is written:
+    // a band with ink in a format without parts, or one the coder cannot
+    // take, fails unwritten rather than vanishing.
+    const uint32_t allBlank = (1u << bytesPerPixel) - 1;
+    std::array<uint32_t, kOrbxCoveragePlanes> blank{};
     for (int32_t p = 0; p < block.planes; ++p) {
-        const std::span<const uint8_t> plane = block.Plane(p);
-        if (static_cast<int64_t>(plane.size()) != block.PlaneBytes()) {
-            ReportFailure();  // the band's buffer does not hold the plane
-            continue;
-        }
-        const int32_t bytesPerPixel = layout.bytesPerPixel > 0 ? layout.bytesPerPixel : 1;
-        if (int64_t{block.width} * bytesPerPixel > block.rowBytes) {
-            ReportFailure();  // lines shorter than the format's pixels
-            continue;
-        }
-        const uint32_t blank = BlankChannels(block, bytesPerPixel, plane);
-        const bool planeBlank = blank == (1u << bytesPerPixel) - 1;
-        CountCoverage(page, block, p, plane, planeBlank);
-        if (planeBlank) continue;
-        // A band with ink in a format without parts, or one the coder
-        // cannot take, fails unwritten rather than vanishing.
-        if (layout.count == 0 || compressor_ == nullptr || block.rowBytes / block.width != bytesPerPixel) {
+        blank[static_cast<size_t>(p)] = BlankChannels(block, bytesPerPixel, block.Plane(p));
+        if (blank[static_cast<size_t>(p)] != allBlank &&
+            (layout.count == 0 || compressor_ == nullptr || block.rowBytes / block.width != bytesPerPixel)) {
             ReportFailure();
-            continue;
+            return true;
         }
+    }
+    for (int32_t p = 0; p < block.planes; ++p) {
+        const uint32_t planeBlank = blank[static_cast<size_t>(p)];
+        if (planeBlank == allBlank) continue;
+        const std::span<const uint8_t> plane = block.Plane(p);
         compressor_->SetParam(kParamBandNumber, block.bandNumber);
         compressor_->SetParam(kParamBandCount, bandCount);
         compressor_->SetParam(kParamResolution, page.xDpi);
@@ -117,7 +115,7 @@ bool FilterORBX::WriteMultiPartBand(const PageRecord& page, const BandBlock& blo
         }
         for (int32_t i = 0; i < layout.count; ++i) {
             const Part part = layout.parts[i];
-            if (bytesPerPixel > 1 && (blank & (1u << part.byte)) != 0) continue;
+            if (bytesPerPixel > 1 && (planeBlank & (1u << part.byte)) != 0) continue;
             const uint8_t* data = compressor_->GetOutputPart(part.byte, bytesPerPixel);
             const int32_t size = compressor_->GetPlaneSize(part.byte);
             if (data == nullptr || size <= 0) {
@@ -128,6 +126,12 @@ bool FilterORBX::WriteMultiPartBand(const PageRecord& page, const BandBlock& blo
                              {data, static_cast<size_t>(size)}, false);
         }
     }
+    // A band whose records were lost is not the page's.
+    if (Failed()) return true;
+    for (int32_t p = 0; p < block.planes; ++p) {
+        CountCoverage(page, block, p, block.Plane(p), blank[static_cast<size_t>(p)] == allBlank);
+    }
+    TakeBand(page, block);
     return true;
 }
 

@@ -114,6 +114,7 @@ bool FilterORBX::StartPage(PageRecord* page) {
         }
     }
     RebuildCoverage(*page);
+    StartBandLedger(*page);
     ++pageCount_;
     return true;
 }

@@ -162,9 +162,9 @@ TEST(FilterOrbxBandTest, PlainRecordsOfGenerationZeroCarryNoSum) {
         OrbxJobRecorder job(filter);
         PageRecord page = Page(filter, 1);
         filter.StartPage(&page);
-        OrbxTestBand band{{{0x00, 0x01, 0xFF}}, 24, 1, 3, 1, 5, 0, 7};
+        OrbxTestBand band{{{0x00, 0x01, 0xFF}}, 24, 1, 3, 1, 2, 0, 7};
         job.WriteBand(page, band);
-        std::vector<uint8_t> expected{0x0C, 5, 0x00, 24, 0x00, 1, 10, 0, 0, 0,
+        std::vector<uint8_t> expected{0x0C, 2, 0x00, 24, 0x00, 1, 10, 0, 0, 0,
                                       static_cast<uint8_t>(generation == 0 ? 3 : 7), 0x00, 0x01, 0xFF};
         if (generation > 0) expected.insert(expected.end(), {0x00, 0x00, 0x01, 0x00});
         EXPECT_EQ(job.stream(), expected) << generation;
@@ -176,7 +176,10 @@ TEST(FilterOrbxBandTest, LongHeadersBeyond256Bands) {
         int32_t height;
         bool longForm;
     };
+    // The page's last band: 62 of 63, 255 of 256 (the short form's largest
+    // number) and 257 of 258.
     for (const Case c : {Case{8000, false}, Case{32768, false}, Case{33000, true}}) {
+        const int32_t last = (c.height + 127) / 128 - 1;
         for (const OrbxRecordMode mode : {kOrbxRecordPlain, kOrbxRecordPerPlane}) {
             FilterORBX filter({1, 3, kSchemeUncompressed, mode, false, false, false});
             OrbxJobRecorder job(filter);
@@ -184,7 +187,7 @@ TEST(FilterOrbxBandTest, LongHeadersBeyond256Bands) {
             page.bandAreaHeight = c.height;
             page.pageHeight = c.height + 200;  // what the page record declares
             job.Run([&] { return filter.StartPage(&page); });
-            OrbxTestBand band = MonoBand(257);
+            OrbxTestBand band = MonoBand(last);
             job.WriteBand(page, band);
             job.Run([&] { return filter.EndPage(&page); });
             const auto parsed = ParseOrbxJob(testing::WrapAsJob(job.stream()), mode, 1);
@@ -192,7 +195,7 @@ TEST(FilterOrbxBandTest, LongHeadersBeyond256Bands) {
             ASSERT_EQ(parsed->pages[0].bands.size(), 1u);
             const auto& record = parsed->pages[0].bands[0];
             EXPECT_EQ(record.longForm, c.longForm) << c.height;
-            EXPECT_EQ(record.bandNumber, c.longForm ? 257 : 1) << c.height;  // one byte in the short form
+            EXPECT_EQ(record.bandNumber, last) << c.height;
             EXPECT_EQ(record.data, band.planes[0]);
         }
     }
@@ -211,7 +214,7 @@ TEST(FilterOrbxBandTest, SegmentedRecordsShareOneHeaderPerBand) {
                                     2, 10, 0, 0, 0, 5, 0xF0, 0, 0, 0, 0xF0, 0x00}));
     // A band whose planes are all blank writes nothing, not even the 0x00.
     OrbxJobRecorder blank(filter);
-    OrbxTestBand white{{{0xFF}, {0xFF}, {0xFF}, {0xFF}}, 8, 1, 1, 1, 3, 0, 7};
+    OrbxTestBand white{{{0xFF}, {0xFF}, {0xFF}, {0xFF}}, 8, 1, 1, 1, 1, 0, 7};
     blank.WriteBand(page, white);
     EXPECT_TRUE(blank.stream().empty());
 }

@@ -82,6 +82,21 @@ void CheckBandPlace(const OrbxPageRead& page, const OrbxBandRecordRead& band) {
     if (band.longForm != (page.bandCount > 256)) throw Failure{"band record form"};
 }
 
+// A page holds each band once: in the plain layout, which has no colour
+// ids, a band's records follow each other; in the others each plane or
+// part of a band has one record.
+void CheckBandOnce(const OrbxPageRead& page, const OrbxBandRecordRead& band, int32_t recordMode) {
+    for (const OrbxBandRecordRead& earlier : page.bands) {
+        if (earlier.bandNumber != band.bandNumber) continue;
+        const bool twice = recordMode == 0 ? page.bands.back().bandNumber != band.bandNumber
+                                           : earlier.colourId == band.colourId;
+        if (twice) {
+            throw Failure{"band " + std::to_string(band.bandNumber) +
+                          (recordMode == 0 ? "" : " colour " + std::to_string(band.colourId)) + " twice"};
+        }
+    }
+}
+
 OrbxPageRead& OpenPage(std::vector<OrbxPageRead>& pages) {
     if (pages.empty() || pages.back().copies >= 0) throw Failure{"record outside a page"};
     return pages.back();
@@ -100,6 +115,7 @@ void ReadBand(Reader& in, bool longForm, int32_t recordMode, int32_t generation,
     const bool withSum = !(recordMode == 0 && generation == 0);
     band.data = ReadPayload(in, in.Get(4), withSum);
     CheckBandPlace(page, band);
+    CheckBandOnce(page, band, recordMode);
     page.bands.push_back(band);
     if (recordMode != 1) return;
     // Segments of the further planes, then 0x00.
@@ -113,6 +129,7 @@ void ReadBand(Reader& in, bool longForm, int32_t recordMode, int32_t generation,
         segment.colourId = colourId;
         segment.code = static_cast<int32_t>(in.Get(1));
         segment.data = ReadPayload(in, in.Get(4), true);
+        CheckBandOnce(page, segment, recordMode);
         page.bands.push_back(segment);
     }
 }

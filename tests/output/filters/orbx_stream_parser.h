@@ -76,8 +76,9 @@ struct OrbxJobRead {
 // per byte component, each page record followed by its extension); in the plain
 // layout a generation of 0 has lengths without the sum and no sums. A band
 // record must lie inside its page's band area (number below the band count,
-// lines within the area) and take the long form exactly when the page has
-// more than 256 bands.
+// lines within the area), take the long form exactly when the page has more
+// than 256 bands, and be the page's only record of its band and colour id
+// (in the plain layout, which has none, a band's records follow each other).
 std::optional<OrbxJobRead> ParseOrbxJob(const std::vector<uint8_t>& stream, int32_t recordMode,
                                         int32_t generation, std::string* error = nullptr);
 

@@ -269,10 +269,33 @@ StreamVerdict CheckOrbxJob(int32_t emulation, std::span<const uint8_t> stream,
     return StreamVerdict::Fine();
 }
 
+// A plane of the packet stream's page as the driver's bands make it: white,
+// with each band's rows from its place (band number x band height) down;
+// a line that two bands give stays the first one's.
+std::vector<uint8_t> ExpectedPacketPlane(const JobExpectation& expected, int32_t page, size_t plane,
+                                         int32_t bandHeight, int32_t rowBytes, int32_t lines) {
+    std::vector<uint8_t> image(static_cast<size_t>(rowBytes) * static_cast<size_t>(lines), 0xFF);
+    int64_t next = 0;
+    for (const SentBand& band : expected.bands) {
+        if (band.page != page || plane >= band.planes.size() || band.rowBytes != rowBytes) continue;
+        const int64_t first = int64_t{band.bandNumber} * bandHeight;
+        const int64_t end = std::min<int64_t>(first + band.lines, lines);
+        for (int64_t y = std::max(first, next); y < end; ++y) {
+            const auto from = band.planes[plane].begin() + static_cast<long>((y - first) * rowBytes);
+            std::copy(from, from + rowBytes, image.begin() + static_cast<long>(y * rowBytes));
+        }
+        next = std::max(next, end);
+    }
+    return image;
+}
+
 // The packet stream of emulation 201: a JBIG image per inked plane over the
 // whole page, cut into packets; each plane's packets must join into an image
-// that libjbig reads.
-StreamVerdict CheckOrbxPacketJob(int32_t, std::span<const uint8_t> stream, const JobExpectation*) {
+// that libjbig reads, no higher than the band area the page record
+// declares, and, when the oracle knows what the driver sent, holding exactly
+// the bands the library accepted; a plane without packets must have had no
+// ink.
+StreamVerdict CheckOrbxPacketJob(int32_t, std::span<const uint8_t> stream, const JobExpectation* expected) {
     std::string error;
     const std::optional<OrbxJobRead> job =
         ParseOrbxPacketJob(std::vector<uint8_t>(stream.begin(), stream.end()), &error);
@@ -284,11 +307,35 @@ StreamVerdict CheckOrbxPacketJob(int32_t, std::span<const uint8_t> stream, const
         const std::string name = "page " + std::to_string(p);
         const std::string why = CheckPageRecord(page, kPacketGeneration);
         if (!why.empty()) return StreamVerdict::Malformed(name + ": " + why);
-        for (int32_t colourId = 1; colourId <= 4; ++colourId) {
+        for (size_t plane = 0; plane < kOrbxColourIds.size(); ++plane) {
+            const int32_t colourId = kOrbxColourIds[plane];
+            const std::string planeName = name + " colour " + std::to_string(colourId);
             const std::vector<uint8_t> image = JoinPacketPayloads(page, colourId);
-            if (!image.empty() && !DecodeJbigWithLibjbig(image)) {
-                return StreamVerdict::Malformed(name + ": the packets of colour " + std::to_string(colourId) +
-                                                " do not join into an image libjbig reads");
+            if (image.empty()) {
+                if (expected == nullptr) continue;
+                for (const SentBand& band : expected->bands) {
+                    if (band.page == static_cast<int32_t>(p) && plane < band.planes.size() &&
+                        !IsBlankPlane(band.planes[plane])) {
+                        return StreamVerdict::Malformed(planeName + ": no packets, but band " +
+                                                        std::to_string(band.bandNumber) + " has ink");
+                    }
+                }
+                continue;
+            }
+            const std::optional<JbigPlane> decoded = DecodeJbigWithLibjbig(image);
+            if (!decoded) {
+                return StreamVerdict::Malformed(planeName + ": the packets do not join into an image libjbig reads");
+            }
+            const auto height = static_cast<int32_t>(decoded->height);
+            if (height > page.bandAreaLines) {
+                return StreamVerdict::Malformed(planeName + ": an image of " + std::to_string(height) +
+                                                " lines on a page of " + std::to_string(page.bandAreaLines));
+            }
+            if (expected == nullptr) continue;
+            const auto rowBytes = static_cast<int32_t>(decoded->width / 8);
+            if (decoded->bytes != ExpectedPacketPlane(*expected, static_cast<int32_t>(p), plane,
+                                                      page.bandHeight, rowBytes, height)) {
+                return StreamVerdict::Malformed(planeName + ": the image holds other lines than the bands accepted");
             }
         }
     }
