@@ -134,10 +134,22 @@ private:
     // The bytes the last enabled stage writes for a driver's output band of
     // this geometry; empty when the band's line length or size is short.
     std::optional<int32_t> LastStageOutputSize(const BandDescriptor& target) const;
+    // Whether the halftoning stage, when the chain runs it, screens bands of
+    // `width` x `lines` own lines into bands of `outputWidth` x
+    // `outputLines` (it alone may refuse a geometry: it screens only some
+    // size ratios). True without halftoning stage.
+    bool HalftoningServes(int64_t width, int64_t lines, int64_t outputWidth, int64_t outputLines);
     // Runs the enabled stages 2 to 5 on `source`, the last one into `last`;
     // each intermediate band loses its stage's extra lines above and below.
-    int32_t RunEnabledStages(BandDescriptor* source, BandDescriptor* last, uint8_t* tags,
-                             BandSideRecord* side, int32_t lineOffset);
+    // The last stage's result, or empty when the chain could not run (a
+    // stage buffer could not be had).
+    std::optional<int32_t> RunEnabledStages(BandDescriptor* source, BandDescriptor* last,
+                                            uint8_t* tags, BandSideRecord* side,
+                                            int32_t lineOffset);
+    // The straight engine's band: the last stage's result, with its band in
+    // `last`, or empty when the band was not processed.
+    std::optional<int32_t> RunStraightBand(const BandDescriptor& a, const BandDescriptor& b,
+                                           BandDescriptor* last);
     // Processing mode 4: the checks that StartJob, StartPage and EndPage share.
     bool AcceptsJobCommand(const BandDescriptor* a, const JobOutputBuffer* b) const;
     // Processing mode 4: sizes the geometry and the per-filter buffer of one

@@ -20,8 +20,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int32_t kDpi = 150;
-// Wider than the printable width of A4 and shorter than its band area.
+// Wider than the printable width of A4 at 150 dpi and shorter than its band
+// area.
 constexpr int32_t kPageWidth = 1300;
 constexpr int32_t kPageHeight = 1000;
 
@@ -32,12 +32,14 @@ struct JobCase {
     int32_t outputId;
     const char* creation;  // after the emulation
     bool wholeBandArea;    // documents: the stand-in sends bands for the whole band area
+    int32_t dpi;           // N_XRES and N_YRES: the halftoned languages screen only the
+                           // device resolution's own ratios (300 dpi is that of N_XRES=300)
 };
 
 // The job sent from memory as the stand-in sends it: rows from column 0,
 // white past the page's lines.
 Bytes JobFromMemory(const JobCase& c, const tvra::testing::MixedContentPage& page) {
-    tvra::testing::ModeFourJob job(c.emulation, "RGB24", 20, c.output, c.outputId, kDpi, c.creation);
+    tvra::testing::ModeFourJob job(c.emulation, "RGB24", 20, c.output, c.outputId, c.dpi, c.creation);
     if (!job.Ready()) return {};
     job.copies = 1;
     job.bandsMayFail = true;
@@ -69,9 +71,9 @@ TEST(StandInJobTest, PageFileGivesTheStreamOfTheSamePageFromMemory) {
     const std::string ppm =
         dir.Write("page.ppm", header + std::string(page.Pixels().begin(), page.Pixels().end()));
     const JobCase cases[] = {
-        {"ORBX, edge enhancement", 160, "KCMY1X4", 40, "ID_EDGEENHANCE=NORMAL", false},
-        {"PWG raster", 30, "RGB24", 20, "", false},
-        {"PCLm", 20, "RGB24", 20, "", true},
+        {"ORBX, edge enhancement", 160, "KCMY1X4", 40, "ID_EDGEENHANCE=NORMAL", false, 300},
+        {"PWG raster", 30, "RGB24", 20, "", false, 150},
+        {"PCLm", 20, "RGB24", 20, "", true, 150},
     };
     for (const JobCase& c : cases) {
         const Bytes expected = JobFromMemory(c, page);
@@ -81,7 +83,8 @@ TEST(StandInJobTest, PageFileGivesTheStreamOfTheSamePageFromMemory) {
                                      (c.creation[0] != '\0' ? std::string(",") + c.creation : "");
         const std::string command = std::string(TVRA_DRIVER_PATH) + " --create " + creation +
                                     " --convert ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=" + c.output +
-                                    ",N_XRES=150,N_YRES=150 --mode 4 --input " + ppm + " --output " + out +
+                                    ",N_XRES=" + std::to_string(c.dpi) + ",N_YRES=" + std::to_string(c.dpi) +
+                                    " --mode 4 --input " + ppm + " --output " + out +
                                     " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
