@@ -55,9 +55,27 @@ bool CInterfaceManager::PrepareLastStageBand(const BandDescriptor& target, BandD
     return PrepareStageBuffer(pipeline_.lastStage, band) != 0;
 }
 
-int32_t CInterfaceManager::RunEnabledStages(BandDescriptor* source, BandDescriptor* last,
-                                            uint8_t* tags, BandSideRecord* side,
-                                            int32_t lineOffset) {
+bool CInterfaceManager::HalftoningServes(int64_t width, int64_t lines, int64_t outputWidth,
+                                         int64_t outputLines) {
+    const StageDescriptor& halftone = pipeline_.Stage(kStageHalftone);
+    if (halftone.enabled == 0) return true;
+    const auto fits = [](int64_t value) { return value > 0 && value <= std::numeric_limits<int32_t>::max(); };
+    if (!fits(width) || !fits(lines) || !fits(outputWidth) || !fits(outputLines)) return false;
+    BandDescriptor input{};
+    input.format = halftone.inputFormat;
+    input.width = static_cast<int32_t>(width);
+    input.lines = static_cast<int32_t>(lines);
+    BandDescriptor output{};
+    output.format = halftone.outputFormat;
+    output.width = static_cast<int32_t>(outputWidth);
+    output.lines = static_cast<int32_t>(outputLines);
+    return serviceManager_.StageServesBand(kStageHalftone, &input, &output) != 0;
+}
+
+std::optional<int32_t> CInterfaceManager::RunEnabledStages(BandDescriptor* source,
+                                                           BandDescriptor* last, uint8_t* tags,
+                                                           BandSideRecord* side,
+                                                           int32_t lineOffset) {
     std::array<BandDescriptor, kStageHalftone - kStageEmpty> between{};
     BandDescriptor* current = source;
     int32_t context = pipeline_.extraLines;
@@ -68,7 +86,7 @@ int32_t CInterfaceManager::RunEnabledStages(BandDescriptor* source, BandDescript
         // The halftoning stage's lines are counted one higher in the chain.
         const int32_t extra = descriptor.extraLines +
                               (stage == kStageHalftone ? pipeline_.halftoneLines : 0);
-        if (extra < 0 || extra > context) return 0;
+        if (extra < 0 || extra > context) return std::nullopt;
         tags += extra;
         context -= extra;
         BandDescriptor* output = last;
@@ -83,11 +101,11 @@ int32_t CInterfaceManager::RunEnabledStages(BandDescriptor* source, BandDescript
                                   std::numeric_limits<int32_t>::max()));
             const std::optional<int32_t> size = ComputeBandSize(
                 output->lines, output->bytesPerLine, output->width, output->format);
-            if (!size) return 0;
+            if (!size) return std::nullopt;
             output->bufferSize = *size;
             output->contextAbove = context;
             output->contextBelow = context;
-            if (PrepareStageBuffer(stage, output) == 0) return 0;
+            if (PrepareStageBuffer(stage, output) == 0) return std::nullopt;
             if (pipeline_.halftoneLines != 0) {
                 // The halftoning stage reads one line beyond the context it
                 // asked for; the edge lines of its input are not its own.
@@ -104,14 +122,26 @@ int32_t CInterfaceManager::RunEnabledStages(BandDescriptor* source, BandDescript
 }
 
 int32_t CInterfaceManager::RunStageChain(BandDescriptor* a, BandDescriptor* b) {
-    BandDescriptor input{};
-    CopyBandGeometry(input, *a);
     if (pipeline_.inputFormat != a->format || pipeline_.outputFormat != b->format) return 0;
-    if (!IsConsistentBand(input) || !LastStageOutputSize(*b)) return 0;
+    BandDescriptor last{};
+    const std::optional<int32_t> result = RunStraightBand(*a, *b, &last);
+    // The driver receives the last stage's band in the library's buffer, in
+    // its own size, not a larger one the driver may have claimed; nothing
+    // (all 0) for a band the chain did not process.
+    CopyBandGeometry(*b, result ? last : BandDescriptor{});
+    return result.value_or(0);
+}
+
+std::optional<int32_t> CInterfaceManager::RunStraightBand(const BandDescriptor& a,
+                                                          const BandDescriptor& b,
+                                                          BandDescriptor* last) {
+    BandDescriptor input{};
+    CopyBandGeometry(input, a);
+    if (!IsConsistentBand(input) || !LastStageOutputSize(b)) return std::nullopt;
 
     // One tag per line of the longer of the two bands: a stage whose output
     // has more lines than its input reads the tags of all of them.
-    const int32_t tagCount = std::max(a->lines, b->lines);
+    const int32_t tagCount = std::max(a.lines, b.lines);
     uint8_t* tags = nullptr;
     if (lineTagBuffer_.data != nullptr && lineTagBuffer_.size >= static_cast<size_t>(tagCount)) {
         tags = lineTagBuffer_.data;
@@ -119,21 +149,17 @@ int32_t CInterfaceManager::RunStageChain(BandDescriptor* a, BandDescriptor* b) {
     } else {
         tags = AllocateLineTags(tagCount);
     }
-    if (tags == nullptr) return 0;
+    if (tags == nullptr) return std::nullopt;
 
+    // The page goes on past a band that is not processed.
+    const int32_t pageLine = pageLine_;
+    pageLine_ = NextPageLine(pageLine_, a.lines, conversionOptions_.sourceHeight);
+    if (!HalftoningServes(a.width, a.lines, b.width, b.lines)) return std::nullopt;
     BandSideRecord side{};
     input.lineTags = tags;
     input.side = &side;
-    BandDescriptor last{};
-    if (!PrepareLastStageBand(*b, &last)) return 0;
-    // The driver receives the stage buffer and its size, which is the
-    // band's own, not a larger size the driver may have claimed.
-    b->data = last.data;
-    b->bufferSize = last.bufferSize;
-
-    const int32_t result = RunEnabledStages(&input, &last, tags, &side, pageLine_);
-    pageLine_ = NextPageLine(pageLine_, a->lines, conversionOptions_.sourceHeight);
-    return result;
+    if (!PrepareLastStageBand(b, last)) return std::nullopt;
+    return RunEnabledStages(&input, last, tags, &side, pageLine);
 }
 
 }  // namespace tvra

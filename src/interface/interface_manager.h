@@ -11,6 +11,9 @@
 //     -> ProcessRasterBand, by route code
 //     -> RunStageChain, or RunStageChainWindowed (line_windows.cpp), which
 //        holds each band until the next one brings its lower context
+//     -> HalftoningServes => HalftoningService with kCommandServesBand:
+//        a band the halftoning stage cannot screen into its output band
+//        is not processed
 //     -> RunEnabledStages: stages 2 to 5 in turn, each into its stage buffer
 //     -> CIPServiceManager::ProcessStage => the slot's entry with
 //        kCommandProcessBand (service_entries.h: ColorConversionService,
@@ -18,6 +21,8 @@
 //        back to the driver in b.
 //   mode 4, output commands (output_commands.cpp):
 //     -> ProcessOutputCommand, by a->outputCommand
+//     -> StartPage: HalftoningServes asks the halftoning stage about the
+//        page's raster resolution before the print format starts the page
 //     -> WriteBand: PlaceBandLines when the band has other lines than the
 //        chain, then stages 2 to 5 through CIPServiceManager::ProcessStage
 //        as above, each into its filter's slice of the stage buffer
@@ -26,8 +31,14 @@
 //     -> CPrintFormat::WriteBand: FitBandToArea keeps the band inside the
 //        page's band area (filter_abstract.cpp), then a BandBlock for the
 //        band's filter
-//     => FilterAbstract::WriteBand (FilterORBX, FilterPWG, FilterRAW,
-//        FilterRAWBOPOBJ in src/output/filters/)
+//     => FilterAbstract::WriteBand, the filter CreateFilter made for the
+//        emulation (src/output/filter_factory.cpp; the filters in
+//        src/output/filters/): FilterPCL6 (2, 6, 7, 40 to 43), FilterPDF
+//        (10), FilterPCLm (20), FilterPWG (30), FilterTOLVA (100, 105,
+//        110), FilterORBXPacket (201), FilterRAW (1000, 1001),
+//        FilterRAWBOPOBJ (1002), and FilterORBX for every other emulation
+//        with an ORBX configuration (orbx_emulations.cpp; its records in
+//        the orbx_*_records.cpp files)
 //     -> FilterAbstract::Write => AppendToOutput, into the JobOutputBuffer
 //        that CPrintFormat::Begin gave the filter (the driver's b).
 #pragma once
@@ -134,10 +145,22 @@ private:
     // The bytes the last enabled stage writes for a driver's output band of
     // this geometry; empty when the band's line length or size is short.
     std::optional<int32_t> LastStageOutputSize(const BandDescriptor& target) const;
+    // Whether the halftoning stage, when the chain runs it, screens bands of
+    // `width` x `lines` own lines into bands of `outputWidth` x
+    // `outputLines` (it alone may refuse a geometry: it screens only some
+    // size ratios). True without halftoning stage.
+    bool HalftoningServes(int64_t width, int64_t lines, int64_t outputWidth, int64_t outputLines);
     // Runs the enabled stages 2 to 5 on `source`, the last one into `last`;
     // each intermediate band loses its stage's extra lines above and below.
-    int32_t RunEnabledStages(BandDescriptor* source, BandDescriptor* last, uint8_t* tags,
-                             BandSideRecord* side, int32_t lineOffset);
+    // The last stage's result, or empty when the chain could not run (a
+    // stage buffer could not be had).
+    std::optional<int32_t> RunEnabledStages(BandDescriptor* source, BandDescriptor* last,
+                                            uint8_t* tags, BandSideRecord* side,
+                                            int32_t lineOffset);
+    // The straight engine's band: the last stage's result, with its band in
+    // `last`, or empty when the band was not processed.
+    std::optional<int32_t> RunStraightBand(const BandDescriptor& a, const BandDescriptor& b,
+                                           BandDescriptor* last);
     // Processing mode 4: the checks that StartJob, StartPage and EndPage share.
     bool AcceptsJobCommand(const BandDescriptor* a, const JobOutputBuffer* b) const;
     // Processing mode 4: sizes the geometry and the per-filter buffer of one

@@ -11,6 +11,14 @@
 #include "interface/pixel_format.h"
 
 namespace tvra {
+namespace {
+
+// The lines of a band that are its own, not context.
+int32_t OwnLines(const BandDescriptor& band) {
+    return band.lines - band.contextAbove - band.contextBelow;
+}
+
+}  // namespace
 
 int32_t CarryWindowContext(const BandDescriptor& newWindow, const BandDescriptor& oldWindow,
                            int32_t extraLines) {
@@ -23,39 +31,58 @@ int32_t CInterfaceManager::RunStageChainWindowed(BandDescriptor* a, BandDescript
     const int32_t extra = pipeline_.extraLines;
     const int32_t pageLine = pageLine_;
     if (pipeline_.inputFormat != a->format || pipeline_.outputFormat != b->format) return 0;
-    if (!IsConsistentBand(*a) || !LastStageOutputSize(*b)) return 0;
     const bool lastBand = int64_t{a->lines} + pageLine >= conversionOptions_.sourceHeight;
     // A held band is completed with the next band's first lines, and its own
     // last lines become the next band's context: it needs that many lines.
-    if (!lastBand && a->lines < extra) return 0;
+    // A band refused here hands back no raster (b all 0).
+    if (!IsConsistentBand(*a) || !LastStageOutputSize(*b) || (!lastBand && a->lines < extra)) {
+        CopyBandGeometry(*b, BandDescriptor{});
+        return 0;
+    }
 
+    // The halftoning stage screens each driver band into the output band
+    // that came with it; a pair it cannot screen is not processed.
     BandDescriptor* source = nullptr;
     const BandDescriptor* target = nullptr;
     BandDescriptor wholePage{};
+    const BandDescriptor& held = lineWindows_[kInputWindow];
+    bool served = true;
     if (!lastBand) {
         source = CompleteInputWindow(a, pageLine, extra);
         const BandDescriptor& previous = lineWindows_[kOutputTarget];
         if (pageLine != 0 && previous.bufferSize != 0) target = &previous;
+        served = source == nullptr || target == nullptr ||
+                 HalftoningServes(source->width, OwnLines(*source), target->width, target->lines);
     } else {
+        if (pageLine == 0) {
+            served = HalftoningServes(a->width, OwnLines(*a), b->width, b->lines);
+        } else {
+            const BandDescriptor& previous = lineWindows_[kOutputTarget];
+            served = held.data != nullptr &&
+                     HalftoningServes(held.width, OwnLines(held), previous.width, previous.lines) &&
+                     HalftoningServes(a->width, a->lines, b->width, b->lines);
+        }
         if (pageLine == 0 && a->contextAbove == 0 && a->contextBelow == 0) {
             // A page of one band without context lines: held like a page's
             // first band, it starts and ends on blank lines.
-            if (StoreInputBand(a, extra, pageLine) != 0) source = &lineWindows_[kInputWindow];
+            if (served && StoreInputBand(a, extra, pageLine) != 0) {
+                source = &lineWindows_[kInputWindow];
+            }
         } else if (pageLine == 0) {
             // A page of one band that carries its own context lines.
             CopyBandGeometry(wholePage, *a);
             wholePage.contextAbove = a->contextAbove;
             wholePage.contextBelow = a->contextBelow;
             source = &wholePage;
-        } else {
+        } else if (served) {
             source = JoinFinalWindow(a, extra);
         }
         target = AccumulateOutputTarget(b, pageLine);
     }
 
     BandDescriptor last{};
-    int32_t result = 0;
-    if (source != nullptr && target != nullptr && LastStageOutputSize(*target)) {
+    std::optional<int32_t> result;
+    if (served && source != nullptr && target != nullptr && LastStageOutputSize(*target)) {
         // One tag per source line, and as many as the last stage's output
         // has lines from where its tags start.
         const int64_t tagCount = std::max<int64_t>(source->lines, int64_t{extra} + target->lines);
@@ -63,17 +90,13 @@ int32_t CInterfaceManager::RunStageChainWindowed(BandDescriptor* a, BandDescript
         if (tags == nullptr) tags = AllocateLineTags(tagCount);
         if (tags != nullptr && source->contextAbove == extra && source->contextBelow == extra) {
             BandSideRecord side{};
-            const BandDescriptor& held = lineWindows_[kInputWindow];
-            const int32_t heldLines =
-                held.data != nullptr ? held.lines - held.contextAbove - held.contextBelow : 0;
+            const int32_t heldLines = held.data != nullptr ? OwnLines(held) : 0;
             // A page of one band starts at line 0, wherever it lies.
             const int32_t lineOffset = pageLine == 0 ? 0 : pageLine - heldLines;
             source->lineTags = tags;
             source->side = &side;
             if (PrepareLastStageBand(*target, &last)) {
                 result = RunEnabledStages(source, &last, tags, &side, lineOffset);
-            } else {
-                last = BandDescriptor{};
             }
             source->lineTags = nullptr;
             source->side = nullptr;
@@ -87,8 +110,10 @@ int32_t CInterfaceManager::RunStageChainWindowed(BandDescriptor* a, BandDescript
     } else {
         pageLine_ = 0;
     }
-    CopyBandGeometry(*b, last);
-    return result;
+    // The band the call finished, or nothing (all 0: the driver sees lines
+    // 0) when it processed none.
+    CopyBandGeometry(*b, result ? last : BandDescriptor{});
+    return result.value_or(0);
 }
 
 BandDescriptor* CInterfaceManager::CompleteInputWindow(const BandDescriptor* a, int32_t pageLine,

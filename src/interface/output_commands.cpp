@@ -102,6 +102,16 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
          conversionOptions_.yDpi <= 0)) {
         return 0;
     }
+    // The halftoning stage screens the page's raster at the device
+    // resolution only in some ratios (the same, twice across, twice both
+    // ways, two lines to one, by its output format); a page in another ratio
+    // would take every band and print none. It is asked with an inch of
+    // raster and of device dots before the print format starts the page, so
+    // that a refused page writes nothing and leaves no page begun.
+    if (!HalftoningServes(page->xResolution, page->yResolution, conversionOptions_.xDpi,
+                          conversionOptions_.yDpi)) {
+        return 0;
+    }
 
     StageDescriptor& print = pipeline_.Stage(kStagePrintFormat);
     print.planes = print.inputFormat > kLastDirectFormat ? 0 : GetPlaneCount(print.inputFormat);
@@ -145,6 +155,9 @@ int32_t CInterfaceManager::StartPage(BandDescriptor* a, JobOutputBuffer* b) {
         serviceManager_.NotifyHalftoningPage(&halftone);
         width = width * page->xResolution / conversionOptions_.xDpi;
         lines = lines * page->yResolution / conversionOptions_.yDpi;
+        // The page's own bands, which a band area of a few dots can still
+        // leave outside every ratio.
+        if (!HalftoningServes(width, lines, halftone.width, halftone.lines)) return 0;
         // The band area in the driver's lines, rounded up so that it covers
         // the area's last device line.
         const int64_t areaLines = (int64_t{std::max(page->bandAreaLines, 0)} * page->yResolution +

@@ -22,10 +22,15 @@ enum ServiceCommand : int32_t {
     kCommandWriteBand = 7,
     kCommandEndPage = 8,
     kCommandEndJob = 9,
+    // Asked of the halftoning stage before the engine hands it a band
+    // geometry: a and b are an input and an output band without data (the
+    // input's lines its own); 1 when the stage screens the one into the
+    // other at their sizes. Every other service answers 0.
+    kCommandServesBand = 10,
     // Internal to the band engine, never the driver's: the page whose start
     // the print format wrote but whose stages could not be sized is dropped
     // (the driver keeps none of its bytes).
-    kCommandDropPage = 10,
+    kCommandDropPage = 11,
 };
 
 // The stages of the band chain, numbered as the route codes count them.

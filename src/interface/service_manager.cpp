@@ -209,6 +209,12 @@ int32_t CIPServiceManager::NotifyColourPage(void* pageImage, StageDescriptor* co
     return Call(kColourSlot, kCommandStartPage, pageImage, nullptr, &options_, 0, colourStage);
 }
 
+int32_t CIPServiceManager::StageServesBand(int32_t stage, BandDescriptor* input,
+                                           BandDescriptor* output) {
+    if (stage < kFirstStage || stage >= kStagePrintFormat) return 0;
+    return Call(SlotOfStage(stage), kCommandServesBand, input, output, &options_, 0, nullptr);
+}
+
 void CIPServiceManager::ReleaseSlot(int slot) {
     Call(slot, kCommandRelease, nullptr, nullptr, &options_, 0, nullptr);
     entries_[slot] = nullptr;

@@ -11,6 +11,7 @@
 #include "interface/conversion_options.h"
 #include "interface/library_paths.h"
 #include "interface/pipeline_types.h"
+#include "tvra.h"
 
 namespace tvra {
 
@@ -47,6 +48,9 @@ public:
     int32_t DropPage();
     int32_t NotifyHalftoningPage(StageDescriptor* halftoneStage);
     int32_t NotifyColourPage(void* pageImage, StageDescriptor* colourStage);
+    // Asks stage 2 to 5 whether it takes a band of the input's geometry
+    // into one of the output's (kCommandServesBand).
+    int32_t StageServesBand(int32_t stage, BandDescriptor* input, BandDescriptor* output);
     int32_t ReleaseServices();
 
     int32_t Simd() const { return simd_; }

@@ -57,7 +57,7 @@ int32_t Resolve(int32_t configured, int32_t requested) {
 template <int Slot>
 int32_t FakeEntry(int32_t command, void* a, void* b, ServiceContext* context) {
     FakeStage& fake = g_fakes[Slot];
-    if (command >= 0 && command < 10) ++fake.commands[command];
+    if (command >= 0 && command < static_cast<int32_t>(fake.commands.size())) ++fake.commands[command];
     StageDescriptor* stage = context != nullptr ? context->stage : nullptr;
     switch (command) {
         case kCommandCreate:
@@ -120,6 +120,10 @@ int32_t FakeEntry(int32_t command, void* a, void* b, ServiceContext* context) {
             return b != nullptr ? 1 : 0;
         case kCommandRelease:
             return 1;
+        case kCommandServesBand:
+            fake.geometryQuestions.emplace_back(*static_cast<BandDescriptor*>(a),
+                                                *static_cast<BandDescriptor*>(b));
+            return fake.serves ? 1 : 0;
         default:
             return 0;
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "interface/interface_manager.h"
@@ -34,6 +35,7 @@ struct FakeStage {
     int32_t extraLines = 0;
     int32_t stageParam = 0;
     int32_t result = 1;        // of ProcessBand
+    bool serves = true;        // answer to kCommandServesBand
     bool copies = true;        // ProcessBand copies its input's own lines
     int32_t addToBytes = 0;    // ... plus this
     // Print format only: what start page reports.
@@ -43,7 +45,7 @@ struct FakeStage {
     int32_t recordTagCount = 0;  // tags kept of each written band
 
     // Records.
-    std::array<int, 10> commands{};
+    std::array<int, 11> commands{};
     std::vector<BandCall> calls;
     std::vector<OutputBandRecord> records;         // WriteBand
     std::vector<std::vector<uint8_t>> recordBytes; // bytes of each written band
@@ -51,6 +53,7 @@ struct FakeStage {
     std::vector<void*> noticeArguments;            // a of each page notice
     std::vector<StageDescriptor> noticeStages;     // stage of each page notice
     std::vector<int32_t> requestedFormats;         // at InitializeConversion
+    std::vector<std::pair<BandDescriptor, BandDescriptor>> geometryQuestions;  // kCommandServesBand
 };
 
 // Slot i of the pipeline: 0 auxiliary, 1 to 5 the stages 2 to 6.

@@ -22,6 +22,14 @@ protected:
         print.pageWidth = width;
         print.pageLines = lines;
     }
+    // The halftoning stage takes part, from `input` to `output`.
+    FakeStage& Halftoning(int32_t input, int32_t output) {
+        FakeStage& halftone = fakes.Stage(kStageHalftone);
+        halftone.enables = true;
+        halftone.inputFormat = input;
+        halftone.outputFormat = output;
+        return halftone;
+    }
     BandDescriptor Command(int32_t command, void* record, int32_t format) {
         BandDescriptor a{};
         a.format = format;
@@ -104,10 +112,7 @@ TEST_F(OutputCommandsTest, PageGeometryRunsFromTheDeviceBackToTheDriver) {
     colour.enables = true;
     colour.inputFormat = kRgb24;
     colour.outputFormat = kCmyk32;
-    FakeStage& halftone = fakes.Stage(kStageHalftone);
-    halftone.enables = true;
-    halftone.inputFormat = kCmyk32;
-    halftone.outputFormat = kKcmy1x4;
+    FakeStage& halftone = Halftoning(kCmyk32, kKcmy1x4);
     halftone.extraLines = 1;
     halftone.stageParam = 0x04030201;
     fakes.Stage(kStagePrintFormat).recordTagCount = 128;
@@ -188,10 +193,7 @@ TEST_F(OutputCommandsTest, PageGeometryRunsFromTheDeviceBackToTheDriver) {
 
 TEST_F(OutputCommandsTest, HalftoningAloneTakesBandsAtTheDriversResolution) {
     PrintFormat(64, 128);
-    FakeStage& halftone = fakes.Stage(kStageHalftone);
-    halftone.enables = true;
-    halftone.inputFormat = kGray8;
-    halftone.outputFormat = kBlack1;
+    FakeStage& halftone = Halftoning(kGray8, kBlack1);
     Handle handle;
     ASSERT_TRUE(MakeHandle(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1"));
     ASSERT_EQ(handle->GetRouteCode(), 22);
@@ -207,6 +209,51 @@ TEST_F(OutputCommandsTest, HalftoningAloneTakesBandsAtTheDriversResolution) {
     EXPECT_EQ(call.output.lines, 128);
     EXPECT_EQ(call.output.bytesPerLine, 8);
     EXPECT_EQ(fakes.Stage(kStagePrintFormat).records.at(0).firstDeviceLine, 128);
+}
+
+// The halftoning stage is asked, with an inch of raster and of device dots,
+// whether it screens the page's resolution before the print format starts
+// the page; a page it refuses reaches neither the print format nor a band.
+// A page it takes is asked again in the band geometry of the page.
+TEST_F(OutputCommandsTest, PageTheHalftoningStageCannotScreenIsNotStarted) {
+    PrintFormat(64, 128);
+    FakeStage& halftone = Halftoning(kGray8, kBlack1);
+    halftone.serves = false;
+    FakeStage& print = fakes.Stage(kStagePrintFormat);
+    Handle handle;
+    ASSERT_TRUE(MakeHandle(handle, "ID_INPUTFORMAT=GRAY8,ID_OUTPUTFORMAT=BLACK1"));
+    output.format = kBlack1;
+    job.filterCount = 1;
+    BandDescriptor start = Command(TVRA_OUTPUT_START_JOB, &job, kGray8);
+    ASSERT_EQ(handle->Process(TVRA_MODE_OUTPUT_COMMAND, &start, &output), 1);
+    page.xResolution = page.yResolution = 150;
+    BandDescriptor told = Command(TVRA_OUTPUT_START_PAGE, &page, kGray8);
+    EXPECT_EQ(handle->Process(TVRA_MODE_OUTPUT_COMMAND, &told, &output), 0);
+    EXPECT_EQ(print.commands[kCommandStartPage], 0);
+    EXPECT_TRUE(halftone.noticeStages.empty());
+    ASSERT_EQ(halftone.geometryQuestions.size(), 1u);
+    const auto& [inch, dots] = halftone.geometryQuestions[0];
+    EXPECT_EQ(inch.format, kGray8);
+    EXPECT_EQ(inch.width, 150);
+    EXPECT_EQ(inch.lines, 150);
+    EXPECT_EQ(dots.format, kBlack1);
+    EXPECT_EQ(dots.width, 600);
+    EXPECT_EQ(dots.lines, 600);
+    OwnedBand band(kGray8, 16, 32);
+    EXPECT_EQ(Write(handle, band, 0), 0);
+    BandDescriptor end = Command(TVRA_OUTPUT_END_PAGE, &page, kGray8);
+    EXPECT_EQ(handle->Process(TVRA_MODE_OUTPUT_COMMAND, &end, &output), 0);
+    EXPECT_TRUE(print.records.empty());
+
+    halftone.serves = true;
+    told = Command(TVRA_OUTPUT_START_PAGE, &page, kGray8);
+    EXPECT_EQ(handle->Process(TVRA_MODE_OUTPUT_COMMAND, &told, &output), 1);
+    ASSERT_EQ(halftone.geometryQuestions.size(), 3u);
+    const auto& [own, deviceBand] = halftone.geometryQuestions[2];
+    EXPECT_EQ(own.width, 16);
+    EXPECT_EQ(own.lines, 32);
+    EXPECT_EQ(deviceBand.width, 64);
+    EXPECT_EQ(deviceBand.lines, 128);
 }
 
 TEST_F(OutputCommandsTest, ShortDriverBandIsPlacedIntoABlankBand) {
@@ -290,10 +337,7 @@ TEST_F(OutputCommandsTest, PageSizesOutOfRangeFailTheStartPage) {
     colour.enables = true;
     colour.inputFormat = kRgb24;
     colour.outputFormat = kCmyk32;
-    FakeStage& halftone = fakes.Stage(kStageHalftone);
-    halftone.enables = true;
-    halftone.inputFormat = kCmyk32;
-    halftone.outputFormat = kKcmy1x4;
+    Halftoning(kCmyk32, kKcmy1x4);
     struct Case {
         const char* name;
         int32_t width, lines, resolution, filters;

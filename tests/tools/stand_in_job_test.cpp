@@ -21,8 +21,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int32_t kDpi = 150;
-// Wider than the printable width of A4 and shorter than its band area.
+// Wider than the printable width of A4 at 150 dpi and shorter than its band
+// area.
 constexpr int32_t kPageWidth = 1300;
 constexpr int32_t kPageHeight = 1000;
 
@@ -33,6 +33,8 @@ struct JobCase {
     int32_t outputId;
     const char* creation;  // after the emulation
     bool wholeBandArea;    // documents: the stand-in sends bands for the whole band area
+    int32_t dpi;           // N_XRES and N_YRES: the halftoned languages screen only the
+                           // device resolution's own ratios (300 dpi is that of N_XRES=300)
 };
 
 // Where the band area starts on the page, and the paper it is printed on.
@@ -45,7 +47,7 @@ struct Placement {
 // The job sent from memory as the stand-in sends it: rows from the
 // placement's corner, white past the page's lines.
 Bytes JobFromMemory(const JobCase& c, const tvra::testing::MixedContentPage& page, const Placement& at) {
-    tvra::testing::ModeFourJob job(c.emulation, "RGB24", 20, c.output, c.outputId, kDpi, c.creation);
+    tvra::testing::ModeFourJob job(c.emulation, "RGB24", 20, c.output, c.outputId, c.dpi, c.creation);
     if (!job.Ready()) return {};
     job.copies = 1;
     job.paperCode = at.paperCode;
@@ -90,7 +92,8 @@ void ExpectStreamsOfMemoryJobs(const tvra::testing::MixedContentPage& page, cons
                                      (c.creation[0] != '\0' ? std::string(",") + c.creation : "");
         const std::string command = std::string(TVRA_DRIVER_PATH) + " --create " + creation +
                                     " --convert ID_INPUTFORMAT=RGB24,ID_OUTPUTFORMAT=" + c.output +
-                                    ",N_XRES=150,N_YRES=150 --mode 4 --input " + ppm + " --output " + out +
+                                    ",N_XRES=" + std::to_string(c.dpi) + ",N_YRES=" + std::to_string(c.dpi) +
+                                    " --mode 4 --input " + ppm + " --output " + out +
                                     " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
@@ -102,23 +105,24 @@ void ExpectStreamsOfMemoryJobs(const tvra::testing::MixedContentPage& page, cons
 }
 
 const std::vector<JobCase> kJobCases = {
-    {"ORBX, edge enhancement", 160, "KCMY1X4", 40, "ID_EDGEENHANCE=NORMAL", false},
-    {"PWG raster", 30, "RGB24", 20, "", false},
-    {"PCLm", 20, "RGB24", 20, "", true},
+    {"ORBX, edge enhancement", 160, "KCMY1X4", 40, "ID_EDGEENHANCE=NORMAL", false, 300},
+    {"PWG raster", 30, "RGB24", 20, "", false, 150},
+    {"PCLm", 20, "RGB24", 20, "", true, 150},
 };
 
 TEST(StandInJobTest, PageFileGivesTheStreamOfTheSamePageFromMemory) {
     ExpectStreamsOfMemoryJobs(tvra::testing::MixedContentPage(kPageWidth, kPageHeight), Placement{}, kJobCases);
 }
 
-// Sheets at 150 dpi, A4 as Ghostscript renders it and Letter: the bands
-// carry the band area from the 25-pixel margins on, on the sheet's paper,
-// as views of the file's rows shifted by the left margin or (the last band,
-// white past the area) cut from them.
+// Sheets, A4 as Ghostscript renders it and Letter: the bands carry the band
+// area from the margins on (25 pixels at 150 dpi, 50 at 300), on the
+// sheet's paper, as views of the file's rows shifted by the left margin or
+// (the last band, white past the area) cut from them.
 TEST(StandInJobTest, SheetFileGivesItsBandAreaFromThePrintableCorner) {
-    ExpectStreamsOfMemoryJobs(tvra::testing::MixedContentPage(1240, 1754), Placement{25, 25, 9}, kJobCases);
-    ExpectStreamsOfMemoryJobs(tvra::testing::MixedContentPage(1275, 1650), Placement{25, 25, 1},
-                              {kJobCases[0], kJobCases[1]});
+    ExpectStreamsOfMemoryJobs(tvra::testing::MixedContentPage(1240, 1754), Placement{25, 25, 9},
+                              {kJobCases[1], kJobCases[2]});
+    ExpectStreamsOfMemoryJobs(tvra::testing::MixedContentPage(1275, 1650), Placement{25, 25, 1}, {kJobCases[1]});
+    ExpectStreamsOfMemoryJobs(tvra::testing::MixedContentPage(2480, 3508), Placement{50, 50, 9}, {kJobCases[0]});
 }
 
 }  // namespace

@@ -84,6 +84,11 @@ int32_t CHalftoningService::OnStartPage(int32_t width) {
     return any;
 }
 
+bool CHalftoningService::ServesBand(const BandDescriptor& input, const BandDescriptor& output) const {
+    const BandSlot* slot = GetBandSlot(BandSlotOfFormat(input.format));
+    return slot != nullptr && SlotServes(*slot, input, output);
+}
+
 int32_t CHalftoningService::ProcessBand(const BandDescriptor* input, BandDescriptor* output,
                                         int32_t firstLine) {
     if (input == nullptr || output == nullptr) return 0;
@@ -107,6 +112,14 @@ int32_t HalftoningService(int32_t command, void* a, void* b, ServiceContext* con
         }
         case kCommandRelease:
             return ReleaseHalftoningService(context);
+        case kCommandServesBand: {
+            const CHalftoningService* service = ServiceOf(context);
+            if (service == nullptr || a == nullptr || b == nullptr) return 0;
+            return service->ServesBand(*static_cast<const BandDescriptor*>(a),
+                                       *static_cast<const BandDescriptor*>(b))
+                       ? 1
+                       : 0;
+        }
         case kCommandStartPage: {
             CHalftoningService* service = ServiceOf(context);
             if (service == nullptr || context->stage == nullptr) return 0;

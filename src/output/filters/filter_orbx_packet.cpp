@@ -68,11 +68,9 @@ bool FilterORBXPacket::WriteBand(PageRecord* page, BandBlock* block) {
     const int64_t end = std::min<int64_t>(first + block->lines, std::max(page->bandAreaHeight, 0));
     // Each plane is one image coded from the top of the page down, and the
     // packets carry no band numbers: a band is placed by its lines. One
-    // that gives no line below the lines already coded (out of order, or
-    // given before) has no place left and is refused whole. Lines it shares
-    // with the band before (bands scaled from some resolutions overlap by a
-    // line or two) stay that band's.
-    if (!HasWholePlanes(*block) || first < 0 || end <= first || end <= codedLines_) {
+    // whose first line lies above the lines already coded (out of order, or
+    // given before) has no place left and is refused whole.
+    if (!HasWholePlanes(*block) || first < 0 || end <= first || first < codedLines_) {
         ReportFailure();
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -86,8 +87,8 @@ protected:
 
 BandSlot RecordingSlot(SlotScreens screens, SlotObjectPlane object, bool gray, bool clear = false) {
     BandSlot slot{screens, object, gray, clear, {}, {}};
-    slot.biLevel = {&Recording, ScalarBandSlot(kSlotGray8)->biLevel.call};
-    slot.multiLevel = {&Recording, ScalarBandSlot(kSlotCmyk32)->multiLevel.call};
+    slot.biLevel = {&Recording, ScalarBandSlot(kSlotGray8)->biLevel.call, {}};
+    slot.multiLevel = {&Recording, ScalarBandSlot(kSlotCmyk32)->multiLevel.call, {}};
     return slot;
 }
 
@@ -295,14 +296,14 @@ TEST(HalftoningServiceBands, FormatsWithoutSlotAndTheInheritedScalarSlot) {
     EXPECT_EQ(scalar.ProcessBand(nullptr, &out.d, 0), 0);
 }
 
-// The coverage table that set-up consults lists exactly the kernels that
-// screen: every listed slot and output screens a dark band, every other one
-// leaves it (result 0).
-TEST(HalftoneKernelCoverage, TheTableListsExactlyTheKernelsThatScreen) {
+// Runs `check` (service, SSE2 class, output format, band slot, the slot's
+// input format) for each service class, output format and band slot, with
+// the class's default screens prepared for the output.
+template <typename Check>
+void ForEachClassOutputAndSlot(Check check) {
     const int32_t outputs[] = {kBlack1, kBlack2, kBlack4, kKcmy1x4, kKcmy2x4, kKcmy4x4};
     const int32_t inputs[kBandSlotCount] = {kGray8,   kGray8Po8, kGray8Pe8,   kCmyk32,    kCmyk32Po8,
                                             kCmyk32Pe8, kKcmy8x4, kKcmy8x4Po8, kKcmy8x4Pe8};
-    int listed = 0;
     for (bool sse2 : {false, true}) {
         std::unique_ptr<CHalftoningService> service;
         if (sse2) {
@@ -315,23 +316,110 @@ TEST(HalftoneKernelCoverage, TheTableListsExactlyTheKernelsThatScreen) {
                 ASSERT_EQ(BuildDefaultScreen(&service->screens[i], output, service->Layout()), 1);
             }
             for (int32_t slot = 1; slot <= kBandSlotCount; ++slot) {
-                Band in(inputs[slot - 1], 16, 4);
-                std::fill(in.bytes.begin(), in.bytes.end(), 0);
-                Band out(output, 16, 4);
-                const BandSlot* bandSlot = service->GetBandSlot(slot);
-                const int32_t result =
-                    bandSlot != nullptr ? RunBandSlot(*service, *bandSlot, &in.d, &out.d, 0) : 0;
-                // The SSE2 GRAY8PO8 kernels screen BLACK2 but have no doubled
-                // case, so the table leaves that output to the scalar class.
-                const bool unlisted = sse2 && slot == kSlotGray8Po8 && output == kBlack2;
-                const bool built = HasHalftoneKernel(service->Kernels(), slot, output) || unlisted;
-                listed += built && !unlisted;
-                EXPECT_EQ(result != 0, built) << (sse2 ? "SSE2" : "scalar") << " slot " << slot
-                                              << " output " << output;
+                check(*service, sse2, output, slot, inputs[slot - 1]);
             }
         }
     }
+}
+
+// The coverage table that set-up consults lists exactly the kernels that
+// screen: every listed slot and output screens a dark band, every other one
+// leaves it (result 0).
+TEST(HalftoneKernelCoverage, TheTableListsExactlyTheKernelsThatScreen) {
+    int listed = 0;
+    ForEachClassOutputAndSlot([&](CHalftoningService& service, bool sse2, int32_t output, int32_t slot,
+                                  int32_t input) {
+        Band in(input, 16, 4);
+        std::fill(in.bytes.begin(), in.bytes.end(), 0);
+        Band out(output, 16, 4);
+        const BandSlot* bandSlot = service.GetBandSlot(slot);
+        const int32_t result = bandSlot != nullptr ? RunBandSlot(service, *bandSlot, &in.d, &out.d, 0) : 0;
+        // The SSE2 GRAY8PO8 kernels screen BLACK2 but have no doubled
+        // case, so the table leaves that output to the scalar class.
+        const bool unlisted = sse2 && slot == kSlotGray8Po8 && output == kBlack2;
+        const bool built = HasHalftoneKernel(service.Kernels(), slot, output) || unlisted;
+        listed += built && !unlisted;
+        EXPECT_EQ(result != 0, built) << (sse2 ? "SSE2" : "scalar") << " slot " << slot << " output " << output;
+    });
     EXPECT_EQ(listed, 38);
+}
+
+// Whether a line of the output's first plane holds ink, and whether every
+// byte of the first `pixels` pixels of every line of every plane does.
+bool LineInked(const Band& out, int32_t line) {
+    const auto row = out.bytes.begin() + static_cast<ptrdiff_t>(line) * out.d.bytesPerLine;
+    return std::any_of(row, row + out.d.bytesPerLine, [](uint8_t b) { return b != 0xFF; });
+}
+bool FullyInked(const Band& out, int32_t pixels) {
+    const size_t used = static_cast<size_t>(pixels) * GetBitsPerPixel(out.d.format) / 8;
+    const size_t lineBytes = static_cast<size_t>(out.d.bytesPerLine);
+    for (size_t row = 0; row * lineBytes < static_cast<size_t>(out.d.bufferSize); ++row) {
+        const auto start = out.bytes.begin() + static_cast<ptrdiff_t>(row * lineBytes);
+        if (std::any_of(start, start + static_cast<ptrdiff_t>(used), [](uint8_t b) { return b == 0xFF; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The geometry question that band engines ask: a slot serves exactly the
+// sizes of a case in which its kernel screens the whole input onto the whole
+// output. A dark input inks every output pixel that stems from an input
+// pixel, and an input dark only in its lower half inks the output's last
+// line and not its first. Kernels take
+// sizes beyond their cases too (the 4-bit ones screen any sizes as the
+// same, into a corner of the output); those are not served.
+TEST(HalftoningServiceBands, ServedGeometriesAreThoseTheKernelsScreenWhole) {
+    struct Geometry {
+        const char* name;
+        int32_t width, lines, outWidth, outLines;
+        int32_t covered;  // output pixels of a line that stem from input pixels
+        bool aCase;       // the sizes of one of the four cases
+    };
+    const Geometry geometries[] = {
+        {"same", 16, 4, 16, 4, 16, true},
+        {"wide", 16, 4, 32, 4, 32, true},
+        {"wide, odd width", 16, 4, 33, 4, 32, true},
+        {"double", 16, 4, 32, 8, 32, true},
+        {"half height", 16, 8, 16, 4, 16, true},
+        {"half height, odd lines", 16, 9, 16, 4, 16, true},
+        {"four times", 16, 4, 64, 16, 64, false},
+        {"three times", 16, 4, 48, 12, 48, false},
+        {"one line short", 16, 4, 16, 3, 16, false},
+        {"wider than twice", 16, 4, 40, 8, 40, false},
+    };
+    int served = 0;
+    ForEachClassOutputAndSlot([&](CHalftoningService& service, bool sse2, int32_t output, int32_t slot,
+                                  int32_t input) {
+        // Only what a set-up runs: the slot of its input format, with a
+        // kernel built for the output.
+        const BandSlot* bandSlot = service.GetBandSlot(slot);
+        if (BandSlotOfFormat(input) != slot || !HasHalftoneKernel(service.Kernels(), slot, output)) return;
+        for (const Geometry& g : geometries) {
+            Band dark(input, g.width, g.lines);
+            std::fill(dark.bytes.begin(), dark.bytes.end(), 0);
+            Band darkOut(output, g.outWidth, g.outLines);
+            const bool whole =
+                RunBandSlot(service, *bandSlot, &dark.d, &darkOut.d, 0) != 0 && FullyInked(darkOut, g.covered);
+            // The upper half of every colour plane white; the object plane
+            // after them stays as in the dark band.
+            Band lower(input, g.width, g.lines);
+            std::fill(lower.bytes.begin(), lower.bytes.end(), 0);
+            const ptrdiff_t lineBytes = lower.d.bytesPerLine;
+            for (int32_t plane = 0; plane < GetFormatLayout(input)->colourPlanes; ++plane) {
+                std::fill_n(lower.bytes.begin() + plane * g.lines * lineBytes, g.lines / 2 * lineBytes, 0xFF);
+            }
+            Band lowerOut(output, g.outWidth, g.outLines);
+            RunBandSlot(service, *bandSlot, &lower.d, &lowerOut.d, 0);
+            const bool inOrder = !LineInked(lowerOut, 0) && LineInked(lowerOut, g.outLines - 1);
+
+            const bool serves = service.ServesBand(dark.d, darkOut.d);
+            served += serves;
+            EXPECT_EQ(serves, g.aCase && whole && inOrder)
+                << (sse2 ? "SSE2" : "scalar") << " slot " << slot << " output " << output << ", " << g.name;
+        }
+    });
+    EXPECT_GT(served, 100);
 }
 
 // The input each kernel class asks for; the SSE2 kernels screen planar bands.

@@ -274,36 +274,42 @@ TEST(OrbxBandOrderTest, PacketPageEndStaysWithinItsCapacity) {
 // Bands scaled from 360 or 400 dpi to the device's 600 start a line or two
 // above the end of the band before: the packet page takes every one of
 // them, the shared lines staying the earlier band's.
-TEST(OrbxBandOrderTest, PacketPageTakesBandsThatShareALine) {
-    for (const int32_t driverDpi : {360, 400}) {
-        testing::ModeFourJob job(201, "GRAY8", 10, "BLACK1", 0, kDpi);
-        job.exactBuffers = true;
-        ASSERT_TRUE(job.Ready());
-        JobRecord jobRecord{};
-        ASSERT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &jobRecord), 1);
-        PageSetup setup{};
-        setup.paperCode = 9;
-        setup.xResolution = setup.yResolution = driverDpi;
-        setup.copies = 1;
-        BandDescriptor told{};
-        job.Size(jobRecord.startPageCapacity);
-        ASSERT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told), 1);
-        job.Size(setup.bandBufferSize);
-        const int32_t own = testing::ModeFourJob::OwnLines(told);
-        // A band's own lines make fewer than its 128 device lines.
-        ASSERT_LT(own * kDpi, kBandLines * driverDpi) << driverDpi;
-        for (int32_t n = 0; n * own < setup.bandAreaLines; ++n) {
-            Bytes data(static_cast<size_t>(told.bufferSize), static_cast<uint8_t>(n % 2 == 0 ? 0x40 : 0xC0));
-            EXPECT_EQ(job.WriteBand(told, n, data), 1) << driverDpi << " band " << n;
-        }
-        EndPageRecord end{};
-        job.Size(jobRecord.endPageCapacity);
-        EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end), 1);
-        job.Size(jobRecord.endJobCapacity);
-        EXPECT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr), 1);
-        const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(201, job.Stream());
-        EXPECT_TRUE(verdict.wellFormed) << driverDpi << ": " << verdict.reason;
-    }
+// A packet band whose first line lies above the lines its planes have coded
+// is refused whole, even where it would add lines below them; the band in
+// its place is then taken.
+TEST(OrbxBandOrderTest, PacketBandAboveTheCodedLinesIsRefused) {
+    testing::ModeFourJob job(201, "GRAY8", 10, "BLACK1", 0, kDpi);
+    job.exactBuffers = true;
+    ASSERT_TRUE(job.Ready());
+    JobRecord jobRecord{};
+    ASSERT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &jobRecord), 1);
+    PageSetup setup{};
+    setup.paperCode = 9;
+    setup.xResolution = setup.yResolution = kDpi;
+    setup.copies = 1;
+    BandDescriptor told{};
+    job.Size(jobRecord.startPageCapacity);
+    ASSERT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told), 1);
+    job.Size(setup.bandBufferSize);
+    const int32_t own = testing::ModeFourJob::OwnLines(told);
+    Bytes data(static_cast<size_t>(told.bufferSize), 0x40);
+    ASSERT_EQ(job.WriteBand(told, 0, data), 1);
+    const size_t before = job.Stream().size();
+    BandDescriptor overlapping = told;
+    overlapping.data = data.data();
+    overlapping.bandNumber = 1;
+    overlapping.firstLine = own - 1;
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_WRITE_BAND, nullptr, &overlapping), 0);
+    EXPECT_EQ(job.lastLength, 0);
+    EXPECT_EQ(job.Stream().size(), before);
+    EXPECT_EQ(job.WriteBand(told, 1, data), 1);
+    EndPageRecord end{};
+    job.Size(jobRecord.endPageCapacity);
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end), 1);
+    job.Size(jobRecord.endJobCapacity);
+    EXPECT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr), 1);
+    const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(201, job.Stream());
+    EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
 }
 
 }  // namespace
