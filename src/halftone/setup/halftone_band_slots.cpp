@@ -24,11 +24,27 @@ int32_t CallWith(HalftoneKernelEntry entry, BandDescriptor* output, const BandDe
     return entry(output, input, &dither, &settings, &screens);
 }
 
+constexpr uint8_t CaseBit(HalftoneScale scale) { return static_cast<uint8_t>(1u << static_cast<int>(scale)); }
+
+constexpr uint8_t kSame = CaseBit(HalftoneScale::kSame);
+constexpr uint8_t kWide = CaseBit(HalftoneScale::kWide);
+constexpr uint8_t kDouble = CaseBit(HalftoneScale::kDouble);
+constexpr uint8_t kHalfHeight = CaseBit(HalftoneScale::kHalfHeight);
+
+// Every family screens 1-bit output at the same size, wide and doubled, and
+// 4-bit output at the same size only; 2-bit output halves the lines, keeps
+// the size or doubles it, except in the screening-only families, which do
+// not double it.
+constexpr ScaleCases kEveryCase{kSame | kWide | kDouble, kHalfHeight | kSame | kDouble, kSame};
+constexpr ScaleCases kScreeningCases{kSame | kWide | kDouble, kHalfHeight | kSame, kSame};
+
 template <typename Dither>
-constexpr SlotKernel With(HalftoneKernelEntry entry) {
-    return {entry, &CallWith<Dither>};
+constexpr SlotKernel With(HalftoneKernelEntry entry, ScaleCases cases = kEveryCase) {
+    return {entry, &CallWith<Dither>, cases};
 }
-constexpr SlotKernel Plain(HalftoneKernelEntry entry) { return {entry, &PlainCall}; }
+constexpr SlotKernel Plain(HalftoneKernelEntry entry, ScaleCases cases = kEveryCase) {
+    return {entry, &PlainCall, cases};
+}
 
 using S = SlotScreens;
 using O = SlotObjectPlane;
@@ -36,7 +52,7 @@ using O = SlotObjectPlane;
 const BandSlot kScalarGray8{S::kGrayDefault, O::kNone, true, false,
                             With<CMonoDitherNoObj>(&HalftoneMonoNo), {}};
 const BandSlot kScalarGray8Po8{S::kGrayBoth, O::kAfterChunkyPlane, true, false,
-                               Plain(&HalftoneMonoScreen), {}};
+                               Plain(&HalftoneMonoScreen, kScreeningCases), {}};
 const BandSlot kScalarGray8Pe8{S::kGrayBoth, O::kAfterChunkyPlane, true, false,
                                With<CMonoDitherExObj>(&HalftoneMonoEx), {}};
 const BandSlot kScalarCmyk32{S::kColourDefault, O::kNone, false, false,
@@ -44,7 +60,8 @@ const BandSlot kScalarCmyk32{S::kColourDefault, O::kNone, false, false,
                              With<CMultiLevelColorDitherNoObj>(&HalftoneColorMultiNo)};
 const BandSlot kScalarCmyk32Po8{S::kColourBoth, O::kAfterChunkyPlane, false, false,
                                 Plain(&HalftoneColorBiScreen),
-                                With<CMultiLevelColorDitherFourObj>(&HalftoneColorMultiScreen)};
+                                With<CMultiLevelColorDitherFourObj>(&HalftoneColorMultiScreen,
+                                                                    kScreeningCases)};
 const BandSlot kScalarCmyk32Pe8{S::kColourBoth, O::kAfterChunkyPlane, false, false,
                                 With<CBiLevelColorDitherExObj>(&HalftoneColorBiEx),
                                 With<CMultiLevelColorDitherExObj>(&HalftoneColorMultiEx)};
@@ -52,7 +69,7 @@ const BandSlot kScalarCmyk32Pe8{S::kColourBoth, O::kAfterChunkyPlane, false, fal
 const BandSlot kSse2Gray8{S::kGrayDefault, O::kNone, true, false,
                           With<CSSE2MonoDitherNoObj>(&SSE2HalftoneMonoNo), {}};
 const BandSlot kSse2Gray8Po8{S::kGrayBoth, O::kAfterChunkyPlane, true, false,
-                             Plain(&SSE2HalftoneMonoScreen), {}};
+                             Plain(&SSE2HalftoneMonoScreen, kScreeningCases), {}};
 const BandSlot kSse2Gray8Pe8{S::kGrayBoth, O::kAfterChunkyPlane, true, true,
                              With<CSSE2MonoDitherExObj>(&SSE2HalftoneMonoEx), {}};
 const BandSlot kSse2Kcmy8x4{S::kColourDefault, O::kNone, false, false,
@@ -60,7 +77,7 @@ const BandSlot kSse2Kcmy8x4{S::kColourDefault, O::kNone, false, false,
                             With<CSSE2MultiLevelColorDitherNoObj>(&SSE2HalftoneColorMultiNo)};
 const BandSlot kSse2Kcmy8x4Po8{S::kColourBoth, O::kAfterFourPlanes, false, false,
                                Plain(&SSE2HalftoneColorBiScreen),
-                               Plain(&SSE2HalftoneColorMultiScreen)};
+                               Plain(&SSE2HalftoneColorMultiScreen, kScreeningCases)};
 const BandSlot kSse2Kcmy8x4Pe8{S::kColourBoth, O::kAfterFourPlanes, false, false,
                                With<CSSE2BiLevelColorDitherExObj>(&SSE2HalftoneColorBiEx),
                                With<CSSE2MultiLevelColorDitherExObj>(&SSE2HalftoneColorMultiEx)};
@@ -98,7 +115,31 @@ bool OutputAccepted(const BandSlot& slot, int32_t format) {
     return format == kKcmy1x4 || format == kKcmy2x4 || format == kKcmy4x4;
 }
 
+// The kernel that screens into an accepted output format.
+const SlotKernel& KernelFor(const BandSlot& slot, int32_t format) {
+    return slot.grayOutput || format == kKcmy1x4 ? slot.biLevel : slot.multiLevel;
+}
+
 }  // namespace
+
+bool ScaleCases::Has(int32_t outputFormat, HalftoneScale scale) const {
+    uint8_t cases = 0;
+    switch (outputFormat) {
+        case kBlack1: case kKcmy1x4: cases = oneBit; break;
+        case kBlack2: case kKcmy2x4: cases = twoBit; break;
+        case kBlack4: case kKcmy4x4: cases = fourBit; break;
+        default: return false;
+    }
+    return scale != HalftoneScale::kNone && (cases & CaseBit(scale)) != 0;
+}
+
+bool SlotServes(const BandSlot& slot, const BandDescriptor& input, const BandDescriptor& output) {
+    if (!OutputAccepted(slot, output.format)) return false;
+    const SlotKernel& kernel = KernelFor(slot, output.format);
+    const HalftoneScale scale = DecideHalftoneScale(output, input);
+    return kernel.entry != nullptr && kernel.cases.Has(output.format, scale) &&
+           SizesFitScale(scale, output, input);
+}
 
 const BandSlot* ScalarBandSlot(int32_t slot) {
     return slot >= 1 && slot <= kBandSlotCount ? kScalarSlots[slot - 1] : nullptr;
@@ -156,8 +197,7 @@ int32_t RunBandSlot(CHalftoningService& service, const BandSlot& slot, const Ban
     }
 
     if (!OutputAccepted(slot, output->format)) return 0;
-    const SlotKernel& kernel =
-        slot.grayOutput || output->format == kKcmy1x4 ? slot.biLevel : slot.multiLevel;
+    const SlotKernel& kernel = KernelFor(slot, output->format);
     return kernel.call(kernel.entry, output, &band, service.iemTables, &service.windowStorage, settings,
                        screens);
 }

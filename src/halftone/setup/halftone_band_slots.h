@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "halftone/setup/halftone_scale.h"
 #include "halftone/setup/kernel_entries.h"
 #include "tvra.h"
 
@@ -20,9 +21,19 @@ using DitherCall = int32_t (*)(HalftoneKernelEntry entry, BandDescriptor* output
                                EdgeWindowStorage* windows, const HalftoneSettings& settings,
                                const ScreenSet& screens);
 
+// The size ratios a kernel entry screens, one bit per HalftoneScale, by the
+// depth of its output.
+struct ScaleCases {
+    uint8_t oneBit = 0;
+    uint8_t twoBit = 0;
+    uint8_t fourBit = 0;
+    bool Has(int32_t outputFormat, HalftoneScale scale) const;
+};
+
 struct SlotKernel {
     HalftoneKernelEntry entry = nullptr;
     DitherCall call = nullptr;  // builds no dither object when it is the plain call
+    ScaleCases cases;
 };
 
 enum class SlotScreens { kGrayDefault, kGrayBoth, kColourDefault, kColourBoth };
@@ -39,6 +50,11 @@ struct BandSlot {
 
 const BandSlot* ScalarBandSlot(int32_t slot);
 const BandSlot* Sse2BandSlot(int32_t slot);
+
+// Whether the slot screens a band of the input's own lines into a band of
+// the output's sizes and format: its kernel has a case for them, and the
+// sizes are that case's (neither band needs data).
+bool SlotServes(const BandSlot& slot, const BandDescriptor& input, const BandDescriptor& output);
 
 // Trims the context lines the output does not carry, builds the records and
 // calls the slot's kernel.

@@ -32,6 +32,23 @@ HalftoneScale DecideHalftoneScale(const BandDescriptor& output, const BandDescri
     }
 }
 
+bool SizesFitScale(HalftoneScale scale, const BandDescriptor& output, const BandDescriptor& input) {
+    if (input.width <= 0 || input.lines <= 0 || output.width <= 0 || output.lines <= 0) return false;
+    switch (scale) {
+        case HalftoneScale::kSame:
+            return output.width == input.width && output.lines == input.lines;
+        case HalftoneScale::kWide:
+            return output.width / 2 == input.width && output.lines == input.lines;
+        case HalftoneScale::kDouble:
+            return output.width / 2 == input.width && output.lines / 2 == input.lines;
+        case HalftoneScale::kHalfHeight:
+            return output.width == input.width && input.lines / 2 == output.lines;
+        case HalftoneScale::kNone:
+            break;
+    }
+    return false;
+}
+
 int32_t IemGate(int32_t iemMethod, int32_t edgeEnhance, int32_t patternOpt,
                 const BandDescriptor& output) {
     const auto* side = static_cast<const BandSideRecord*>(output.side);

@@ -21,6 +21,14 @@ enum class HalftoneScale {
 // or lines (which leave the ratio undefined).
 HalftoneScale DecideHalftoneScale(const BandDescriptor& output, const BandDescriptor& input);
 
+// Whether the output band's sizes are the input's at the case's ratio: as
+// wide (Same, HalfHeight) or twice as wide (Wide, Double), as high (Same,
+// Wide), twice as high (Double) or half as high (HalfHeight), each size
+// rounded down where one is made from the other. DecideHalftoneScale rounds
+// the ratio itself and so names a case for sizes that are not its own (a
+// 4-bit band four times the input's size is screened as Same).
+bool SizesFitScale(HalftoneScale scale, const BandDescriptor& output, const BandDescriptor& input);
+
 // The method a colour kernel family runs for this band: the set-up's method,
 // lowered by element 0 of the output band's side record (1: screening only;
 // 2 without pattern optimisation: screening when edge enhancement is off,

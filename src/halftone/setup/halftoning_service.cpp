@@ -84,6 +84,11 @@ int32_t CHalftoningService::OnStartPage(int32_t width) {
     return any;
 }
 
+bool CHalftoningService::ServesBand(const BandDescriptor& input, const BandDescriptor& output) const {
+    const BandSlot* slot = GetBandSlot(BandSlotOfFormat(input.format));
+    return slot != nullptr && SlotServes(*slot, input, output);
+}
+
 int32_t CHalftoningService::ProcessBand(const BandDescriptor* input, BandDescriptor* output,
                                         int32_t firstLine) {
     if (input == nullptr || output == nullptr) return 0;

@@ -62,6 +62,10 @@ public:
     // Page notice: fills the column caches for the page width. 1 when any
     // screen has thresholds.
     int32_t OnStartPage(int32_t width);
+    // Whether the set-up screens a band of the input's format and own lines
+    // into one of the output's format and sizes (neither needs data): the
+    // question a band engine asks before it hands a geometry over.
+    bool ServesBand(const BandDescriptor& input, const BandDescriptor& output) const;
     // One band through its slot; 0 for a format without slot.
     int32_t ProcessBand(const BandDescriptor* input, BandDescriptor* output, int32_t firstLine);
 

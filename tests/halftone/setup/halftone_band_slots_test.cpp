@@ -86,8 +86,8 @@ protected:
 
 BandSlot RecordingSlot(SlotScreens screens, SlotObjectPlane object, bool gray, bool clear = false) {
     BandSlot slot{screens, object, gray, clear, {}, {}};
-    slot.biLevel = {&Recording, ScalarBandSlot(kSlotGray8)->biLevel.call};
-    slot.multiLevel = {&Recording, ScalarBandSlot(kSlotCmyk32)->multiLevel.call};
+    slot.biLevel = {&Recording, ScalarBandSlot(kSlotGray8)->biLevel.call, {}};
+    slot.multiLevel = {&Recording, ScalarBandSlot(kSlotCmyk32)->multiLevel.call, {}};
     return slot;
 }
 
