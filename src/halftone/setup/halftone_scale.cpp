@@ -50,6 +50,18 @@ bool SizesFitScale(HalftoneScale scale, const BandDescriptor& output, const Band
     return false;
 }
 
+int32_t IemGate(int32_t iemMethod, int32_t edgeEnhance, int32_t patternOpt,
+                const BandDescriptor& output) {
+    const auto* side = static_cast<const BandSideRecord*>(output.side);
+    const int32_t gate = side != nullptr ? side->bandClass : 0;
+    if (gate == 1) return 0;  // screening only
+    if (gate == 2 && patternOpt == 0) {
+        if (edgeEnhance == 0) return 0;
+        if (iemMethod == 2) return 1;
+    }
+    return iemMethod;
+}
+
 int32_t ScreenLevelsRead(int32_t outputFormat, HalftoneScale scale) {
     if (scale == HalftoneScale::kNone) return 0;
     switch (outputFormat) {
@@ -65,18 +77,6 @@ int32_t ScreenLevelsRead(int32_t outputFormat, HalftoneScale scale) {
         default:
             return 0;
     }
-}
-
-int32_t IemGate(int32_t iemMethod, int32_t edgeEnhance, int32_t patternOpt,
-                const BandDescriptor& output) {
-    const auto* side = static_cast<const BandSideRecord*>(output.side);
-    const int32_t gate = side != nullptr ? side->bandClass : 0;
-    if (gate == 1) return 0;  // screening only
-    if (gate == 2 && patternOpt == 0) {
-        if (edgeEnhance == 0) return 0;
-        if (iemMethod == 2) return 1;
-    }
-    return iemMethod;
 }
 
 }  // namespace tvra

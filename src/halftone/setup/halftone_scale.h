@@ -29,17 +29,17 @@ HalftoneScale DecideHalftoneScale(const BandDescriptor& output, const BandDescri
 // 4-bit band four times the input's size is screened as Same).
 bool SizesFitScale(HalftoneScale scale, const BandDescriptor& output, const BandDescriptor& input);
 
-// The thresholds per pixel a screen must hold for the kernels of a case: one
-// for 1-bit output and for HalfHeight, which reads the first threshold of a
-// pixel whatever the screen holds; three for 2-bit output at the same size
-// or doubled; fifteen for 4-bit output. 0 for no case.
-int32_t ScreenLevelsRead(int32_t outputFormat, HalftoneScale scale);
-
 // The method a colour kernel family runs for this band: the set-up's method,
 // lowered by element 0 of the output band's side record (1: screening only;
 // 2 without pattern optimisation: screening when edge enhancement is off,
 // else method 2 becomes 1).
 int32_t IemGate(int32_t iemMethod, int32_t edgeEnhance, int32_t patternOpt,
                 const BandDescriptor& output);
+
+// The thresholds per pixel a screen must hold for the kernels of a case: one
+// for 1-bit output and for HalfHeight, which reads the first threshold of a
+// pixel whatever the screen holds; three for 2-bit output at the same size
+// or doubled; fifteen for 4-bit output. 0 for no case.
+int32_t ScreenLevelsRead(int32_t outputFormat, HalftoneScale scale);
 
 }  // namespace tvra
