@@ -74,6 +74,9 @@ int32_t LoadScreenFromMatrix(const ScreenRequest& request, int32_t format, Prepa
 int32_t LoadScreen(const ScreenRequest& request, int32_t format, PreparedScreen* screen,
                    ScreenLayout layout) {
     if (screen == nullptr) return 0;
+    // A screen of an earlier set-up, prepared for another format, is not
+    // this set-up's screen even where no table replaces it.
+    screen->Clear();
     if (request.source != nullptr) {
         const uint8_t channel = request.key[3];
         bool prepared = false;

@@ -1,5 +1,6 @@
 #include "halftone/setup/halftone_scale.h"
 
+#include "halftone/screens/prepared_screen.h"
 #include "interface/pipeline_types.h"
 #include "interface/pixel_format.h"
 
@@ -59,6 +60,23 @@ int32_t IemGate(int32_t iemMethod, int32_t edgeEnhance, int32_t patternOpt,
         if (iemMethod == 2) return 1;
     }
     return iemMethod;
+}
+
+int32_t ScreenLevelsRead(int32_t outputFormat, HalftoneScale scale) {
+    if (scale == HalftoneScale::kNone) return 0;
+    switch (outputFormat) {
+        case kBlack1:
+        case kKcmy1x4:
+            return kLevels1Bit;
+        case kBlack2:
+        case kKcmy2x4:
+            return scale == HalftoneScale::kHalfHeight ? kLevels1Bit : kLevels2Bit;
+        case kBlack4:
+        case kKcmy4x4:
+            return kLevels4Bit;
+        default:
+            return 0;
+    }
 }
 
 }  // namespace tvra

@@ -36,4 +36,10 @@ bool SizesFitScale(HalftoneScale scale, const BandDescriptor& output, const Band
 int32_t IemGate(int32_t iemMethod, int32_t edgeEnhance, int32_t patternOpt,
                 const BandDescriptor& output);
 
+// The thresholds per pixel a screen must hold for the kernels of a case: one
+// for 1-bit output and for HalfHeight, which reads the first threshold of a
+// pixel whatever the screen holds; three for 2-bit output at the same size
+// or doubled; fifteen for 4-bit output. 0 for no case.
+int32_t ScreenLevelsRead(int32_t outputFormat, HalftoneScale scale);
+
 }  // namespace tvra

@@ -86,7 +86,10 @@ int32_t CHalftoningService::OnStartPage(int32_t width) {
 
 bool CHalftoningService::ServesBand(const BandDescriptor& input, const BandDescriptor& output) const {
     const BandSlot* slot = GetBandSlot(BandSlotOfFormat(input.format));
-    return slot != nullptr && SlotServes(*slot, input, output);
+    // Every set-up loads screen 0 and prepares all its screens alike.
+    const int32_t levels = ScreenLevelsRead(output.format, DecideHalftoneScale(output, input));
+    return slot != nullptr && SlotServes(*slot, input, output) && levels != 0 &&
+           screens[0].levels >= levels;
 }
 
 int32_t CHalftoningService::ProcessBand(const BandDescriptor* input, BandDescriptor* output,

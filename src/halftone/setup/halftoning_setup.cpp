@@ -162,6 +162,27 @@ bool RunsEdgeMethod(bool colour, bool objects, const OptionGroup& group, const C
     return probe.iemMethod != 0;
 }
 
+// A conversion that names its source resolution (N_SRCXR and N_SRCYR) says
+// how its bands relate to the device raster: an inch of source pixels
+// becomes an inch of device dots at the resolution. Bands in a ratio the
+// kernels do not screen, or do not screen with the screens of the set-up
+// (2-bit output from 1-bit screens halves the lines), would all come back
+// blank, so such a conversion is refused. Without a source resolution the
+// driver's bands or pages say it, and each is asked about then.
+bool ServesNamedSource(const CHalftoningService& service, const ConversionOptions& options,
+                       int32_t inputFormat, int32_t outputFormat) {
+    if (options.srcXRes <= 0 || options.srcYRes <= 0) return true;
+    BandDescriptor source{};
+    source.format = inputFormat;
+    source.width = options.srcXRes;
+    source.lines = options.srcYRes;
+    BandDescriptor device{};
+    device.format = outputFormat;
+    device.width = options.xDpi;
+    device.lines = options.yDpi;
+    return service.ServesBand(source, device);
+}
+
 int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup setup) {
     StageDescriptor& stage = *context.stage;
     ConversionOptions& options = *context.options;
@@ -220,6 +241,10 @@ int32_t RunSetup(CHalftoningService& service, ServiceContext& context, Setup set
     service.settings.remapEnable = 0;
     service.settings.iemParam0 = 0;
     if (!loaded) return 0;
+    if (!ServesNamedSource(service, options, kernels.inputFormat, stage.outputFormat)) {
+        stage.refused = 1;
+        return 0;
+    }
 
     stage.enabled = 1;
     HalftoneSettings& settings = service.settings;

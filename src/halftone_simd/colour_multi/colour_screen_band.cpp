@@ -10,16 +10,17 @@
 namespace tvra {
 namespace {
 
-// The screen holds every row the frame reads: `levels` rows per screen row,
-// 16 bytes from each column entry of the first `columnCount` columns that a
-// block starts at.
+// The screen holds every row the frame reads: the first `levels` threshold
+// rows of each screen row (HalfHeight reads the first of a 2-bit screen's
+// three), 16 bytes from each column entry of the first `columnCount` columns
+// that a block starts at.
 bool ScreenFits(const PreparedScreen* screen, const uint16_t* columns, int32_t levels, int32_t columnCount,
                 ColourScreen& out) {
     if (screen == nullptr || columns == nullptr || !screen->HasThresholds()) return false;
     if (screen->cellWidth < 1 || screen->cellHeight < 1 || screen->levels < levels) return false;
     const int64_t width = screen->cellWidth, stride = screen->rowStride;
     if (stride < width + 16 && !(width % 16 == 0 && stride >= width)) return false;
-    const uint64_t bytes = uint64_t(screen->cellHeight) * uint64_t(levels) * uint64_t(stride);
+    const uint64_t bytes = uint64_t(screen->cellHeight) * uint64_t(screen->levels) * uint64_t(stride);
     if (bytes > screen->size) return false;
     for (int32_t c = 0; c < columnCount; c += 16) {
         if (int64_t{columns[c]} + 16 > stride) return false;
@@ -27,7 +28,7 @@ bool ScreenFits(const PreparedScreen* screen, const uint16_t* columns, int32_t l
     out.thresholds = screen->thresholds.get();
     out.columns = columns;
     out.rowStride = stride;
-    out.rowStep = levels * stride;
+    out.rowStep = screen->levels * stride;
     out.cellHeight = screen->cellHeight;
     return true;
 }

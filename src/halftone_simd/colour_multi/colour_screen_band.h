@@ -52,7 +52,7 @@ struct ColourScreen {
     const uint8_t* thresholds = nullptr;
     const uint16_t* columns = nullptr;
     int64_t rowStride = 0;
-    int64_t rowStep = 0;  // levels x rowStride: one screen row
+    int64_t rowStep = 0;  // the screen's levels x rowStride: one screen row
     int64_t cellHeight = 1;
 };
 

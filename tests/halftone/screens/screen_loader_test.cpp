@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "halftone/halftone_fixtures.h"
+#include "halftone/screens/screen_preparation.h"
 #include "interface/pixel_format.h"
 
 namespace tvra {
@@ -76,6 +77,26 @@ TEST(LoadScreen, FallsBackFromPartsToTableToByteTableToBuiltIn) {
         EXPECT_EQ(LoadedWidth(&source, c.channel), c.width) << c.name;
     }
     EXPECT_EQ(LoadedWidth(nullptr, kScreenGray), 96) << "no file at all";
+}
+
+// A file without screens gives the built-in screen of the format asked
+// for, whatever an earlier set-up left in the screen.
+TEST(LoadScreen, AScreenOfAnEarlierFormatIsReplacedWhereTheFileHasNone) {
+    MemoryTableSource source;
+    for (const int32_t earlier : {kBlack1, kBlack2, kBlack4}) {
+        for (const int32_t format : {kBlack1, kBlack2, kBlack4, kKcmy2x4}) {
+            ScreenRequest request;
+            request.source = &source;
+            request.key[3] = request.fallbackKey[3] = kScreenBlack;
+            PreparedScreen screen;
+            ASSERT_EQ(BuildDefaultScreen(&screen, earlier, ScreenLayout::kInterleaved), 1);
+            ASSERT_EQ(LoadScreen(request, format, &screen, ScreenLayout::kInterleaved), 1);
+            PreparedScreen builtIn;
+            ASSERT_EQ(BuildDefaultScreen(&builtIn, format, ScreenLayout::kInterleaved), 1);
+            EXPECT_EQ(screen.levels, builtIn.levels) << earlier << " then " << format;
+            EXPECT_EQ(screen.cellWidth, builtIn.cellWidth) << earlier << " then " << format;
+        }
+    }
 }
 
 TEST(LoadScreen, ATableThatDoesNotSuitTheFormatSkipsTheByteTable) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "halftone/setup/iem_method_choice.h"
 #include "halftone/screens/screen_loader.h"
 #include "halftone/setup/halftone_service_fixture.h"
@@ -276,6 +278,46 @@ TEST_F(HalftoneServiceTest, TwoBitOutputAt12x6x2LUsesOneBitScreens) {
     ASSERT_EQ(Initialize(kKcmy2x4, kRgb24), 1);
     EXPECT_EQ(Service().Kernels(), HalftoneKernelClass::kSse2);
     for (int c = 0; c < 4; ++c) EXPECT_EQ(Service().screens[DefaultScreenIndex(c)].levels, 1) << c;
+}
+
+// The band geometries the set-up's screens serve: 1-bit screens for 2-bit
+// output halve the lines and serve nothing else; 2-bit screens serve the
+// same size too. A named source resolution whose geometry is not served
+// refuses the conversion.
+TEST_F(HalftoneServiceTest, TwoBitOutputServesTheGeometriesOfItsScreens) {
+    const auto inch = [](int32_t format, int32_t x, int32_t y) {
+        BandDescriptor band{};
+        band.format = format;
+        band.width = x;
+        band.lines = y;
+        return band;
+    };
+    for (const bool simd : {false, true}) {
+        Create(simd);
+        for (const auto& [resolution, requested, input, sameSize] :
+             {std::tuple{37, kBlack2, kGray8, false}, std::tuple{35, kBlack2, kGray8, true},
+              std::tuple{37, kKcmy2x4, kCmyk32, false}, std::tuple{35, kKcmy2x4, kRgb24, true}}) {
+            options.resolution = resolution;
+            options.srcXRes = options.srcYRes = 0;
+            ASSERT_EQ(Initialize(requested, input), 1);
+            const int32_t format = stage.inputFormat;
+            EXPECT_TRUE(Service().ServesBand(inch(format, 1200, 1200), inch(requested, 1200, 600))) << resolution;
+            EXPECT_EQ(Service().ServesBand(inch(format, 1200, 600), inch(requested, 1200, 600)), sameSize)
+                << resolution;
+            EXPECT_FALSE(Service().ServesBand(inch(format, 600, 600), inch(requested, 1200, 600))) << resolution;
+
+            options.xDpi = 1200;
+            options.yDpi = 600;
+            options.srcXRes = 1200;
+            options.srcYRes = 1200;
+            EXPECT_EQ(Initialize(requested, input), 1) << resolution;
+            options.srcYRes = 600;
+            EXPECT_EQ(Initialize(requested, input), sameSize ? 1 : 0) << resolution;
+            EXPECT_EQ(stage.refused, sameSize ? 0 : 1) << resolution;
+            EXPECT_EQ(stage.enabled, sameSize ? 1 : 0) << resolution;
+        }
+        Command(kCommandRelease);
+    }
 }
 
 TEST_F(HalftoneServiceTest, CommandsOutsideTheStageAndThePageNotice) {
