@@ -161,6 +161,10 @@ TEST(StandInTest, SendsObjectPagesAndScaledOutputBands) {
         {"--create S_LIBPREFIXNAME=\\\"TV\\\",ID_EDGEENHANCE=NORMAL --convert ID_INPUTFORMAT=BGRE32,"
          "ID_OUTPUTFORMAT=KCMY2X4,ID_RESOLUTION=12X6X2L,N_XRES=1200,N_YRES=600,N_SRCXR=1200,N_SRCYR=1200",
          "20 lines received", 254.0},
+        // Without N_XRES and N_YRES the output band is the device raster
+        // the resolution names.
+        {"--convert ID_INPUTFORMAT=CMYK32,ID_OUTPUTFORMAT=KCMY2X4,ID_RESOLUTION=12X6X2L,N_SRCXR=1200,N_SRCYR=1200",
+         "20 lines received", 254.0},
         {"--convert ID_INPUTFORMAT=BGRE32,ID_OUTPUTFORMAT=KCMY2X4,ID_RESOLUTION=6X6X1,N_XRES=600,N_YRES=600,"
          "N_SRCXR=300,N_SRCYR=300",
          "80 lines received", 254.0},

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "interface/conversion_options.h"
+#include "interface/string_decoder.h"
+
 namespace driver {
 namespace {
 
@@ -67,6 +70,15 @@ int32_t NumberOf(const std::string& items, const std::string& key, int32_t fallb
         return fallback;
     }
     return static_cast<int32_t>(number);
+}
+
+Resolution DeviceResolutionOf(const std::string& conversion) {
+    tvra::CStringDecoder decoder;
+    tvra::ConversionOptions options;
+    if (decoder.Load(conversion.c_str()) == 0 || tvra::ParseConversionOptions(&decoder, &options) == 0) {
+        return {};
+    }
+    return {options.xDpi, options.yDpi};
 }
 
 }  // namespace driver

@@ -20,6 +20,14 @@ std::optional<int32_t> FormatOf(const std::string& items, const std::string& idK
 // A number value of the string; `fallback` when the key is absent or bad.
 int32_t NumberOf(const std::string& items, const std::string& key, int32_t fallback);
 
+// The device resolution the library reads from the conversion string (from
+// ID_RESOLUTION, or N_XRES and N_YRES without it), x and y.
+struct Resolution {
+    int32_t x = 600;
+    int32_t y = 600;
+};
+Resolution DeviceResolutionOf(const std::string& conversion);
+
 // The format ids the stand-in makes bands of or writes as images.
 inline constexpr int32_t kBlack1 = 0;
 inline constexpr int32_t kBlack2 = 4;

@@ -241,8 +241,11 @@ int main(int argc, char** argv) {
     settings.outputFormat =
         driver::FormatOf(options.conversion, "ID_OUTPUTFORMAT", "N_OUTPUTFORMAT").value_or(0);
     settings.bandLines = options.bandLines;
-    settings.xResolution = driver::NumberOf(options.conversion, "N_XRES", 600);
-    settings.yResolution = driver::NumberOf(options.conversion, "N_YRES", 600);
+    // Without N_XRES and N_YRES the page is made at the device resolution
+    // the conversion names (ID_RESOLUTION=12X6X2L: 1200 x 600).
+    const driver::Resolution device = driver::DeviceResolutionOf(options.conversion);
+    settings.xResolution = driver::NumberOf(options.conversion, "N_XRES", device.x);
+    settings.yResolution = driver::NumberOf(options.conversion, "N_YRES", device.y);
     settings.pages = options.pages;
     settings.objectByte = static_cast<uint8_t>(
         options.objectByte >= 0 ? options.objectByte : *inputFormat == driver::kBgre32 ? 0xFE : 0);
