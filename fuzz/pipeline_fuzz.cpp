@@ -314,8 +314,8 @@ struct OutputBytes {
 // The printer stream of one job: what every command that succeeded handed
 // back. A job whose start failed must get nothing (unless an earlier job of
 // the handle is still open, which its commands then go on with); a job that
-// started and ended, with every started page ended, must read as its
-// language says.
+// started and ended must read as its language says, whatever its pages got
+// (the job's end ends a page left open).
 class JobStream {
 public:
     JobStream(int32_t emulation, bool earlierJobOpen) : emulation_(emulation), earlierJobOpen_(earlierJobOpen) {}
@@ -328,16 +328,6 @@ public:
         return result;
     }
     void JobStarted(bool started) { started_ = started; }
-    // The page that started has `bands` bands; `accepted` are the numbers of
-    // those write band took.
-    void PageClosed(bool pageStarted, bool ended, int64_t bands, std::vector<int32_t> accepted) {
-        unclosed_ = unclosed_ || (pageStarted && !ended);
-        std::sort(accepted.begin(), accepted.end());
-        accepted.erase(std::unique(accepted.begin(), accepted.end()), accepted.end());
-        const auto inside = std::count_if(accepted.begin(), accepted.end(),
-                                          [&](int32_t n) { return n >= 0 && n < bands; });
-        missingBands_ = missingBands_ || (pageStarted && inside < bands);
-    }
 
     // A malformed stream is a finding.
     void Judge(bool jobEnded) const {
@@ -345,21 +335,16 @@ public:
             if (!bytes_.empty() && !earlierJobOpen_) Fail("commands after a failed start job wrote bytes");
             return;
         }
-        if (!jobEnded || unclosed_) return;  // the driver left the job open
+        if (!jobEnded) return;  // the driver left the job open
         const tvra::testing::StreamVerdict verdict =
             tvra::testing::StreamOracle::Instance().Check(emulation_, bytes_);
-        if (!verdict.wellFormed && !IsKnownLimitation(verdict.reason)) Fail(verdict.reason.c_str());
+        if (!verdict.wellFormed) Fail(verdict.reason.c_str());
     }
 
     // Whether the job the handle is in is still open once this one is done.
     bool LeftOpen(bool jobEnded) const { return !jobEnded && (started_ || earlierJobOpen_); }
 
 private:
-    // A bitmap page declares all its rows in the header it starts with; a
-    // driver that sends fewer bands leaves the file short and the pages after
-    // it out of place (open: the end of the page has no room for the missing
-    // rows).
-    bool IsKnownLimitation(const std::string&) const { return emulation_ == 1001 && missingBands_; }
     [[noreturn]] void Fail(const char* why) const {
         std::fprintf(stderr, "malformed job stream of emulation %d (%zu bytes): %s\n", emulation_,
                      bytes_.size(), why);
@@ -370,8 +355,6 @@ private:
     bool earlierJobOpen_;
     std::vector<uint8_t> bytes_;
     bool started_ = false;
-    bool unclosed_ = false;
-    bool missingBands_ = false;
 };
 
 const int32_t kPaperCodes[] = {9, 9, 1, 2, 11, 26};
@@ -449,8 +432,6 @@ bool SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t page
         const int bands = started != 0 ? in.Range(0, 4) : in.Range(0, 1);
         const int32_t context = told.contextAbove;
         const int32_t own = std::max(told.lines - 2 * context, 1);
-        const int64_t pageBands = (int64_t{std::max(setup.bandAreaLines, 0)} + own - 1) / own;
-        std::vector<int32_t> accepted;
         // Band numbers mostly count from 0, now and then from further down
         // the page, so that the last bands and those past it come up.
         const int32_t firstBand = in.Chance(4) ? in.Range(0, 300) : 0;
@@ -478,12 +459,13 @@ bool SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t page
                 a.driverLineTags = tags.data();
             }
             output.Reset(in, outFormat, setup.bandBufferSize);
-            if (stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &a, &output.buffer), output) != 0) {
-                accepted.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(a.side)));
-            }
+            stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &a, &output.buffer), output);
             output.Check();
         }
 
+        // Now and then the driver leaves the page open: the next page does
+        // not start, and the job's end ends it.
+        if (in.Chance(8)) continue;
         EndPageRecord endPage{};
         const std::vector<uint8_t> endBytes = in.Bytes(3);
         std::memcpy(endPage.endOfPageBytes, endBytes.data(), 3);
@@ -492,10 +474,8 @@ bool SendPrintJob(InputReader& in, void* handle, int32_t emulation, int32_t page
         end.outputCommand = TVRA_OUTPUT_END_PAGE;
         end.commandRecord = &endPage;
         output.Reset(in, outFormat, job.endPageCapacity);
-        const int32_t ended =
-            stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &end, &output.buffer), output);
+        stream.Take(TVRA_Process(handle, TVRA_MODE_OUTPUT_COMMAND, &end, &output.buffer), output);
         output.Check();
-        stream.PageClosed(started != 0, ended != 0, pageBands, std::move(accepted));
         endJobCapacity = std::max(endJobCapacity, endPage.endJobCapacity);
     }
 
