@@ -2,6 +2,7 @@
 // mapping from Windows paper codes to them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tvra {
@@ -37,5 +38,22 @@ int32_t ScalePaperUnits(int64_t units, int64_t resolution);
 // may be null.
 int32_t GetPaperInfo(PageRecord* page, int32_t xResolution, int32_t yResolution,
                      int32_t* width, int32_t* height);
+
+// The largest `bound(width, height)` of the papers of the table, either way
+// up, in dots at the resolution: what a capacity written back before the
+// page is known must cover.
+template <typename Bound>
+int64_t LargestOverPapers(int32_t xResolution, int32_t yResolution, Bound bound) {
+    int64_t largest = 0;
+    for (int32_t index = 0; index < kPaperSizeCount; ++index) {
+        const PaperSize& paper = PaperSizeAt(index);
+        for (const bool turned : {false, true}) {
+            const int32_t width = ScalePaperUnits(turned ? paper.height : paper.width, xResolution);
+            const int32_t height = ScalePaperUnits(turned ? paper.width : paper.height, yResolution);
+            largest = std::max<int64_t>(largest, bound(width, height));
+        }
+    }
+    return largest;
+}
 
 }  // namespace tvra

@@ -69,12 +69,7 @@ int64_t BandsOf(int64_t lines, int64_t bandHeight) {
 
 // Strips of the tallest paper of the table at `dpi` in 128-line bands.
 int64_t TallestPaperStrips(int32_t dpi) {
-    int64_t tallest = 0;
-    for (int32_t index = 0; index < kPaperSizeCount; ++index) {
-        const PaperSize& paper = PaperSizeAt(index);
-        tallest = std::max<int64_t>(tallest, std::max(paper.width, paper.height));
-    }
-    return BandsOf(ScalePaperUnits(tallest, dpi), 128);
+    return LargestOverPapers(dpi, dpi, [](int32_t, int32_t height) { return BandsOf(height, 128); });
 }
 
 }  // namespace

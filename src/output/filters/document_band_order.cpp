@@ -26,16 +26,9 @@ bool DocumentBandFits(const PageRecord& page, const BandBlock& block) {
 
 int64_t LargestPaperBound(int32_t xDpi, int32_t yDpi, int32_t bandHeight,
                           int64_t (*pageBound)(int32_t width, int64_t bands)) {
-    int64_t largest = 0;
-    for (int32_t index = 0; index < kPaperSizeCount; ++index) {
-        const PaperSize& paper = PaperSizeAt(index);
-        for (const bool turned : {false, true}) {
-            const int32_t width = ScalePaperUnits(turned ? paper.height : paper.width, xDpi);
-            const int64_t height = ScalePaperUnits(turned ? paper.width : paper.height, yDpi);
-            largest = std::max(largest, pageBound(width, (height + bandHeight - 1) / bandHeight));
-        }
-    }
-    return largest;
+    return LargestOverPapers(xDpi, yDpi, [&](int32_t width, int32_t height) {
+        return pageBound(width, (int64_t{height} + bandHeight - 1) / bandHeight);
+    });
 }
 
 }  // namespace tvra

@@ -155,12 +155,9 @@ void FilterORBXPacket::FinishPlaneStream(int32_t plane) {
 int64_t FilterORBXPacket::EndPageBytes(int32_t packetCapacity, int32_t planes, int32_t xDpi) {
     // The widest line of the paper table at the resolution (a turned page
     // runs along the paper's height), raised to whole 256-bit units.
-    int64_t widest = 0;
-    for (int32_t index = 0; index < kPaperSizeCount; ++index) {
-        const PaperSize& paper = PaperSizeAt(index);
-        widest = std::max<int64_t>(widest, std::max(paper.width, paper.height));
-    }
-    const int64_t lineBytes = (int64_t{ScalePaperUnits(widest, std::max(xDpi, 1))} + 255) / 256 * 32;
+    const int32_t x = std::max(xDpi, 1);
+    const int64_t widest = LargestOverPapers(x, x, [](int32_t width, int32_t) { return width; });
+    const int64_t lineBytes = (widest + 255) / 256 * 32;
     // The end of an image codes the lines no band gave as blank: the first
     // of them against the line above, the rest as repeats of it at a
     // fraction of a bit each, then the coder's flush and the end marker. A

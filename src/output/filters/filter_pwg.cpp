@@ -71,13 +71,11 @@ int64_t FilterPWG::EndPageCapacity(int32_t xDpi, int32_t yDpi) {
     const int32_t x = xDpi > 0 ? xDpi : 600;
     const int32_t y = yDpi > 0 ? yDpi : 600;
     // Colour pages, the larger lines: the job may have either.
-    size_t most = 0;
-    for (int32_t index = 0; index < kPaperSizeCount; ++index) {
-        const PaperSize& paper = PaperSizeAt(index);
-        most = std::max(most, PwgBlankLinesBytes(ScalePaperUnits(paper.width, x), 3,
-                                                 ScalePaperUnits(paper.height, y)));
-    }
-    return static_cast<int64_t>(std::min<size_t>(most, std::numeric_limits<int32_t>::max()));
+    const int64_t most = LargestOverPapers(x, y, [](int32_t width, int32_t height) {
+        return static_cast<int64_t>(std::min<size_t>(PwgBlankLinesBytes(width, 3, height),
+                                                     std::numeric_limits<int32_t>::max()));
+    });
+    return std::min<int64_t>(most, std::numeric_limits<int32_t>::max());
 }
 
 bool FilterPWG::Reserve(std::unique_ptr<uint8_t[]>& buffer, size_t& capacity, size_t need) {

@@ -55,14 +55,10 @@ int64_t BitmapEndPageCapacity(int32_t xDpi, int32_t yDpi) {
     const int32_t y = yDpi > 0 ? yDpi : 600;
     // The whole page, margins included, in whole bands: more than any
     // printable area of the paper.
-    int64_t most = 0;
-    for (int32_t index = 0; index < kPaperSizeCount; ++index) {
-        const PaperSize& paper = PaperSizeAt(index);
-        const int64_t bands =
-            (int64_t{ScalePaperUnits(paper.height, y)} + kRawBandHeight - 1) / kRawBandHeight;
-        most = std::max(most, BitmapRowStride(ScalePaperUnits(paper.width, x), kBitmapBitsPerPixel) *
-                                  bands * kRawBandHeight);
-    }
+    const int64_t most = LargestOverPapers(x, y, [](int32_t width, int32_t height) {
+        const int64_t bands = (int64_t{height} + kRawBandHeight - 1) / kRawBandHeight;
+        return BitmapRowStride(width, kBitmapBitsPerPixel) * bands * kRawBandHeight;
+    });
     return std::min<int64_t>(most, std::numeric_limits<int32_t>::max());
 }
 

@@ -217,10 +217,10 @@ TEST(PwgBandSequenceTest, CapacitiesCoverWhatTheCommandsWrite) {
         int32_t band;  // of a Letter page at 300 dpi
     };
     const Case cases[] = {
-        // 12 x 18 in: 22 records of 29 colour groups; 128 lines of 2550
-        // pixels with a control byte per two pixels, 16 white records.
-        {"GRAY8", 10, 300, 2574, 128 * (2 + 1274 + 2550) + 16 * 41},
-        {"RGB24", 20, 300, 2574, 128 * (2 + 1274 + 3 * 2550) + 16 * 81},
+        // 12 x 18 in turned: 15 records of 43 colour groups; 128 lines of
+        // 2550 pixels with a control byte per two pixels, 16 white records.
+        {"GRAY8", 10, 300, 2595, 128 * (2 + 1274 + 2550) + 16 * 41},
+        {"RGB24", 20, 300, 2595, 128 * (2 + 1274 + 3 * 2550) + 16 * 81},
         // 12.6 x 17.7 in: 42 records of 60 groups.
         {"GRAY8", 10, 600, 10122, 128 * (2 + 1274 + 2550) + 16 * 41},
     };
@@ -275,7 +275,7 @@ TEST(PwgBandSequenceTest, PageEndBeyondTheCapacityIsRefused) {
     ASSERT_TRUE(job.Ready());
     JobRecord record{};
     ASSERT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &record, nullptr, 512), 1);
-    ASSERT_EQ(record.endPageCapacity, 2574);
+    ASSERT_EQ(record.endPageCapacity, 2595);
     PageSetup setup{};
     setup.paperCode = 256;
     setup.pageWidth = 12000;  // 79 records of 94 groups: 14931 bytes

@@ -277,15 +277,17 @@ TEST(RawBitmapBandSequenceTest, EveryBandLandsInItsRowsOrIsRefused) {
 }
 
 // What start job and start page write back: a page end's white rows for any
-// paper of the table at the job's resolution (12.6 x 17.7 in, 42 bands at
-// 300 dpi, 84 at 600); two bands of rows for a band command, so that a band
-// may follow one the driver skipped.
+// paper of the table at the job's resolution, counted either way up as for
+// every capacity written back before the page is known (12.6 x 17.7 in
+// turned: rows of 5315 pixels in 30 bands at 300 dpi, of 10630 in 60 at
+// 600); two bands of rows for a band command, so that a band may follow one
+// the driver skipped.
 TEST(RawBitmapBandSequenceTest, CapacitiesCoverWhatTheCommandsWrite) {
     struct Case {
         int32_t dpi;
         int32_t endPage;
     };
-    for (const Case& c : {Case{300, 11340 * 42 * 128}, Case{600, 22680 * 84 * 128}}) {
+    for (const Case& c : {Case{300, 15948 * 30 * 128}, Case{600, 31892 * 60 * 128}}) {
         testing::ModeFourJob job(1001, "RGB24", 20, c.dpi);
         ASSERT_TRUE(job.Ready());
         JobRecord record{};
