@@ -45,8 +45,10 @@ std::optional<StageFormats> Emulation300Formats(int32_t input, int32_t requested
         if (input == 21) return StageFormats{95, 92};
         if (input == 23) return StageFormats{96, 92};
         if (input == 25) return StageFormats{97, 92};
+        // The language has parts for the bytes of BGRE32 bands only: bands
+        // of the other object-byte orders would be written as empty pages.
         if (IsIn(input, {22, 24, 26, 28})) return StageFormats{85, 91};
-        if (InRange(input, 85, 88)) return StageFormats{input, 91};
+        if (input == 85) return StageFormats{85, 91};
     }
     return std::nullopt;
 }

@@ -66,9 +66,10 @@ TEST(FormatNegotiationTest, FormatsByEmulation) {
         {166, 20, 0, true, 0, 0},      {904, 10, 0, true, 0, 0},     {41, 10, 44, true, 10, 10},
         {40, 27, 0, true, 20, 20},     {42, 81, 0, true, 80, 80},    {43, 86, 0, true, 98, 98},
         {41, 30, 0, false, 0, 0},      {300, 21, 44, true, 95, 92},  {300, 21, 10, false, 0, 0},
-        {300, 10, 4, true, 93, 10},    {300, 81, 0, true, 81, 90},   {300, 86, 47, true, 86, 91},
+        {300, 10, 4, true, 93, 10},    {300, 81, 0, true, 81, 90},   {300, 86, 47, false, 0, 0},
         {300, 24, 40, true, 85, 91},   {300, 25, 47, true, 97, 92},  {0, 20, 20, false, 0, 0},
         {1, 20, 20, false, 0, 0},      {44, 20, 20, false, 0, 0},    {1003, 20, 20, false, 0, 0},
+        {300, 85, 44, true, 85, 91},   {300, 88, 40, false, 0, 0},
     };
     for (const Case& c : cases) {
         const auto formats = NegotiateStageFormats(c.emulation, c.input, c.requested);
