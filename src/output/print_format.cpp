@@ -215,8 +215,8 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
         // The end of a page writes the last packets of every plane.
         const int32_t planes = options != nullptr ? std::clamp(options->outputPlanes, 1, 4) : 4;
         job.endPageCapacity = ClampTo32(std::max<int64_t>(
-            kEndPageCapacity, FilterORBXPacket::EndPageBytes(page_.packetCapacity, planes,
-                                                             options != nullptr ? options->xDpi : 600)));
+            kEndPageCapacity, FilterORBXPacket::LargestEndPageBytes(page_.packetCapacity, planes,
+                                                                    options != nullptr ? options->xDpi : 600)));
     }
     // An end job that finds a page open ends it first: its capacity covers
     // both commands.
@@ -283,13 +283,21 @@ int32_t CPrintFormat::StartPage(PageSetup& setup, JobOutputBuffer& buffer,
             break;
         }
         case kEmulationPwg:
+            // As for the documents: a page whose end, should no band come,
+            // would need more than start job wrote back does not start.
+            if (FilterPWG::BlankPageBytes(page_) > endPageCapacity_) return 0;
             stage.runAlways = 1;
             stage.stageParam = ClampTo32(FilterPWG::BandCapacity(page_));
             break;
         case kEmulationRawBitmap:
+            if (BitmapBlankPageBytes(page_) > endPageCapacity_) return 0;
             stage.stageParam = ClampTo32(BitmapBandCapacity(page_));
             break;
         case kEmulationOrbxPacket:
+            if (FilterORBXPacket::EndPageBytes(page_.packetCapacity, page_.outputPlanes, page_.bandAreaWidth) >
+                endPageCapacity_) {
+                return 0;
+            }
             stage.stageParam =
                 ClampTo32((int64_t{page_.packetCapacity} + 128) * page_.outputPlanes);
             break;

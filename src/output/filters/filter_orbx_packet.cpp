@@ -152,12 +152,17 @@ void FilterORBXPacket::FinishPlaneStream(int32_t plane) {
     streams_[plane].reset();
 }
 
-int64_t FilterORBXPacket::EndPageBytes(int32_t packetCapacity, int32_t planes, int32_t xDpi) {
+int64_t FilterORBXPacket::LargestEndPageBytes(int32_t packetCapacity, int32_t planes, int32_t xDpi) {
     // The widest line of the paper table at the resolution (a turned page
-    // runs along the paper's height), raised to whole 256-bit units.
+    // runs along the paper's height).
     const int32_t x = std::max(xDpi, 1);
-    const int64_t widest = LargestOverPapers(x, x, [](int32_t width, int32_t) { return width; });
-    const int64_t lineBytes = (widest + 255) / 256 * 32;
+    return EndPageBytes(packetCapacity, planes,
+                        LargestOverPapers(x, x, [](int32_t width, int32_t) { return width; }));
+}
+
+int64_t FilterORBXPacket::EndPageBytes(int32_t packetCapacity, int32_t planes, int64_t width) {
+    // The line raised to whole 256-bit units.
+    const int64_t lineBytes = (std::max<int64_t>(width, 0) + 255) / 256 * 32;
     // The end of an image codes the lines no band gave as blank: the first
     // of them against the line above, the rest as repeats of it at a
     // fraction of a bit each, then the coder's flush and the end marker. A

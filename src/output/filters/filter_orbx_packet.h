@@ -25,11 +25,14 @@ public:
 
     static constexpr int32_t kMaxPlanes = 4;
 
-    // The most an end page of a job at `xDpi` writes with packets of
-    // `packetCapacity` payload bytes and `planes` planes: every plane's held
-    // payload and the end of its image as packets, then the end-of-page
-    // record.
-    static int64_t EndPageBytes(int32_t packetCapacity, int32_t planes, int32_t xDpi);
+    // The most an end page of a page `width` dots wide writes with packets
+    // of `packetCapacity` payload bytes and `planes` planes: every plane's
+    // held payload and the end of its image as packets, then the
+    // end-of-page record.
+    static int64_t EndPageBytes(int32_t packetCapacity, int32_t planes, int64_t width);
+    // The same for the widest paper of the table at `xDpi`: what a job's
+    // page end can need.
+    static int64_t LargestEndPageBytes(int32_t packetCapacity, int32_t planes, int32_t xDpi);
 
 private:
     // The plane's packet and stream, unless it has them; false when they

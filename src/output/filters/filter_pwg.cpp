@@ -67,6 +67,12 @@ int64_t FilterPWG::BandCapacity(const PageRecord& page) {
     return static_cast<int64_t>(std::min<size_t>(bytes, std::numeric_limits<int32_t>::max()));
 }
 
+int64_t FilterPWG::BlankPageBytes(const PageRecord& page) {
+    if (page.pageWidth <= 0 || page.pageHeight <= 0) return 0;
+    const size_t bytes = PwgBlankLinesBytes(page.pageWidth, IsColourPage(page) ? 3 : 1, page.pageHeight);
+    return static_cast<int64_t>(std::min<size_t>(bytes, std::numeric_limits<int32_t>::max()));
+}
+
 int64_t FilterPWG::EndPageCapacity(int32_t xDpi, int32_t yDpi) {
     const int32_t x = xDpi > 0 ? xDpi : 600;
     const int32_t y = yDpi > 0 ? yDpi : 600;

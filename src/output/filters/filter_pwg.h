@@ -42,6 +42,9 @@ public:
     // (600 dpi for a resolution below 1). A page end that would need more
     // is refused.
     static int64_t EndPageCapacity(int32_t xDpi, int32_t yDpi);
+    // What the page end of this page (its geometry set) writes when no band
+    // came: its white lines.
+    static int64_t BlankPageBytes(const PageRecord& page);
 
 private:
     // Writes `rows` white lines as records of their own.

@@ -50,6 +50,11 @@ int64_t BitmapBandCapacity(const PageRecord& page) {
     return std::min<int64_t>(bytes, std::numeric_limits<int32_t>::max());
 }
 
+int64_t BitmapBlankPageBytes(const PageRecord& page) {
+    const int64_t bytes = BitmapRowStride(page.bandAreaWidth, kBitmapBitsPerPixel) * BitmapPageLines(page);
+    return std::min<int64_t>(bytes, std::numeric_limits<int32_t>::max());
+}
+
 int64_t BitmapEndPageCapacity(int32_t xDpi, int32_t yDpi) {
     const int32_t x = xDpi > 0 ? xDpi : 600;
     const int32_t y = yDpi > 0 ? yDpi : 600;

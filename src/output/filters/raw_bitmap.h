@@ -37,6 +37,10 @@ int64_t BitmapBandCapacity(const PageRecord& page);
 // is refused.
 int64_t BitmapEndPageCapacity(int32_t xDpi, int32_t yDpi);
 
+// What the page end of this page (its geometry set) writes when no band
+// came: every row of the page, white.
+int64_t BitmapBlankPageBytes(const PageRecord& page);
+
 // The 14-byte file header and the 40-byte information header (little-endian)
 // of a top-down bitmap of the page's band area at `bitsPerPixel`.
 BitmapHeader BuildBitmapHeader(const PageRecord& page, int32_t bitsPerPixel);

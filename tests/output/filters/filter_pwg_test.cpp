@@ -266,27 +266,48 @@ TEST(PwgBandSequenceTest, WorstBandsFitTheBandCapacity) {
     }
 }
 
-// A page larger than the papers the job's capacities cover (a custom size
-// at 300 dpi) that got no band: its page end would write more than the job
-// said a page end needs, so it is refused and writes nothing, though the
-// buffer would hold it.
+// A page larger than the papers the job's capacities cover (a custom size):
+// should no band come, its page end would write more than the job said a
+// page end needs, so the page does not start and writes nothing, though the
+// buffer would hold it; the job still ends. PWG raster, bitmaps and packets
+// (whose page end codes the lines of its width).
 TEST(PwgBandSequenceTest, PageEndBeyondTheCapacityIsRefused) {
-    testing::ModeFourJob job(30, "GRAY8", 10, 300);
-    ASSERT_TRUE(job.Ready());
-    JobRecord record{};
-    ASSERT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &record, nullptr, 512), 1);
-    ASSERT_EQ(record.endPageCapacity, 2595);
-    PageSetup setup{};
-    setup.paperCode = 256;
-    setup.pageWidth = 12000;  // 79 records of 94 groups: 14931 bytes
-    setup.pageHeight = 20000;
-    setup.xResolution = setup.yResolution = 300;
-    BandDescriptor told{};
-    ASSERT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told, record.startPageCapacity), 1);
-    const size_t header = job.Stream().size();
-    EndPageRecord end{};
-    EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, 1 << 20), 0);
-    EXPECT_EQ(job.Stream().size(), header);
+    struct Case {
+        int32_t emulation;
+        const char* input;
+        int32_t inputId;
+        const char* output;
+        int32_t outputId;
+        int32_t dpi;
+    };
+    for (const Case& c : {Case{30, "GRAY8", 10, "GRAY8", 10, 300}, Case{1001, "RGB24", 20, "RGB24", 20, 300},
+                          Case{201, "GRAY8", 10, "BLACK1", 0, 600}}) {
+        SCOPED_TRACE(c.emulation);
+        testing::ModeFourJob job(c.emulation, c.input, c.inputId, c.output, c.outputId, c.dpi);
+        ASSERT_TRUE(job.Ready());
+        JobRecord record{};
+        ASSERT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &record, nullptr, 512), 1);
+        if (c.emulation == 30) {
+            ASSERT_EQ(record.endPageCapacity, 2595);
+        }
+        PageSetup setup{};
+        setup.paperCode = 256;
+        setup.pageWidth = 12000;  // PWG: 79 records of 94 groups, 14931 bytes
+        setup.pageHeight = 20000;
+        setup.xResolution = setup.yResolution = c.dpi;
+        BandDescriptor told{};
+        const size_t before = job.Stream().size();
+        EXPECT_EQ(job.Command(TVRA_OUTPUT_START_PAGE, &setup, &told, 1 << 20), 0);
+        EndPageRecord end{};
+        EXPECT_EQ(job.Command(TVRA_OUTPUT_END_PAGE, &end, nullptr, 1 << 20), 0);
+        EXPECT_EQ(job.Stream().size(), before);
+        EXPECT_EQ(job.Command(TVRA_OUTPUT_END_JOB, nullptr, nullptr, record.endJobCapacity), 1);
+        const testing::StreamVerdict verdict = testing::StreamOracle::Instance().Check(c.emulation, job.Stream());
+        EXPECT_TRUE(verdict.wellFormed) << verdict.reason;
+        if (c.emulation == 30) {
+            EXPECT_TRUE(ReadWithCups(job.Stream()).empty());
+        }
+    }
 }
 
 PageRecord SmallPage() {

@@ -231,7 +231,7 @@ TEST(OrbxBandOrderTest, PagesTakeWhatTheyCanPlaceAndEndWhole) {
 // of noise make the blank lines after them cost most.
 TEST(OrbxBandOrderTest, PacketPageEndStaysWithinItsCapacity) {
     for (const int32_t packetCapacity : {64, 1000, 4096}) {
-        const int64_t capacity = FilterORBXPacket::EndPageBytes(packetCapacity, 1, kDpi);
+        const int64_t capacity = FilterORBXPacket::LargestEndPageBytes(packetCapacity, 1, kDpi);
         int64_t largest = 0;
         for (uint32_t seed = 0; seed < 24; ++seed) {
             FilterORBXPacket filter;
@@ -267,7 +267,7 @@ TEST(OrbxBandOrderTest, PacketPageEndStaysWithinItsCapacity) {
     ASSERT_TRUE(job.Ready());
     JobRecord jobRecord{};
     ASSERT_EQ(job.Command(TVRA_OUTPUT_START_JOB, &jobRecord), 1);
-    EXPECT_EQ(jobRecord.endPageCapacity, FilterORBXPacket::EndPageBytes(524288, 4, kDpi));
+    EXPECT_EQ(jobRecord.endPageCapacity, FilterORBXPacket::LargestEndPageBytes(524288, 4, kDpi));
 }
 
 
