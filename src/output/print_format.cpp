@@ -184,16 +184,17 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
     job.startPageCapacity = kStartPageCapacity;
     job.endPageCapacity = kEndPageCapacity;
     job.endJobCapacity = kEndJobCapacity;
+    // A page end completes a page whose bands stopped early: what the
+    // largest paper of the table at the job's resolution needs.
     const int32_t jobXDpi = options != nullptr ? options->xDpi : 600;
     const int32_t jobYDpi = options != nullptr ? options->yDpi : 600;
+    auto endPageNeeds = [](int64_t bytes) { return ClampTo32(std::max<int64_t>(kEndPageCapacity, bytes)); };
     if (emulationId_ == kEmulationPdf) {
-        // A page end completes the page's image with white bands: enough
-        // for the largest paper at the job's resolution.
-        job.endPageCapacity = ClampTo32(FilterPDF::LargestEndPageCapacity(jobXDpi, jobYDpi));
+        // The page's image completed with white bands.
+        job.endPageCapacity = endPageNeeds(FilterPDF::LargestEndPageCapacity(jobXDpi, jobYDpi));
         endJobReserve_ = kPdfEndJobReserve;
     } else if (emulationId_ == kEmulationPclm) {
-        job.endPageCapacity = ClampTo32(
-            std::max<int64_t>(kEndPageCapacity, FilterPCLm::LargestEndPageCapacity(jobXDpi, jobYDpi)));
+        job.endPageCapacity = endPageNeeds(FilterPCLm::LargestEndPageCapacity(jobXDpi, jobYDpi));
         // The page start writes about 96 bytes a strip: enough for the
         // tallest paper, and for the page as the record stands.
         const int64_t bands = std::max(BandsOf(page_.bandAreaHeight, page_.bandHeight),
@@ -203,20 +204,15 @@ int32_t CPrintFormat::StartJob(JobRecord& job, JobOutputBuffer& buffer, const ch
     } else if (emulationId_ == kEmulationPwg) {
         job.startPageCapacity = kPwgStartPageCapacity;
         // The white lines of a page that got no band, as its filter counts.
-        job.endPageCapacity = ClampTo32(std::max<int64_t>(
-            kEndPageCapacity, FilterPWG::EndPageCapacity(options != nullptr ? options->xDpi : 0,
-                                                         options != nullptr ? options->yDpi : 0)));
+        job.endPageCapacity = endPageNeeds(FilterPWG::EndPageCapacity(jobXDpi, jobYDpi));
     } else if (emulationId_ == kEmulationRawBitmap) {
         // The white rows of a page that got no band.
-        job.endPageCapacity = ClampTo32(std::max<int64_t>(
-            kEndPageCapacity, BitmapEndPageCapacity(options != nullptr ? options->xDpi : 0,
-                                                    options != nullptr ? options->yDpi : 0)));
+        job.endPageCapacity = endPageNeeds(BitmapEndPageCapacity(jobXDpi, jobYDpi));
     } else if (emulationId_ == kEmulationOrbxPacket) {
-        // The end of a page writes the last packets of every plane.
+        // The last packets of every plane.
         const int32_t planes = options != nullptr ? std::clamp(options->outputPlanes, 1, 4) : 4;
-        job.endPageCapacity = ClampTo32(std::max<int64_t>(
-            kEndPageCapacity, FilterORBXPacket::LargestEndPageBytes(page_.packetCapacity, planes,
-                                                                    options != nullptr ? options->xDpi : 600)));
+        job.endPageCapacity =
+            endPageNeeds(FilterORBXPacket::LargestEndPageBytes(page_.packetCapacity, planes, jobXDpi));
     }
     // An end job that finds a page open ends it first: its capacity covers
     // both commands.

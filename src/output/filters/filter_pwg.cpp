@@ -77,11 +77,10 @@ int64_t FilterPWG::EndPageCapacity(int32_t xDpi, int32_t yDpi) {
     const int32_t x = xDpi > 0 ? xDpi : 600;
     const int32_t y = yDpi > 0 ? yDpi : 600;
     // Colour pages, the larger lines: the job may have either.
-    const int64_t most = LargestOverPapers(x, y, [](int32_t width, int32_t height) {
+    return LargestOverPapers(x, y, [](int32_t width, int32_t height) {
         return static_cast<int64_t>(std::min<size_t>(PwgBlankLinesBytes(width, 3, height),
                                                      std::numeric_limits<int32_t>::max()));
     });
-    return std::min<int64_t>(most, std::numeric_limits<int32_t>::max());
 }
 
 bool FilterPWG::Reserve(std::unique_ptr<uint8_t[]>& buffer, size_t& capacity, size_t need) {
